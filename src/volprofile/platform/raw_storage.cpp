@@ -1,0 +1,143 @@
+#include <volprofile/platform/exceptions.h>
+#include <volprofile/platform/raw_storage.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace volprofile {
+namespace {
+
+// Each block carries its size in front of the caller's bytes, so that the
+// live-byte counters stay exact without asking the allocator.
+struct alignas(alignof(std::max_align_t)) BlockHeader {
+  std::size_t bytes;
+};
+constexpr std::size_t kHeaderBytes = sizeof(BlockHeader);
+
+std::atomic<long long> g_requests{0};
+std::atomic<long long> g_liveBlocks{0};
+std::atomic<std::size_t> g_liveBytes{0};
+std::atomic<std::size_t> g_peakBytes{0};
+
+// Failure seam: the request numbered g_failAt (counted by g_requests) fails;
+// with g_failPersistent so does every later one. -1 means none.
+std::atomic<long long> g_failAt{-1};
+std::atomic<bool> g_failPersistent{false};
+
+// Counts one request and tells whether the seam makes it fail.
+bool CountRequestAndCheckFailure() noexcept {
+  const long long number = g_requests.fetch_add(1, std::memory_order_relaxed);
+  const long long failAt = g_failAt.load(std::memory_order_relaxed);
+  if (failAt < 0) {
+    return false;
+  }
+  if (number == failAt) {
+    return true;
+  }
+  return number > failAt && g_failPersistent.load(std::memory_order_relaxed);
+}
+
+void AddLiveBytes(std::size_t bytes) noexcept {
+  const std::size_t live =
+      g_liveBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  std::size_t peak = g_peakBytes.load(std::memory_order_relaxed);
+  while (live > peak && !g_peakBytes.compare_exchange_weak(
+                            peak, live, std::memory_order_relaxed)) {
+  }
+}
+
+void SubtractLiveBytes(std::size_t bytes) noexcept {
+  g_liveBytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+BlockHeader *HeaderOf(void *block) noexcept {
+  return reinterpret_cast<BlockHeader *>(static_cast<char *>(block) -
+                                         kHeaderBytes);
+}
+
+// Total size of a block with its header, or 0 when it cannot be represented.
+std::size_t TotalBytes(std::size_t bytes) noexcept {
+  if (bytes > static_cast<std::size_t>(-1) - kHeaderBytes) {
+    return 0;
+  }
+  return bytes + kHeaderBytes;
+}
+
+} // namespace
+
+void *RawAllocate(std::size_t bytes) {
+  if (CountRequestAndCheckFailure()) {
+    AfxThrowMemoryException();
+  }
+  const std::size_t total = TotalBytes(bytes);
+  void *raw = total == 0 ? nullptr : std::malloc(total);
+  if (raw == nullptr) {
+    AfxThrowMemoryException();
+  }
+  auto *header = static_cast<BlockHeader *>(raw);
+  header->bytes = bytes;
+  g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
+  AddLiveBytes(bytes);
+  return static_cast<char *>(raw) + kHeaderBytes;
+}
+
+void *RawReallocate(void *block, std::size_t bytes) {
+  if (block == nullptr) {
+    return RawAllocate(bytes);
+  }
+  if (CountRequestAndCheckFailure()) {
+    AfxThrowMemoryException();
+  }
+  BlockHeader *header = HeaderOf(block);
+  const std::size_t oldBytes = header->bytes;
+  const std::size_t total = TotalBytes(bytes);
+  // realloc leaves the old block intact when it fails.
+  void *raw = total == 0 ? nullptr : std::realloc(header, total);
+  if (raw == nullptr) {
+    AfxThrowMemoryException();
+  }
+  header = static_cast<BlockHeader *>(raw);
+  header->bytes = bytes;
+  if (bytes >= oldBytes) {
+    AddLiveBytes(bytes - oldBytes);
+  } else {
+    SubtractLiveBytes(oldBytes - bytes);
+  }
+  return static_cast<char *>(raw) + kHeaderBytes;
+}
+
+void RawFree(void *block) noexcept {
+  if (block == nullptr) {
+    return;
+  }
+  BlockHeader *header = HeaderOf(block);
+  SubtractLiveBytes(header->bytes);
+  g_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  std::free(header);
+}
+
+AllocationCounters GetAllocationCounters() noexcept {
+  return AllocationCounters{g_requests.load(std::memory_order_relaxed),
+                            g_liveBlocks.load(std::memory_order_relaxed),
+                            g_liveBytes.load(std::memory_order_relaxed),
+                            g_peakBytes.load(std::memory_order_relaxed)};
+}
+
+void ResetAllocationPeak() noexcept {
+  g_peakBytes.store(g_liveBytes.load(std::memory_order_relaxed),
+                    std::memory_order_relaxed);
+}
+
+void FailAllocationAfter(long long k, bool persistent) noexcept {
+  g_failPersistent.store(persistent, std::memory_order_relaxed);
+  g_failAt.store(g_requests.load(std::memory_order_relaxed) + (k < 0 ? 0 : k),
+                 std::memory_order_relaxed);
+}
+
+void ClearAllocationFailure() noexcept {
+  g_failAt.store(-1, std::memory_order_relaxed);
+  g_failPersistent.store(false, std::memory_order_relaxed);
+}
+
+} // namespace volprofile

@@ -1,0 +1,18 @@
+#ifndef VOLPROFILE_VOLPROFILE_H
+#define VOLPROFILE_VOLPROFILE_H
+
+// Everything a host needs: the platform facilities, the records, the array
+// template, the volume index and the session array.
+#include <volprofile/platform/char_string.h>
+#include <volprofile/platform/exceptions.h>
+#include <volprofile/platform/object.h>
+#include <volprofile/platform/raw_storage.h>
+#include <volprofile/platform/archive.h>
+#include <volprofile/records/node.h>
+#include <volprofile/records/session.h>
+#include <volprofile/records/vol_index.h>
+#include <volprofile/containers/array.h>
+#include <volprofile/volindex/vol_index_array.h>
+#include <volprofile/distribution/session_array.h>
+
+#endif // VOLPROFILE_VOLPROFILE_H
