@@ -1,5 +1,6 @@
 // Construction, accumulation, queries and the volume index of CSessionArray.
 #include <volprofile/distribution/session_array.h>
+#include <volprofile/volindex/internal/volume_order.h>
 
 #include <cmath>
 
@@ -106,7 +107,15 @@ int CSessionArray::DoBuildVolumeIndexArray() {
   const int n = m_arrSession.GetSize();
   m_arrVolIndex.SetSize(0, -1);
   m_arrVolIndex.m_nDataStartIdx = -1;
+  // Without a NaN volume Compare is a strict order, so a radix sort gives the
+  // very order that the C library's sort gives with Compare, much faster.
+  volprofile::internal::VolumeOrder order;
+  const bool radix = order.Prepare(m_arrSession.GetData(), n);
   m_arrVolIndex.SetSize(n, -1);
+  if (radix) {
+    order.WriteEntries(m_arrVolIndex.GetData());
+    return 1;
+  }
   for (int i = 0; i < n; ++i) {
     m_arrVolIndex.GetAt(i).SetData(i, m_arrSession.GetAt(i).m_dVolume);
   }
