@@ -1,6 +1,7 @@
 #ifndef VOLPROFILE_CONTAINERS_ARRAY_H
 #define VOLPROFILE_CONTAINERS_ARRAY_H
 
+#include <volprofile/containers/array_archive.h>
 #include <volprofile/containers/array_support.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
@@ -159,7 +160,8 @@ void CArray<TYPE, ARG_TYPE>::CheckIndex(int nIndex) const {
 
 template <class TYPE, class ARG_TYPE>
 bool CArray<TYPE, ARG_TYPE>::HoldsElement(const TYPE &element) const {
-  const auto address = reinterpret_cast<std::uintptr_t>(std::addressof(element));
+  const auto address =
+      reinterpret_cast<std::uintptr_t>(std::addressof(element));
   const auto begin = reinterpret_cast<std::uintptr_t>(m_pData);
   return m_pData != nullptr && address >= begin &&
          address - begin <
@@ -205,7 +207,8 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
     // The first buffer holds the larger of the size and the increment; the
     // automatic increment plays no part here.
     const int capacity = nNewSize > growBy ? nNewSize : growBy;
-    const std::size_t bytes = volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
+    const std::size_t bytes =
+        volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
     auto *pData = static_cast<TYPE *>(volprofile::RawAllocate(bytes));
     // The whole new buffer is zero-filled, the spare slots included.
     std::memset(static_cast<void *>(pData + nNewSize), 0,
@@ -224,11 +227,13 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
   } else {
     const int capacity =
         volprofile::NextArrayCapacity(m_nCapacity, m_nSize, nNewSize, growBy);
-    const std::size_t bytes = volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
+    const std::size_t bytes =
+        volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
     // Growing the block in place where the allocator can relocates the live
     // elements by their bytes, as a fresh buffer and a copy would; on failure
     // the old block and its elements stay as they were.
-    auto *pData = static_cast<TYPE *>(volprofile::RawReallocate(m_pData, bytes));
+    auto *pData =
+        static_cast<TYPE *>(volprofile::RawReallocate(m_pData, bytes));
     ConstructElements(pData + m_nSize, nNewSize - m_nSize);
     m_pData = pData;
     m_nSize = nNewSize;
@@ -237,8 +242,7 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
   m_nGrowBy = growBy;
 }
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::FreeExtra() {
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::FreeExtra() {
   if (m_nSize == m_nCapacity) {
     return;
   }
@@ -252,8 +256,7 @@ void CArray<TYPE, ARG_TYPE>::FreeExtra() {
   m_nCapacity = m_nSize;
 }
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::RemoveAll() {
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::RemoveAll() {
   SetSize(0, -1);
 }
 
@@ -291,8 +294,7 @@ const TYPE &CArray<TYPE, ARG_TYPE>::operator[](int nIndex) const {
   return GetAt(nIndex);
 }
 
-template <class TYPE, class ARG_TYPE>
-TYPE *CArray<TYPE, ARG_TYPE>::GetData() {
+template <class TYPE, class ARG_TYPE> TYPE *CArray<TYPE, ARG_TYPE>::GetData() {
   return m_pData;
 }
 
@@ -431,10 +433,41 @@ void CArray<TYPE, ARG_TYPE>::RemoveAt(int nIndex, int nCount) {
   m_nSize -= nCount;
 }
 
+// The count, then one image per element (containers/array_archive.h). Loading
+// is all or nothing: the images are gathered in a new buffer, in memory that
+// grows with the data delivered, and replace the elements only once all have
+// arrived; the array then has the size and capacity that SetSize(count, -1)
+// gives it, its growth increment unchanged. A short read or a failing stream
+// raises the archive exception with cause endOfFile and leaves the array as
+// it was; so do a count of 2^31 or more (the invalid-argument exception) and
+// exhausted memory (the memory exception). An element type of the host's own,
+// which has no image, raises the archive exception with cause badClass before
+// the archive is touched.
 template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::Serialize(CArchive &) {
-  // The archive form of arrays is not available yet.
-  AfxThrowInvalidArgException();
+void CArray<TYPE, ARG_TYPE>::Serialize(CArchive &ar) {
+  if constexpr (!volprofile::HasArchiveImage<TYPE>::value) {
+    (void)ar;
+    volprofile::RaiseNoArchiveImage();
+  } else if (ar.IsStoring()) {
+    volprofile::StoreArrayImages(ar, m_pData, m_nSize);
+  } else {
+    const int nCount = volprofile::ReadArrayCount(ar);
+    if (nCount == 0) {
+      SetSize(0, -1);
+      return;
+    }
+    const int nCapacity = volprofile::LoadedArrayCapacity(
+        m_pData != nullptr, m_nCapacity, m_nSize, m_nGrowBy, nCount);
+    TYPE *pData = nullptr;
+    volprofile::LoadArrayImages(ar, nCount, nCapacity, pData);
+    if (m_pData != nullptr) {
+      DestroyElements(m_pData, m_nSize);
+      volprofile::RawFree(m_pData);
+    }
+    m_pData = pData;
+    m_nSize = nCount;
+    m_nCapacity = nCapacity;
+  }
 }
 
 template <class TYPE, class ARG_TYPE>
