@@ -160,8 +160,7 @@ void CArray<TYPE, ARG_TYPE>::CheckIndex(int nIndex) const {
 
 template <class TYPE, class ARG_TYPE>
 bool CArray<TYPE, ARG_TYPE>::HoldsElement(const TYPE &element) const {
-  const auto address =
-      reinterpret_cast<std::uintptr_t>(std::addressof(element));
+  const auto address = reinterpret_cast<std::uintptr_t>(std::addressof(element));
   const auto begin = reinterpret_cast<std::uintptr_t>(m_pData);
   return m_pData != nullptr && address >= begin &&
          address - begin <
@@ -207,8 +206,7 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
     // The first buffer holds the larger of the size and the increment; the
     // automatic increment plays no part here.
     const int capacity = nNewSize > growBy ? nNewSize : growBy;
-    const std::size_t bytes =
-        volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
+    const std::size_t bytes = volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
     auto *pData = static_cast<TYPE *>(volprofile::RawAllocate(bytes));
     // The whole new buffer is zero-filled, the spare slots included.
     std::memset(static_cast<void *>(pData + nNewSize), 0,
@@ -227,13 +225,11 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
   } else {
     const int capacity =
         volprofile::NextArrayCapacity(m_nCapacity, m_nSize, nNewSize, growBy);
-    const std::size_t bytes =
-        volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
+    const std::size_t bytes = volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
     // Growing the block in place where the allocator can relocates the live
     // elements by their bytes, as a fresh buffer and a copy would; on failure
     // the old block and its elements stay as they were.
-    auto *pData =
-        static_cast<TYPE *>(volprofile::RawReallocate(m_pData, bytes));
+    auto *pData = static_cast<TYPE *>(volprofile::RawReallocate(m_pData, bytes));
     ConstructElements(pData + m_nSize, nNewSize - m_nSize);
     m_pData = pData;
     m_nSize = nNewSize;
@@ -242,7 +238,8 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
   m_nGrowBy = growBy;
 }
 
-template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::FreeExtra() {
+template <class TYPE, class ARG_TYPE>
+void CArray<TYPE, ARG_TYPE>::FreeExtra() {
   if (m_nSize == m_nCapacity) {
     return;
   }
@@ -256,7 +253,8 @@ template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::FreeExtra() {
   m_nCapacity = m_nSize;
 }
 
-template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::RemoveAll() {
+template <class TYPE, class ARG_TYPE>
+void CArray<TYPE, ARG_TYPE>::RemoveAll() {
   SetSize(0, -1);
 }
 
@@ -294,7 +292,8 @@ const TYPE &CArray<TYPE, ARG_TYPE>::operator[](int nIndex) const {
   return GetAt(nIndex);
 }
 
-template <class TYPE, class ARG_TYPE> TYPE *CArray<TYPE, ARG_TYPE>::GetData() {
+template <class TYPE, class ARG_TYPE>
+TYPE *CArray<TYPE, ARG_TYPE>::GetData() {
   return m_pData;
 }
 
