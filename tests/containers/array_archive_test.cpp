@@ -85,6 +85,7 @@ public:
 struct IntCase {
   using Element = int;
   using Array = Probe<CArray<int, int &>>;
+  static constexpr const char *kName = "Int";
   static constexpr std::size_t kImageBytes = 4;
   static std::vector<int> Samples() { return AwkwardInts(); }
   static int Make(int i) { return i * 7919 - 5; }
@@ -94,6 +95,7 @@ struct IntCase {
 struct NodeCase {
   using Element = CNode;
   using Array = Probe<CArray<CNode, CNode &>>;
+  static constexpr const char *kName = "Node";
   static constexpr std::size_t kImageBytes = 12;
   static std::vector<CNode> Samples() {
     std::vector<CNode> nodes;
@@ -120,6 +122,7 @@ struct NodeCase {
 struct SessionCase {
   using Element = CSession;
   using Array = Probe<CArray<CSession, CSession &>>;
+  static constexpr const char *kName = "Session";
   static constexpr std::size_t kImageBytes = 32;
   static std::vector<CSession> Samples() {
     std::vector<CSession> sessions;
@@ -155,8 +158,12 @@ template <class ArrayType> struct VolIndexCaseOf {
     return std::make_tuple(Bits(v.m_dVolume), v.m_nIndex);
   }
 };
-struct VolIndexCase : VolIndexCaseOf<Probe<CArray<CVolIndex, CVolIndex>>> {};
-struct VolIndexArrayCase : VolIndexCaseOf<Probe<CVolIndexArray>> {};
+struct VolIndexCase : VolIndexCaseOf<Probe<CArray<CVolIndex, CVolIndex>>> {
+  static constexpr const char *kName = "VolIndex";
+};
+struct VolIndexArrayCase : VolIndexCaseOf<Probe<CVolIndexArray>> {
+  static constexpr const char *kName = "VolIndexArray";
+};
 
 template <class Case> using KeyOf = decltype(Case::Key(Case::Make(0)));
 
@@ -226,7 +233,10 @@ template <class Case> struct Snapshot {
 template <class Case> class ArrayArchive : public testing::Test {};
 using Cases = testing::Types<IntCase, NodeCase, SessionCase, VolIndexCase,
                              VolIndexArrayCase>;
-TYPED_TEST_SUITE(ArrayArchive, Cases);
+struct CaseNames {
+  template <class Case> static std::string GetName(int) { return Case::kName; }
+};
+TYPED_TEST_SUITE(ArrayArchive, Cases, CaseNames);
 
 TYPED_TEST(ArrayArchive, RoundTripThroughMemoryKeepsEveryBit) {
   using Case = TypeParam;
@@ -254,7 +264,7 @@ TYPED_TEST(ArrayArchive, RoundTripThroughAFileAcrossManyChunks) {
   Fill(stored, elements);
 
   const std::string path =
-      testing::TempDir() + "array_archive_test_" + typeid(Case).name() + ".bin";
+      testing::TempDir() + "array_archive_test_" + Case::kName + ".bin";
   {
     std::filebuf file;
     ASSERT_NE(file.open(path, std::ios_base::out | std::ios_base::binary |
@@ -520,7 +530,8 @@ TEST(ArrayArchiveImages, TypeWordAndReservedBytesAreIgnoredOnLoading) {
   ASSERT_EQ(Load(sessions, Bytes({0x01, 0x00}) + session), NothingRaised());
   ASSERT_EQ(sessions.GetSize(), 1);
   // The element is a CSession of this process, whatever the type word held.
-  EXPECT_EQ(typeid(sessions[0]), typeid(CSession));
+  const CSession &loadedSession = sessions[0];
+  EXPECT_EQ(typeid(loadedSession), typeid(CSession));
   EXPECT_EQ(sessions[0].m_nPrice, 100);
   EXPECT_EQ(sessions[0].m_nHigh, 105);
   EXPECT_EQ(sessions[0].m_nLow, 95);
@@ -533,7 +544,8 @@ TEST(ArrayArchiveImages, TypeWordAndReservedBytesAreIgnoredOnLoading) {
   CVolIndexArray entries;
   ASSERT_EQ(Load(entries, Bytes({0x01, 0x00}) + entry), NothingRaised());
   ASSERT_EQ(entries.GetSize(), 1);
-  EXPECT_EQ(typeid(entries[0]), typeid(CVolIndex));
+  const CVolIndex &loadedEntry = entries[0];
+  EXPECT_EQ(typeid(loadedEntry), typeid(CVolIndex));
   EXPECT_EQ(entries[0].m_dVolume, 2.5);
   EXPECT_EQ(entries[0].m_nIndex, 7);
 
@@ -542,7 +554,8 @@ TEST(ArrayArchiveImages, TypeWordAndReservedBytesAreIgnoredOnLoading) {
                             Bytes({0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0})),
             NothingRaised());
   ASSERT_EQ(nodes.GetSize(), 1);
-  EXPECT_EQ(typeid(nodes[0]), typeid(CNode));
+  const CNode &loadedNode = nodes[0];
+  EXPECT_EQ(typeid(loadedNode), typeid(CNode));
   EXPECT_EQ(nodes[0].m_nLeft, -1);
   EXPECT_EQ(nodes[0].m_nRight, 3);
 }
