@@ -50,23 +50,26 @@ int CVolIndexArray::FindIndexArrayIndex(double dVolume, int nIndex) const {
   }
   int lo = m_nDataStartIdx > 0 ? m_nDataStartIdx : 0;
   int hi = n - 1 > lo ? n - 1 : lo;
+  // While bisecting, lo < hi <= n - 1, so every mid lies inside the array.
+  const CVolIndex *pData = GetData();
   while (hi - lo > kScanWindow) {
     const int mid = lo + (hi - lo) / 2;
-    const CVolIndex &entry = GetAt(mid);
-    if (entry.m_dVolume == dVolume) {
-      if (entry.m_nIndex == nIndex) {
-        return mid;
-      }
-      if (entry.m_nIndex > nIndex) {
-        hi = mid;
-      } else {
-        lo = mid;
-      }
-    } else if (entry.m_dVolume > dVolume) {
-      hi = mid;
-    } else {
-      lo = mid;
+    // Both entries that the next step may look at: on a large index each
+    // step waits for memory, and this overlaps the wait with the current one.
+    __builtin_prefetch(pData + lo + (mid - lo) / 2);
+    __builtin_prefetch(pData + mid + (hi - mid) / 2);
+    const CVolIndex &entry = pData[mid];
+    const bool sameVolume = entry.m_dVolume == dVolume;
+    if (sameVolume && entry.m_nIndex == nIndex) {
+      return mid;
     }
+    // Equal volume and a larger position, or a larger volume: go down;
+    // otherwise (smaller, or a volume that does not compare) go up. Chosen
+    // without a branch, which the processor could not predict.
+    const bool down =
+        entry.m_dVolume > dVolume || (sameVolume && entry.m_nIndex > nIndex);
+    hi = down ? mid : hi;
+    lo = down ? lo : mid;
   }
   for (int position = lo; position <= hi; ++position) {
     const CVolIndex &entry = GetAt(position);
