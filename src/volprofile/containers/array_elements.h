@@ -34,6 +34,9 @@ inline void DestroyElements(TYPE *pElements, int nCount) noexcept {
 // each.
 template <class TYPE>
 inline void ConstructElements(TYPE *pElements, int nCount) {
+  if (nCount <= 0) {
+    return;
+  }
   std::memset(static_cast<void *>(pElements), 0,
               static_cast<std::size_t>(nCount) * sizeof(TYPE));
   for (int i = 0; i < nCount; ++i) {
