@@ -168,7 +168,12 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
     // The whole new buffer is zero-filled, the spare slots included.
     std::memset(static_cast<void *>(pData + nNewSize), 0,
                 bytes - static_cast<std::size_t>(nNewSize) * sizeof(TYPE));
-    volprofile::internal::ConstructElements(pData, nNewSize);
+    try {
+      volprofile::internal::ConstructElements(pData, nNewSize);
+    } catch (...) {
+      volprofile::RawFree(pData);
+      throw;
+    }
     m_pData = pData;
     m_nSize = nNewSize;
     m_nCapacity = capacity;
@@ -189,13 +194,13 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
     // Growing the block in place where the allocator can relocates the live
     // elements by their bytes, as a fresh buffer and a copy would; on failure
     // the old block and its elements stay as they were.
-    auto *pData =
-        static_cast<TYPE *>(volprofile::RawReallocate(m_pData, bytes));
-    volprofile::internal::ConstructElements(pData + m_nSize,
-                                            nNewSize - m_nSize);
-    m_pData = pData;
-    m_nSize = nNewSize;
+    m_pData = static_cast<TYPE *>(volprofile::RawReallocate(m_pData, bytes));
+    // The array owns the larger block from here on, also if an element's
+    // constructor throws below (the size then stays as it was).
     m_nCapacity = capacity;
+    volprofile::internal::ConstructElements(m_pData + m_nSize,
+                                            nNewSize - m_nSize);
+    m_nSize = nNewSize;
   }
   m_nGrowBy = growBy;
 }
@@ -333,12 +338,22 @@ void CArray<TYPE, ARG_TYPE>::InsertAt(int nIndex, ARG_TYPE newElement,
     const int nOldSize = m_nSize;
     SetSize(ArrayWrappingSum(nOldSize, nCount), -1);
     volprofile::internal::DestroyElements(m_pData + nOldSize, nCount);
+    const std::size_t nTailBytes =
+        static_cast<std::size_t>(nOldSize - nIndex) * sizeof(TYPE);
     volprofile::CheckedByteMove(
         m_pData + nIndex + nCount,
         static_cast<std::size_t>(m_nCapacity - nIndex - nCount) * sizeof(TYPE),
-        m_pData + nIndex,
-        static_cast<std::size_t>(nOldSize - nIndex) * sizeof(TYPE));
-    volprofile::internal::ConstructElements(m_pData + nIndex, nCount);
+        m_pData + nIndex, nTailBytes);
+    try {
+      volprofile::internal::ConstructElements(m_pData + nIndex, nCount);
+    } catch (...) {
+      // An element's constructor threw: put the tail back where it was.
+      std::memmove(static_cast<void *>(m_pData + nIndex),
+                   static_cast<const void *>(m_pData + nIndex + nCount),
+                   nTailBytes);
+      m_nSize = nOldSize;
+      throw;
+    }
   }
   for (int i = nIndex; i < nIndex + nCount; ++i) {
     m_pData[i] = newElement;

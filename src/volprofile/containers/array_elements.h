@@ -31,7 +31,8 @@ inline void DestroyElements(TYPE *pElements, int nCount) noexcept {
 }
 
 // Zero-fills nCount slots at pElements and default-constructs an element in
-// each.
+// each. If a constructor throws, the elements made so far are destroyed again
+// and the exception passes on: the slots then hold no element.
 template <class TYPE>
 inline void ConstructElements(TYPE *pElements, int nCount) {
   if (nCount <= 0) {
@@ -39,8 +40,14 @@ inline void ConstructElements(TYPE *pElements, int nCount) {
   }
   std::memset(static_cast<void *>(pElements), 0,
               static_cast<std::size_t>(nCount) * sizeof(TYPE));
-  for (int i = 0; i < nCount; ++i) {
-    ::new (static_cast<void *>(pElements + i)) TYPE();
+  int nMade = 0;
+  try {
+    for (; nMade < nCount; ++nMade) {
+      ::new (static_cast<void *>(pElements + nMade)) TYPE();
+    }
+  } catch (...) {
+    DestroyElements(pElements, nMade);
+    throw;
   }
 }
 
