@@ -10,7 +10,7 @@ namespace arraytest {
 namespace {
 
 template <class Inst> using ArrayAliasing = ArrayTest<Inst>;
-TYPED_TEST_SUITE(ArrayAliasing, AllInstantiations);
+TYPED_TEST_SUITE(ArrayAliasing, AllInstantiations, InstantiationNames);
 
 // Contents of Make(0), ..., Make(n - 1), then the given extra descriptions.
 template <class Fixture>

@@ -11,7 +11,7 @@ namespace arraytest {
 namespace {
 
 template <class Inst> using ArrayAllocationFailure = ArrayTest<Inst>;
-TYPED_TEST_SUITE(ArrayAllocationFailure, AllInstantiations);
+TYPED_TEST_SUITE(ArrayAllocationFailure, AllInstantiations, InstantiationNames);
 
 TYPED_TEST(ArrayAllocationFailure, EveryAllocatingOperationLeavesTheArray) {
   using Array = typename TestFixture::Array;

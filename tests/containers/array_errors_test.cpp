@@ -9,7 +9,7 @@ namespace arraytest {
 namespace {
 
 template <class Inst> using ArrayErrors = ArrayTest<Inst>;
-TYPED_TEST_SUITE(ArrayErrors, AllInstantiations);
+TYPED_TEST_SUITE(ArrayErrors, AllInstantiations, InstantiationNames);
 
 TYPED_TEST(ArrayErrors, BadIndexSizeOrArgumentIsRefused) {
   using Array = typename TestFixture::Array;

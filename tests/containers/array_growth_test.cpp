@@ -10,7 +10,7 @@ namespace arraytest {
 namespace {
 
 template <class Inst> using ArrayGrowth = ArrayTest<Inst>;
-TYPED_TEST_SUITE(ArrayGrowth, AllInstantiations);
+TYPED_TEST_SUITE(ArrayGrowth, AllInstantiations, InstantiationNames);
 
 TYPED_TEST(ArrayGrowth, SingleAddsFollowTheCapacitySequence) {
   typename TestFixture::Array array;

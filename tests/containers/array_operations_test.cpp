@@ -9,7 +9,7 @@ namespace arraytest {
 namespace {
 
 template <class Inst> using ArrayOperations = ArrayTest<Inst>;
-TYPED_TEST_SUITE(ArrayOperations, AllInstantiations);
+TYPED_TEST_SUITE(ArrayOperations, AllInstantiations, InstantiationNames);
 
 TYPED_TEST(ArrayOperations, NewArrayIsEmptyWithoutBuffer) {
   const typename TestFixture::Array array;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace arraytest {
@@ -75,12 +76,14 @@ public:
 template <class T> struct Elements;
 
 template <> struct Elements<int> {
+  static constexpr const char *kName = "int";
   static int Make(int k) { return 1000 + k; }
   static bool IsDefault(const int &v) { return v == 0; }
   static std::string Describe(const int &v) { return std::to_string(v); }
 };
 
 template <> struct Elements<CSession> {
+  static constexpr const char *kName = "CSession";
   static CSession Make(int k) { return CSession(k, k + 2, k - 2, k * 0.5 + 1); }
   static bool IsDefault(const CSession &s) {
     return s.m_nPrice == 0 && s.m_nHigh == 0 && s.m_nLow == 0 &&
@@ -93,6 +96,7 @@ template <> struct Elements<CSession> {
 };
 
 template <> struct Elements<CNode> {
+  static constexpr const char *kName = "CNode";
   static CNode Make(int k) {
     CNode node;
     node.m_nLeft = k;
@@ -108,6 +112,7 @@ template <> struct Elements<CNode> {
 };
 
 template <> struct Elements<CVolIndex> {
+  static constexpr const char *kName = "CVolIndex";
   static CVolIndex Make(int k) { return CVolIndex(k, k * 0.25 + 1); }
   static bool IsDefault(const CVolIndex &e) {
     return e.m_dVolume == 0.0 && e.m_nIndex == -1;
@@ -118,6 +123,7 @@ template <> struct Elements<CVolIndex> {
 };
 
 template <> struct Elements<Counted> {
+  static constexpr const char *kName = "Counted";
   static Counted Make(int k) { return Counted(k); }
   static bool IsDefault(const Counted &c) {
     return c.m_nValue == Counted::kDefault;
@@ -183,6 +189,19 @@ using AllInstantiations = ::testing::Types<
     Instantiation<CSession, CSession &>, Instantiation<CNode, CNode &>,
     Instantiation<int, int &>, Instantiation<CVolIndex, CVolIndex>,
     Instantiation<Counted, Counted &>, Instantiation<Counted, const Counted &>>;
+
+// Test names after the instantiation: CSession_ref, CVolIndex_value, ...
+class InstantiationNames {
+public:
+  template <class Inst> static std::string GetName(int) {
+    using Arg = typename Inst::Arg;
+    const char *passing = !std::is_reference<Arg>::value ? "_value"
+                          : std::is_const<std::remove_reference_t<Arg>>::value
+                              ? "_constref"
+                              : "_ref";
+    return std::string(Elements<typename Inst::Type>::kName) + passing;
+  }
+};
 
 // Checks at the end of each test that no counted element was leaked or
 // destroyed twice, and that no raw block outlived its array.
