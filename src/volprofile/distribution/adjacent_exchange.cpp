@@ -3,6 +3,7 @@
 // levels by containment of these ranges, and remove the empty levels.
 #include <volprofile/distribution/internal/exchange_passes.h>
 #include <volprofile/distribution/internal/level_compaction.h>
+#include <volprofile/distribution/internal/level_copy.h>
 #include <volprofile/distribution/internal/level_merge.h>
 #include <volprofile/distribution/internal/pair_rule.h>
 #include <volprofile/distribution/session_array.h>
@@ -10,8 +11,10 @@
 using volprofile::internal::AbsorbLevel;
 using volprofile::internal::AbsorbLowerLevel;
 using volprofile::internal::ClassifyPair;
+using volprofile::internal::CopyLevel;
 using volprofile::internal::IsEmptyLevel;
 using volprofile::internal::PairOrder;
+using volprofile::internal::SwapLevels;
 
 namespace {
 
@@ -35,18 +38,15 @@ int CSessionArray::DoSort() {
       return false;
     }
     if (IsEmptyLevel(upper)) {
-      upper = lower;
+      CopyLevel(upper, lower);
       lower.m_dVolume = 0.0;
       return true;
     }
     const PairOrder order = ClassifyPair(lower, upper);
     switch (order) {
-    case PairOrder::kAbove: {
-      const CSession held(lower);
-      lower = upper;
-      upper = held;
+    case PairOrder::kAbove:
+      SwapLevels(lower, upper);
       return true;
-    }
     case PairOrder::kWithin:
     case PairOrder::kContaining:
       AbsorbLowerLevel(upper, lower, order);
@@ -76,10 +76,11 @@ int CSessionArray::DoMerge() {
     const int low = survivor.m_nLow;
     for (int k = j + 1; k < n; ++k) {
       CSession &later = data[k];
-      if (IsEmptyLevel(later)) {
-        continue;
-      }
-      if (later.m_nHigh <= high && later.m_nLow >= low) {
+      // All three tests at once, so that the one branch is rarely taken and
+      // well predicted even where the prices are in random order.
+      const bool absorbs = (later.m_nHigh <= high) & (later.m_nLow >= low) &
+                           !IsEmptyLevel(later);
+      if (absorbs) {
         AbsorbLevel(survivor, later);
         later.m_dVolume = 0.0;
       }

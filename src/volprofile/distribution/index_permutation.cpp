@@ -1,7 +1,6 @@
 // The index-permutation sort and the equal-price merge of CSessionArray: both
 // record merged-away levels as marks in a permutation of the level indices
 // instead of emptying them, so levels of volume 0 are kept.
-#include <volprofile/distribution/internal/exchange_passes.h>
 #include <volprofile/distribution/internal/level_compaction.h>
 #include <volprofile/distribution/internal/level_merge.h>
 #include <volprofile/distribution/internal/level_reordering.h>
@@ -25,6 +24,41 @@ void RemoveMarkedLevels(CArray<CSession, CSession &> &levels,
       levels, [entries](int p) { return entries[p] == kMerged; });
 }
 
+// The pair step of the sort on the entries of positions j and j + 1: an entry
+// moves up past a mark, entries out of order are exchanged, and a nested
+// lower level merges into the upper one and is marked. Returns whether the
+// entries or a level changed.
+bool PairStep(CSession *data, int &lowerEntry, int &upperEntry) {
+  if (lowerEntry == kMerged) {
+    return false;
+  }
+  if (upperEntry == kMerged) {
+    upperEntry = lowerEntry;
+    lowerEntry = kMerged;
+    return true;
+  }
+  const CSession &lower = data[lowerEntry];
+  CSession &upper = data[upperEntry];
+  const PairOrder order = ClassifyPair(lower, upper);
+  switch (order) {
+  case PairOrder::kAbove: {
+    const int held = lowerEntry;
+    lowerEntry = upperEntry;
+    upperEntry = held;
+    return true;
+  }
+  case PairOrder::kWithin:
+  case PairOrder::kContaining:
+    AbsorbLowerLevel(upper, lower, order);
+    lowerEntry = kMerged;
+    return true;
+  case PairOrder::kBelow:
+  case PairOrder::kPartialOverlap:
+    break;
+  }
+  return false;
+}
+
 } // namespace
 
 int CSessionArray::DoIndexedSort() {
@@ -37,38 +71,28 @@ int CSessionArray::DoIndexedSort() {
   }
 
   CSession *data = m_arrSession.GetData();
-  volprofile::internal::RunExchangePasses(n, [data, entries](int j) {
-    int &lowerEntry = entries[j];
-    int &upperEntry = entries[j + 1];
-    if (lowerEntry == kMerged) {
-      return false;
-    }
-    if (upperEntry == kMerged) {
-      upperEntry = lowerEntry;
-      lowerEntry = kMerged;
-      return true;
-    }
-    const CSession &lower = data[lowerEntry];
-    CSession &upper = data[upperEntry];
-    const PairOrder order = ClassifyPair(lower, upper);
-    switch (order) {
-    case PairOrder::kAbove: {
-      const int held = lowerEntry;
+  for (int pass = 1; pass < n; ++pass) {
+    bool changed = false;
+    const int last = n - 1 - pass;
+    // The entry that the pair step leaves at the upper position is the lower
+    // entry of the next step: it is carried along instead of being stored and
+    // read back at once.
+    int lowerEntry = entries[0];
+    for (int j = 0; j <= last; ++j) {
+      int upperEntry = entries[j + 1];
+      if (PairStep(data, lowerEntry, upperEntry)) {
+        changed = true;
+      }
+      entries[j] = lowerEntry;
       lowerEntry = upperEntry;
-      upperEntry = held;
-      return true;
     }
-    case PairOrder::kWithin:
-    case PairOrder::kContaining:
-      AbsorbLowerLevel(upper, lower, order);
-      lowerEntry = kMerged;
-      return true;
-    case PairOrder::kBelow:
-    case PairOrder::kPartialOverlap:
+    entries[last + 1] = lowerEntry;
+    // A pass that changes nothing leaves every later pass nothing to change:
+    // those look at a subset of the same pairs in the same state.
+    if (!changed) {
       break;
     }
-    return false;
-  });
+  }
 
   volprofile::internal::ReorderLevels(data, entries, n);
   RemoveMarkedLevels(m_arrSession, entries);

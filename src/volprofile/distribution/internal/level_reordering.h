@@ -1,6 +1,7 @@
 #ifndef VOLPROFILE_DISTRIBUTION_INTERNAL_LEVEL_REORDERING_H
 #define VOLPROFILE_DISTRIBUTION_INTERNAL_LEVEL_REORDERING_H
 
+#include <volprofile/distribution/internal/level_copy.h>
 #include <volprofile/records/session.h>
 
 namespace volprofile {
@@ -26,27 +27,27 @@ inline void ReorderLevels(CSession *levels, int *entries, int n) {
     if (entries[p] < 0 || entries[p] == p) {
       continue;
     }
-    const CSession first = levels[p];
+    const LevelFields first = ReadLevel(levels[p]);
     int q = p;
     for (;;) {
       const int source = entries[q];
       entries[q] = q;
       if (source == p) {
-        levels[q] = first;
+        WriteLevel(levels[q], first);
         break;
       }
       const int sourceEntry = entries[source];
       if (sourceEntry < -1) {
         const int parking = -2 - sourceEntry;
-        levels[q] = levels[parking];
+        CopyLevel(levels[q], levels[parking]);
         entries[source] = source;
-        levels[parking] = first;
+        WriteLevel(levels[parking], first);
         entries[p] = -2 - parking;
         break;
       }
-      levels[q] = levels[source];
+      CopyLevel(levels[q], levels[source]);
       if (sourceEntry == -1) {
-        levels[source] = first;
+        WriteLevel(levels[source], first);
         entries[p] = -2 - source;
         break;
       }
