@@ -44,6 +44,12 @@ void Register(const Options &options, const Alternative &alternative,
         state.counters["digest"] = Digest(profile.m_arrSession);
       },
       /*slow=*/n >= 100000);
+  // Every pass of the plain sorts over 100,000 distinct prices takes a minute
+  // or more; at that size the reference runs only on the other shapes.
+  if (n >= 100000 &&
+      (shape == Shape::kDistinct || shape == Shape::kDescending)) {
+    return;
+  }
   Register(
       options, alternative.name, ShapeName(shape), "reference", n,
       [&ticks, alternative](benchmark::State &state) {
