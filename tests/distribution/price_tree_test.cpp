@@ -193,8 +193,8 @@ std::vector<CSession> RandomLevels(std::mt19937_64 &random, Shape shape,
     const int p = static_cast<int>(price);
     const double volume = RandomVolume(random);
     if (shape == Shape::NarrowRanges || random() % 4 == 0) {
-      const int high = p + static_cast<int>(random() % 9) - 4;
-      const int low = p + static_cast<int>(random() % 9) - 4;
+      const int high = PriceNear(p, static_cast<long long>(random() % 9) - 4);
+      const int low = PriceNear(p, static_cast<long long>(random() % 9) - 4);
       levels.emplace_back(p, high, low, volume);
     } else {
       levels.emplace_back(p, volume);

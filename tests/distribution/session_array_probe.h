@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,14 @@ public:
   using CSessionArray::m_arrSession;
   using CSessionArray::m_arrVolIndex;
 };
+
+// A price offset from `price` by `delta`, held inside the 32-bit range.
+inline int PriceNear(long long price, long long delta) {
+  const long long value = price + delta;
+  return static_cast<int>(value < INT_MIN   ? INT_MIN
+                          : value > INT_MAX ? INT_MAX
+                                            : value);
+}
 
 inline std::uint64_t Bits(double value) {
   std::uint64_t bits = 0;

@@ -189,8 +189,8 @@ std::vector<CSession> RandomDistribution(std::mt19937_64 &random, int n,
       price += evenSteps ? 2 : 1 + static_cast<long long>(random() % 4);
     }
     const int p = static_cast<int>(price);
-    levels.emplace_back(p, p + static_cast<int>(random() % 2),
-                        p - static_cast<int>(random() % 2),
+    levels.emplace_back(p, PriceNear(p, static_cast<long long>(random() % 2)),
+                        PriceNear(p, -static_cast<long long>(random() % 2)),
                         RandomVolume(random, kind));
   }
   return levels;
