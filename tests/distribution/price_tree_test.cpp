@@ -13,6 +13,14 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
+// a + b as the processor adds at run time (a constant folded by the compiler
+// may carry another NaN).
+double SumAtRunTime(double a, double b) {
+  volatile double left = a;
+  volatile double right = b;
+  return left + right;
+}
+
 struct SortCase {
   const char *name;
   std::vector<CSession> input;
@@ -51,7 +59,7 @@ TEST(PriceTree, SortAndMergeGivesOneLevelPerPriceAscending) {
        {CSession(1, 0, 2, 1.0), CSession(5, 3, 8, 3.0)}},
       {"infinities make NaN",
        {CSession(2, kInf), CSession(1, 0.0), CSession(2, -kInf)},
-       {CSession(1, 0.0), CSession(2, -kInf + kInf)}},
+       {CSession(1, 0.0), CSession(2, SumAtRunTime(-kInf, kInf))}},
   };
   for (const SortCase &c : cases) {
     SCOPED_TRACE(c.name);
