@@ -99,7 +99,7 @@ void CSessionArray::DoIteration(CArray<CNode, CNode &> &arrNode, int nNode,
   if (m_pSortAndMergeRun != nullptr && m_pSortAndMergeRun->output == &arrOut) {
     // fnSortAndMerge's own output holds one slot per distinct price, so the
     // stack fits in its unwritten tail and the walk allocates nothing.
-    volprofile::internal::OutputTailStack stack(arrOut);
+    volprofile::internal::OutputTailStack stack(arrOut, m_arrSession, arrNode);
     volprofile::internal::WalkPriceTree(arrNode, m_arrSession, nNode, arrOut,
                                         nCount, stack);
   } else {

@@ -40,6 +40,7 @@ void WalkPriceTree(const CArray<CNode, CNode &> &nodes,
     // Emit the node, then go right; a chain without a right link returns to
     // the node waiting for its left subtree.
     for (;;) {
+      stack.LookAhead(count);
       out.GetAt(count) = levels.GetAt(node);
       ++count;
       const int right = nodes.GetAt(node).m_nRight;
@@ -72,6 +73,7 @@ public:
     m_pEntries[m_nSize++] = node;
   }
   int Pop() { return m_pEntries[--m_nSize]; }
+  void LookAhead(int) {}
 
 private:
   void Grow() {
@@ -96,22 +98,49 @@ private:
   std::size_t m_nCapacity = kInline;
 };
 
-// A walk stack kept in the price fields of the output's last slots, for a
+// A walk stack kept in the high fields of the output's last slots, for a
 // walk whose output has exactly one slot per node it emits. Then every
 // entry (a node not yet emitted) lies above the next slot to be written:
 // with s entries and e slots still unwritten, s < e, as the node being
 // emitted is unwritten too and is not on the stack.
+//
+// The price fields of the unwritten slots hold the nodes in the order the
+// walk emits them (the tree build leaves them there), so the walk can fetch
+// the levels and nodes it will need a few steps ahead: a random tree's walk
+// otherwise waits on one memory access after another.
 class OutputTailStack {
 public:
-  explicit OutputTailStack(CArray<CSession, CSession &> &out)
-      : m_pTop(out.GetData() + out.GetSize()) {}
+  OutputTailStack(CArray<CSession, CSession &> &out,
+                  const CArray<CSession, CSession &> &levels,
+                  const CArray<CNode, CNode &> &nodes)
+      : m_pOut(out.GetData()), m_nOut(out.GetSize()),
+        m_pTop(out.GetData() + out.GetSize()), m_pLevels(levels.GetData()),
+        m_pNodes(nodes.GetData()), m_nLevels(levels.GetSize()),
+        m_nNodes(nodes.GetSize()) {}
 
   bool IsEmpty() const { return m_nSize == 0; }
-  void Push(int node) { m_pTop[-1 - m_nSize++].m_nPrice = node; }
-  int Pop() { return m_pTop[-1 - --m_nSize].m_nPrice; }
+  void Push(int node) { m_pTop[-1 - m_nSize++].m_nHigh = node; }
+  int Pop() { return m_pTop[-1 - --m_nSize].m_nHigh; }
+  void LookAhead(int count) {
+    const int ahead = count + kDistance;
+    if (ahead >= 0 && ahead < m_nOut) {
+      const int node = m_pOut[ahead].m_nPrice;
+      if (node >= 0 && node < m_nLevels && node < m_nNodes) {
+        __builtin_prefetch(m_pLevels + node);
+        __builtin_prefetch(m_pNodes + node);
+      }
+    }
+  }
 
 private:
+  static constexpr int kDistance = 16;
+  const CSession *m_pOut;
+  int m_nOut;
   CSession *m_pTop;
+  const CSession *m_pLevels;
+  const CNode *m_pNodes;
+  int m_nLevels;
+  int m_nNodes;
   std::ptrdiff_t m_nSize = 0;
 };
 
