@@ -1,5 +1,5 @@
 // Sort and merge through the price tree: fnSortAndMerge and its steps.
-#include <volprofile/distribution/internal/level_merge.h>
+#include <volprofile/distribution/internal/price_level_merge.h>
 #include <volprofile/distribution/internal/price_tree_build.h>
 #include <volprofile/distribution/internal/price_tree_walk.h>
 #include <volprofile/distribution/internal/sort_and_merge_run.h>

@@ -1,5 +1,5 @@
-#include <volprofile/distribution/internal/level_merge.h>
 #include <volprofile/distribution/internal/price_key_sort.h>
+#include <volprofile/distribution/internal/price_level_merge.h>
 #include <volprofile/distribution/internal/price_tree_build.h>
 #include <volprofile/distribution/internal/sort_and_merge_run.h>
 #include <volprofile/platform/internal/scratch_buffer.h>
