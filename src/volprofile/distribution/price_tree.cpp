@@ -1,5 +1,6 @@
 // Sort and merge through the price tree: fnSortAndMerge and its steps.
 #include <volprofile/distribution/internal/price_level_merge.h>
+#include <volprofile/distribution/internal/price_merge_fast.h>
 #include <volprofile/distribution/internal/price_tree_build.h>
 #include <volprofile/distribution/internal/price_tree_walk.h>
 #include <volprofile/distribution/internal/sort_and_merge_run.h>
@@ -27,25 +28,9 @@ private:
 } // namespace
 
 int CSessionArray::fnSortAndMerge() {
-  CArray<CNode, CNode &> arrNode;
-  CArray<CSession, CSession &> arrOut;
-  volprofile::internal::SortAndMergeRun run;
-  run.output = &arrOut;
-  {
-    RunScope scope(m_pSortAndMergeRun, run);
-    if (DoBuildMergedBTree(arrNode) == 0) {
-      return 0;
-    }
-    if (run.ascending) {
-      // Strictly ascending levels are their own walk: copying the walk back
-      // would leave the array as it is.
-      return 1;
-    }
-    int nCount = 0;
-    DoIteration(arrNode, 0, arrOut, nCount);
-  }
-  // Shrinks or keeps the size: needs no memory.
-  m_arrSession.Copy(arrOut);
+  // The tree is a temporary of this call that nobody sees: the levels are
+  // merged straight into the result the build, walk and copy would give.
+  volprofile::internal::SortAndMergeLevels(m_arrSession);
   return 1;
 }
 
