@@ -6,6 +6,12 @@
 namespace volprofile {
 namespace internal {
 
+// The merged volume: from + into. Every merge by price adds through this one
+// function, so that all of them add the two operands alike, also where the
+// order of the operands shows: in the sign and payload of a NaN sum, which a
+// compiler free to commute the addition may give either way.
+inline double MergedVolume(double dFrom, double dInto) { return dFrom + dInto; }
+
 // Merges level `from` into level `into` of the same price: `into` takes the
 // higher high, the lower low and the volume from + into (in that operand
 // order, so that every build of the price tree adds alike). `from` and the
@@ -17,7 +23,7 @@ inline void MergeLevelInto(CSession &into, const CSession &from) {
   if (from.m_nLow < into.m_nLow) {
     into.m_nLow = from.m_nLow;
   }
-  into.m_dVolume = from.m_dVolume + into.m_dVolume;
+  into.m_dVolume = MergedVolume(from.m_dVolume, into.m_dVolume);
 }
 
 } // namespace internal

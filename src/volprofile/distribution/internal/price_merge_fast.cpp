@@ -1,3 +1,4 @@
+#include <volprofile/distribution/internal/price_level_merge.h>
 #include <volprofile/distribution/internal/price_merge_fast.h>
 #include <volprofile/platform/internal/scratch_buffer.h>
 
@@ -26,7 +27,7 @@ void MergeInto(Merged &into, const CSession &from) {
   if (from.m_nLow < into.low) {
     into.low = from.m_nLow;
   }
-  into.volume = from.m_dVolume + into.volume;
+  into.volume = MergedVolume(from.m_dVolume, into.volume);
 }
 
 Merged Start(const CSession &level) {
