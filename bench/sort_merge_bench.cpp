@@ -99,8 +99,10 @@ void Memcpy(const Options &options, Shape shape, int n) {
              RunTimed(
                  state, [] {},
                  [&] {
-                   std::memcpy(target.data(), input.m_arrSession.GetData(),
-                               bytes);
+                   std::memcpy(
+                       target.data(),
+                       static_cast<const void *>(input.m_arrSession.GetData()),
+                       bytes);
                    benchmark::ClobberMemory();
                  });
            });
