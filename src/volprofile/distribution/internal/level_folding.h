@@ -31,11 +31,13 @@ void FoldSmallestByScan(CArray<CSession, CSession &> &levels);
 bool HasOnlyNonNegativeVolumes(const CArray<CSession, CSession &> &levels);
 
 // `iterations` folds as FoldSmallestByScan makes them, for levels with only
-// non-negative volumes and at least three levels, in O(log n) each: a heap of
-// the interior levels keyed (volume, position) and a list of the levels of
-// volume > 0. Raises what the scan raises, at the same fold, with the same
+// non-negative volumes and at least three levels, in O(log n) amortised each:
+// a monotone priority queue of the interior levels keyed (volume, position)
+// (the volume taken is never smaller than the last) and a list of the levels
+// of volume > 0. Raises what the scan raises, at the same fold, with the same
 // folds made before it. Raises the memory exception before any fold when its
-// tables cannot be had.
+// tables cannot be had; when memory runs out later, the scan makes the
+// remaining folds.
 void FoldSmallestByHeap(CArray<CSession, CSession &> &levels,
                         long long iterations);
 
