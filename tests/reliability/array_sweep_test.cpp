@@ -140,7 +140,10 @@ template <class Kind> class ArraySweep : public ::testing::Test {};
 
 using Kinds = ::testing::Types<IntArrayKind, SessionArrayKind, NodeArrayKind,
                                VolIndexArrayKind>;
-TYPED_TEST_SUITE(ArraySweep, Kinds);
+struct KindNames {
+  template <class Kind> static std::string GetName(int) { return Kind::Name(); }
+};
+TYPED_TEST_SUITE(ArraySweep, Kinds, KindNames);
 
 TYPED_TEST(ArraySweep, EveryAllocationFailureLeavesTheArraysAsTheyWere) {
   for (auto sweep : ArrayCases<TypeParam>()) {

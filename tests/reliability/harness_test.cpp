@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace reliability {
 namespace {
@@ -56,6 +57,8 @@ std::string SweepFailures(FailureReport report,
 
 TEST(SweepHarness, ReportsEachKindOfFault) {
   const auto exception = FailureReport::kMemoryException;
+  // The blocks that the leaking operation leaves behind, freed at the end.
+  std::vector<void *> leftBehind;
   struct Fault {
     const char *what;
     FailureReport report;
@@ -72,10 +75,11 @@ TEST(SweepHarness, ReportsEachKindOfFault) {
        },
        "state after the failure"},
       {"a block left behind", exception,
-       [](Holder &h) {
-         void *block = volprofile::RawAllocate(16);
+       [&leftBehind](Holder &h) {
+         leftBehind.push_back(volprofile::RawAllocate(16));
          Grow(h);
-         volprofile::RawFree(block);
+         volprofile::RawFree(leftBehind.back());
+         leftBehind.pop_back();
          return 1;
        },
        "blocks left behind"},
@@ -107,6 +111,10 @@ TEST(SweepHarness, ReportsEachKindOfFault) {
     SCOPED_TRACE(fault.what);
     EXPECT_NE(SweepFailures(fault.report, fault.operation).find(fault.message),
               std::string::npos);
+  }
+  EXPECT_FALSE(leftBehind.empty());
+  for (void *block : leftBehind) {
+    volprofile::RawFree(block);
   }
 }
 
