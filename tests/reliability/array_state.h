@@ -98,6 +98,10 @@ inline ArrayState StateOf(const std::string &name,
 class ProbedSessionArray : public CSessionArray {
 public:
   using CSessionArray::DoBuildVolumeIndexArray;
+  using CSessionArray::DoIndexedMerge;
+  using CSessionArray::DoIndexedSort;
+  using CSessionArray::DoMerge;
+  using CSessionArray::DoSort;
   using CSessionArray::m_arrSession;
   using CSessionArray::m_arrVolIndex;
 

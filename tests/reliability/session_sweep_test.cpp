@@ -99,3 +99,36 @@ TEST(SessionSweep, AFailedVolumeIndexBuildLeavesTheIndexEmptyAndUnset) {
 
 } // namespace
 } // namespace reliability
+
+namespace reliability {
+namespace {
+
+TEST(SessionSweep, TheIndexPermutationProceduresChangeNoLevelWhenMemoryFails) {
+  // Both allocate everything they need before the first level changes.
+  const SweepCase<SessionPair> sweeps[] = {
+      {"DoIndexedSort over 9 levels", Profiles(9, 0),
+       [](SessionPair &p) { return p.target.DoIndexedSort(); }},
+      {"DoIndexedMerge over 9 levels", Profiles(9, 0),
+       [](SessionPair &p) { return p.target.DoIndexedMerge(); }},
+      {"DoIndexedMerge over 1 level", Profiles(1, 0),
+       [](SessionPair &p) { return p.target.DoIndexedMerge(); }},
+  };
+  for (const auto &sweep : sweeps) {
+    SweepBothModes(sweep);
+  }
+}
+
+TEST(SessionSweep, TheInPlaceProceduresAllocateNothing) {
+  // So they have no allocation to fail.
+  for (int procedure = 0; procedure < 2; ++procedure) {
+    SessionPair pair;
+    AddLevels(pair.target, 40, 0);
+    const long long requests = volprofile::GetAllocationCounters().requests;
+    EXPECT_EQ(procedure == 0 ? pair.target.DoSort() : pair.target.DoMerge(), 1);
+    EXPECT_EQ(volprofile::GetAllocationCounters().requests, requests)
+        << (procedure == 0 ? "DoSort" : "DoMerge");
+  }
+}
+
+} // namespace
+} // namespace reliability
