@@ -105,12 +105,25 @@ public:
 
   // True when the seam made a request of the operation fail.
   bool Fired() const {
+    if (m_bDisarmed) {
+      return m_bFiredBeforeDisarm;
+    }
     return m_bArmed &&
            volprofile::GetAllocationCounters().requests - m_nRequestsBefore >
                m_nAt;
   }
 
+  // Ends the failure early, so that checks after the operation may allocate;
+  // Fired() then tells what happened up to here.
+  void Disarm() {
+    m_bFiredBeforeDisarm = Fired();
+    m_bDisarmed = true;
+    volprofile::ClearAllocationFailure();
+  }
+
 private:
+  bool m_bDisarmed = false;
+  bool m_bFiredBeforeDisarm = false;
   bool m_bArmed = false;
   long long m_nAt = 0;
   long long m_nRequestsBefore = 0;

@@ -21,6 +21,10 @@ using fuzzing::Outcome;
 class Probed : public CSessionArray {
 public:
   using CSessionArray::DoBuildVolumeIndexArray;
+  using CSessionArray::DoIndexedMerge;
+  using CSessionArray::DoIndexedSort;
+  using CSessionArray::DoMerge;
+  using CSessionArray::DoSort;
   using CSessionArray::m_arrSession;
   using CSessionArray::m_arrVolIndex;
 };
@@ -124,7 +128,47 @@ Level ConsumeLevel(FuzzedDataProvider &input) {
   return {price, high, low, fuzzing::ConsumeVolume(input)};
 }
 
+// DoIndexedMerge: each level is merged into the next later level of its
+// price, so the last level of each price survives, in place, with the highest
+// high, the lowest low and the volumes added in arrival order.
+std::vector<Level> IndexedMerge(const std::vector<Level> &levels) {
+  std::vector<Level> merged = levels;
+  std::vector<bool> survives(levels.size(), true);
+  for (std::size_t j = 0; j < merged.size(); ++j) {
+    for (std::size_t k = j + 1; k < merged.size(); ++k) {
+      if (merged[k].price == merged[j].price) {
+        merged[k].high = std::max(merged[k].high, merged[j].high);
+        merged[k].low = std::min(merged[k].low, merged[j].low);
+        merged[k].volume = merged[j].volume + merged[k].volume;
+        survives[j] = false;
+        break;
+      }
+    }
+  }
+  std::vector<Level> result;
+  for (std::size_t j = 0; j < merged.size(); ++j) {
+    if (survives[j]) {
+      result.push_back(merged[j]);
+    }
+  }
+  return result;
+}
+
+// The levels as the object holds them, for results that the model does not
+// predict.
+std::vector<Level> LevelsOf(Probed &profile) {
+  std::vector<Level> levels;
+  for (int i = 0; i < profile.fnGetSize(); ++i) {
+    const CSession &level = profile.fnGetSession(i);
+    levels.push_back(
+        {level.m_nPrice, level.m_nHigh, level.m_nLow, level.m_dVolume});
+  }
+  return levels;
+}
+
 constexpr std::size_t kMaxLevels = 2000;
+// The quadratic procedures run on fewer levels.
+constexpr std::size_t kMaxSortedLevels = 300;
 
 void RunSequence(FuzzedDataProvider &input) {
   Probed profile;
@@ -133,7 +177,7 @@ void RunSequence(FuzzedDataProvider &input) {
   Model otherModel;
 
   while (input.remaining_bytes() > 0) {
-    const int op = input.ConsumeIntegralInRange<int>(0, 10);
+    const int op = input.ConsumeIntegralInRange<int>(0, 12);
     const Model before = model;
     fuzzing::FailureSeam seam(input);
     // What the step should report: 1 or 0 from an adding operation, or how
@@ -276,6 +320,59 @@ void RunSequence(FuzzedDataProvider &input) {
       }
       break;
     }
+    case 11:
+      if (model.levels.size() > kMaxSortedLevels) {
+        break;
+      }
+      outcome = fuzzing::Run([&] { result = profile.DoIndexedMerge(); });
+      expectedResult = 1;
+      model.levels = IndexedMerge(model.levels);
+      break;
+    case 12: {
+      // The range procedures: the result is not modelled, only what holds of
+      // it. A failed allocation (DoIndexedSort) must change nothing.
+      if (model.levels.size() > kMaxSortedLevels) {
+        break;
+      }
+      const int which = input.ConsumeIntegralInRange<int>(0, 2);
+      outcome = fuzzing::Run([&] {
+        result = which == 0   ? profile.DoSort()
+                 : which == 1 ? profile.DoMerge()
+                              : profile.DoIndexedSort();
+      });
+      expectedResult = 1;
+      seam.Disarm();
+      if (outcome == Outcome::kDone) {
+        const std::vector<Level> levels = LevelsOf(profile);
+        VP_FUZZ_CHECK(levels.size() <= before.levels.size());
+        if (which != 2) {
+          // DoSort and DoMerge drop every empty level.
+          for (const Level &level : levels) {
+            VP_FUZZ_CHECK(!(level.volume == 0.0));
+          }
+        } else if (std::all_of(
+                       before.levels.begin(), before.levels.end(),
+                       [](const Level &level) { return level.volume > 0.0; })) {
+          // With every volume above 0 the indexed sort ends as DoSort does.
+          Probed copy;
+          for (const Level &level : before.levels) {
+            VP_FUZZ_CHECK(copy.fnAddRange(level.price, level.high, level.low,
+                                          level.volume) == 1);
+          }
+          VP_FUZZ_CHECK(copy.DoSort() == 1);
+          const std::vector<Level> sorted = LevelsOf(copy);
+          VP_FUZZ_CHECK(sorted.size() == levels.size());
+          for (std::size_t i = 0; i < levels.size(); ++i) {
+            VP_FUZZ_CHECK(levels[i].price == sorted[i].price &&
+                          levels[i].high == sorted[i].high &&
+                          levels[i].low == sorted[i].low &&
+                          BitsOf(levels[i].volume) == BitsOf(sorted[i].volume));
+          }
+        }
+        model.levels = levels;
+      }
+      break;
+    }
     default: {
       // A volume that no entry holds is never found.
       if (model.levels.empty() ||
@@ -299,8 +396,10 @@ void RunSequence(FuzzedDataProvider &input) {
       // Only the seam makes an allocation fail. Adding reports it as 0 with
       // nothing changed; building the index leaves it empty and unset.
       VP_FUZZ_CHECK(seam.Fired());
-      VP_FUZZ_CHECK(op == 7 ? outcome == Outcome::kMemory
-                            : outcome == Outcome::kDone && result == 0);
+      const bool reportsByException = op == 7 || op == 11 || op == 12;
+      VP_FUZZ_CHECK(reportsByException
+                        ? outcome == Outcome::kMemory
+                        : outcome == Outcome::kDone && result == 0);
       model = before;
       if (documentedFailure) {
         model.index.clear();
