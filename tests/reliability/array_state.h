@@ -102,6 +102,8 @@ public:
   using CSessionArray::DoIndexedSort;
   using CSessionArray::DoMerge;
   using CSessionArray::DoSort;
+  using CSessionArray::fnShrink;
+  using CSessionArray::fnSortAndMerge;
   using CSessionArray::m_arrSession;
   using CSessionArray::m_arrVolIndex;
 

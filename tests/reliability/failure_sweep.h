@@ -24,8 +24,10 @@ inline const char *NameOf(FailureMode mode) {
                                            : "the k-th and all after";
 }
 
-// How an operation tells its caller that an allocation failed.
-enum class FailureReport { kMemoryException, kReturnsZero };
+// How an operation tells its caller that an allocation failed: by the memory
+// exception, by returning 0, or not at all, because it recovers and ends as
+// a run without the failure does.
+enum class FailureReport { kMemoryException, kReturnsZero, kRecovers };
 
 // One operation to drive through its allocation failures, on an Object that
 // reports its arrays with State(). `make` builds a
@@ -129,6 +131,16 @@ int SweepAllocationFailures(const SweepCase<Object> &sweep, FailureMode mode) {
       break;
     }
     ++failurePoints;
+    if (sweep.report == FailureReport::kRecovers) {
+      EXPECT_EQ(outcome, detail::Outcome::kReturned);
+      EXPECT_EQ(result, expectedResult);
+      EXPECT_EQ(WithoutAddresses(after), expectedDone)
+          << "a recovered failure must end as a run without it";
+      if (::testing::Test::HasFailure()) {
+        break;
+      }
+      continue;
+    }
     if (sweep.report == FailureReport::kMemoryException) {
       EXPECT_EQ(outcome, detail::Outcome::kMemoryException)
           << "a failed allocation must leave as the memory exception";

@@ -132,3 +132,63 @@ TEST(SessionSweep, TheInPlaceProceduresAllocateNothing) {
 
 } // namespace
 } // namespace reliability
+
+namespace reliability {
+namespace {
+
+// Levels whose prices come in the given order: 0 scrambled with repeats,
+// 1 strictly descending (the deepest walk), 2 strictly ascending.
+std::function<std::unique_ptr<SessionPair>()> Ordered(int nLevels, int order) {
+  return [nLevels, order] {
+    auto pair = std::make_unique<SessionPair>();
+    for (int i = 0; i < nLevels; ++i) {
+      const int price = order == 0   ? 100 + (i * 7) % 11
+                        : order == 1 ? 1000 - 3 * i
+                                     : 1000 + 3 * i;
+      EXPECT_EQ(pair->target.fnAddRange(price, price + i % 3, price - i % 2,
+                                        1.0 + (i * 5) % 4),
+                1);
+    }
+    return pair;
+  };
+}
+
+TEST(SessionSweep, AFailedSortAndMergeLeavesTheLevelsAsTheyWere) {
+  const SweepCase<SessionPair> sweeps[] = {
+      {"fnSortAndMerge over 30 scrambled levels", Ordered(30, 0),
+       [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
+      {"fnSortAndMerge over 300 descending levels", Ordered(300, 1),
+       [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
+      {"fnSortAndMerge over 30 ascending levels", Ordered(30, 2),
+       [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
+  };
+  for (const auto &sweep : sweeps) {
+    SweepBothModes(sweep);
+  }
+}
+
+TEST(SessionSweep, ShrinkingRecoversFromAFailedAllocation) {
+  // fnShrink's tables only speed it up: without them it folds by scanning and
+  // must end exactly as it does with them.
+  const auto merged = [](int nLevels) {
+    return [nLevels] {
+      auto pair = Ordered(nLevels, 1)();
+      pair->target.fnSortAndMerge();
+      return pair;
+    };
+  };
+  const SweepCase<SessionPair> sweeps[] = {
+      {"fnShrink(3) of 40 levels", merged(40),
+       [](SessionPair &p) { return p.target.fnShrink(3); },
+       FailureReport::kRecovers},
+      {"fnShrink(39) of 40 levels", merged(40),
+       [](SessionPair &p) { return p.target.fnShrink(39); },
+       FailureReport::kRecovers},
+  };
+  for (const auto &sweep : sweeps) {
+    SweepBothModes(sweep);
+  }
+}
+
+} // namespace
+} // namespace reliability
