@@ -25,6 +25,8 @@ public:
   using CSessionArray::DoIndexedSort;
   using CSessionArray::DoMerge;
   using CSessionArray::DoSort;
+  using CSessionArray::fnShrink;
+  using CSessionArray::fnSortAndMerge;
   using CSessionArray::m_arrSession;
   using CSessionArray::m_arrVolIndex;
 };
@@ -154,6 +156,29 @@ std::vector<Level> IndexedMerge(const std::vector<Level> &levels) {
   return result;
 }
 
+// fnSortAndMerge: one level per price, ascending; the first level of each
+// price receives the highest high, the lowest low and the volumes added in
+// arrival order.
+std::vector<Level> SortAndMerge(const std::vector<Level> &levels) {
+  std::vector<Level> merged;
+  for (const Level &level : levels) {
+    auto same = std::find_if(merged.begin(), merged.end(), [&](const Level &m) {
+      return m.price == level.price;
+    });
+    if (same == merged.end()) {
+      merged.push_back(level);
+      continue;
+    }
+    same->high = std::max(same->high, level.high);
+    same->low = std::min(same->low, level.low);
+    same->volume = level.volume + same->volume;
+  }
+  std::stable_sort(
+      merged.begin(), merged.end(),
+      [](const Level &a, const Level &b) { return a.price < b.price; });
+  return merged;
+}
+
 // The levels as the object holds them, for results that the model does not
 // predict.
 std::vector<Level> LevelsOf(Probed &profile) {
@@ -177,7 +202,7 @@ void RunSequence(FuzzedDataProvider &input) {
   Model otherModel;
 
   while (input.remaining_bytes() > 0) {
-    const int op = input.ConsumeIntegralInRange<int>(0, 12);
+    const int op = input.ConsumeIntegralInRange<int>(0, 14);
     const Model before = model;
     fuzzing::FailureSeam seam(input);
     // What the step should report: 1 or 0 from an adding operation, or how
@@ -373,6 +398,54 @@ void RunSequence(FuzzedDataProvider &input) {
       }
       break;
     }
+    case 13:
+      if (model.levels.size() > kMaxSortedLevels) {
+        break;
+      }
+      outcome = fuzzing::Run([&] { result = profile.fnSortAndMerge(); });
+      expectedResult = 1;
+      model.levels = SortAndMerge(model.levels);
+      break;
+    case 14: {
+      // Shrinking a merged distribution whose volumes are all above 0 to a
+      // count from 2 to below its size leaves exactly that many levels, the
+      // first and the last among them; a failed allocation changes nothing
+      // it can be seen by, the folds being made without the tables then.
+      const std::vector<Level> merged = SortAndMerge(model.levels);
+      const int n = static_cast<int>(model.levels.size());
+      if (n < 3 || model.levels.size() > kMaxSortedLevels ||
+          merged.size() != model.levels.size() ||
+          !std::all_of(merged.begin(), merged.end(),
+                       [](const Level &level) {
+                         return level.volume > 0.0 && level.volume < 1e300;
+                       }) ||
+          SortAndMerge(model.levels).front().price !=
+              model.levels.front().price) {
+        break;
+      }
+      bool sorted = true;
+      for (int i = 1; i < n; ++i) {
+        sorted = sorted && model.levels[i - 1].price < model.levels[i].price;
+      }
+      if (!sorted) {
+        break;
+      }
+      const int count = input.ConsumeIntegralInRange<int>(2, n - 1);
+      outcome = fuzzing::Run([&] { result = profile.fnShrink(count); });
+      expectedResult = 1;
+      seam.Disarm();
+      if (outcome == Outcome::kDone) {
+        const std::vector<Level> levels = LevelsOf(profile);
+        VP_FUZZ_CHECK(static_cast<int>(levels.size()) == count);
+        VP_FUZZ_CHECK(levels.front().price == model.levels.front().price);
+        VP_FUZZ_CHECK(levels.back().price == model.levels.back().price);
+        model.levels = levels;
+      }
+      // Shrinking recovers from a failed allocation.
+      VP_FUZZ_CHECK(outcome == Outcome::kDone && result == 1);
+      CheckEqual(profile, model);
+      continue;
+    }
     default: {
       // A volume that no entry holds is never found.
       if (model.levels.empty() ||
@@ -396,7 +469,7 @@ void RunSequence(FuzzedDataProvider &input) {
       // Only the seam makes an allocation fail. Adding reports it as 0 with
       // nothing changed; building the index leaves it empty and unset.
       VP_FUZZ_CHECK(seam.Fired());
-      const bool reportsByException = op == 7 || op == 11 || op == 12;
+      const bool reportsByException = op == 7 || op >= 11;
       VP_FUZZ_CHECK(reportsByException
                         ? outcome == Outcome::kMemory
                         : outcome == Outcome::kDone && result == 0);
