@@ -1,0 +1,19 @@
+#ifndef VOLPROFILE_TOOLS_OUTPUT_FILE_H
+#define VOLPROFILE_TOOLS_OUTPUT_FILE_H
+
+#include <string>
+#include <string_view>
+
+namespace volprofile {
+namespace cli {
+
+// Writes `content` to `path` through a temporary file in the same folder
+// that is renamed over `path` once complete, so that a failed run never
+// leaves a partial file where a good one was. Throws Failure (cannot write)
+// and removes the temporary file when any step fails.
+void WriteFileAtomically(const std::string &path, std::string_view content);
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_OUTPUT_FILE_H
