@@ -1,6 +1,7 @@
 #ifndef VOLPROFILE_CONTAINERS_ARRAY_H
 #define VOLPROFILE_CONTAINERS_ARRAY_H
 
+#include <volprofile/containers/array_archive.h>
 #include <volprofile/containers/array_support.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
@@ -431,10 +432,41 @@ void CArray<TYPE, ARG_TYPE>::RemoveAt(int nIndex, int nCount) {
   m_nSize -= nCount;
 }
 
+// The count, then one image per element (containers/array_archive.h). Loading
+// is all or nothing: the images are gathered in a new buffer, in memory that
+// grows with the data delivered, and replace the elements only once all have
+// arrived; the array then has the size and capacity that SetSize(count, -1)
+// gives it, its growth increment unchanged. A short read or a failing stream
+// raises the archive exception with cause endOfFile and leaves the array as
+// it was; so do a count of 2^31 or more (the invalid-argument exception) and
+// exhausted memory (the memory exception). An element type of the host's own,
+// which has no image, raises the archive exception with cause badClass before
+// the archive is touched.
 template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::Serialize(CArchive &) {
-  // The archive form of arrays is not available yet.
-  AfxThrowInvalidArgException();
+void CArray<TYPE, ARG_TYPE>::Serialize(CArchive &ar) {
+  if constexpr (!volprofile::HasArchiveImage<TYPE>::value) {
+    (void)ar;
+    volprofile::RaiseNoArchiveImage();
+  } else if (ar.IsStoring()) {
+    volprofile::StoreArrayImages(ar, m_pData, m_nSize);
+  } else {
+    const int nCount = volprofile::ReadArrayCount(ar);
+    if (nCount == 0) {
+      SetSize(0, -1);
+      return;
+    }
+    const int nCapacity = volprofile::LoadedArrayCapacity(
+        m_pData != nullptr, m_nCapacity, m_nSize, m_nGrowBy, nCount);
+    TYPE *pData = nullptr;
+    volprofile::LoadArrayImages(ar, nCount, nCapacity, pData);
+    if (m_pData != nullptr) {
+      DestroyElements(m_pData, m_nSize);
+      volprofile::RawFree(m_pData);
+    }
+    m_pData = pData;
+    m_nSize = nCount;
+    m_nCapacity = nCapacity;
+  }
 }
 
 template <class TYPE, class ARG_TYPE>
