@@ -106,3 +106,26 @@ TEST(Decimal, FormatsTicksWithTheDecimalsOfTheUnit) {
   EXPECT_EQ(FormatDecimal(Decimal{25, 2}), "0.25");
   EXPECT_EQ(FormatDecimal(Decimal{10, 0}), "10");
 }
+
+TEST(Decimal, FindsTheCommonUnitOfTwoUnits) {
+  const struct {
+    Decimal a, b, common;
+  } cases[] = {
+      {{25, 2}, {1, 1}, {5, 2}},  // 0.25 and 0.1: 0.05
+      {{25, 2}, {5, 1}, {25, 2}}, // 0.25 and 0.5: 0.25
+      {{25, 2}, {1, 2}, {1, 2}},  // 0.25 and 0.01: 0.01
+      {{1, 0}, {1, 18}, {1, 18}}, {{4, 0}, {6, 0}, {2, 0}},
+  };
+  for (const auto &c : cases) {
+    const Decimal common = CommonUnit(c.a, c.b);
+    EXPECT_EQ(common.m_nMantissa, c.common.m_nMantissa);
+    EXPECT_EQ(common.m_nScale, c.common.m_nScale);
+    std::int64_t ratio = 0;
+    EXPECT_TRUE(UnitRatio(c.a, common, ratio));
+    EXPECT_TRUE(UnitRatio(c.b, common, ratio));
+  }
+  std::int64_t ratio = 0;
+  EXPECT_TRUE(UnitRatio(Decimal{25, 2}, Decimal{1, 2}, ratio));
+  EXPECT_EQ(ratio, 25);
+  EXPECT_FALSE(UnitRatio(Decimal{25, 2}, Decimal{1, 1}, ratio));
+}

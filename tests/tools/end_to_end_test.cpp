@@ -18,9 +18,9 @@ namespace {
 // Checks the host's JSON against the library's profile, prices in quarters.
 void ExpectJsonMatches(const json &doc, CSessionArray &expected,
                        double share = 70, bool twoRows = false) {
-  const CValueArea area = FindValueArea(
-      expected, share,
-      twoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow);
+  const CValueArea area =
+      FindValueArea(expected, share,
+                    twoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow);
   const json &levels = doc.at("levels");
   ASSERT_EQ(static_cast<int>(levels.size()), expected.fnGetSize());
   for (int i = 0; i < expected.fnGetSize(); ++i) {
@@ -161,15 +161,15 @@ TEST(Host, ReadsEveryTickFormTheSame) {
   EXPECT_EQ(Untitled(ParseJson(tool.Run(
                 {"other.csv", "--tick-size", "0.25", "--format", "json"}))),
             plain);
-  EXPECT_EQ(Untitled(ParseJson(tool.Run(
-                {"named.tsv", "--tick-size", "0.25", "--format", "json",
-                 "--delimiter", "tab", "--price-column", "P",
-                 "--volume-column", "v"}))),
+  EXPECT_EQ(Untitled(ParseJson(
+                tool.Run({"named.tsv", "--tick-size", "0.25", "--format",
+                          "json", "--delimiter", "tab", "--price-column", "P",
+                          "--volume-column", "v"}))),
             plain);
-  EXPECT_EQ(Untitled(ParseJson(tool.Run(
-                {"-", "--tick-size", "0.25", "--format", "json"},
-                TicksCsv(ticks)))),
-            plain);
+  EXPECT_EQ(
+      Untitled(ParseJson(tool.Run(
+          {"-", "--tick-size", "0.25", "--format", "json"}, TicksCsv(ticks)))),
+      plain);
 }
 
 TEST(Host, DefaultTickSizeIsTheFinestDecimalStepSeen) {
@@ -216,9 +216,9 @@ TEST(Host, BarsBecomeRangesAtTheChosenPrice) {
       expected.fnAddRange(c.bars[i][0], c.bars[i][1], c.bars[i][2], volumes[i]);
     }
     expected.fnSortAndMerge();
-    const json doc = ParseJson(tool.Run({"bars.csv", "--tick-size", "0.25",
-                                         "--bar-price", c.mode, "--format",
-                                         "json"}));
+    const json doc =
+        ParseJson(tool.Run({"bars.csv", "--tick-size", "0.25", "--bar-price",
+                            c.mode, "--format", "json"}));
     ExpectJsonMatches(doc, expected);
   }
 
@@ -232,9 +232,8 @@ TEST(Host, BarsBecomeRangesAtTheChosenPrice) {
     }
   }
   spread.fnSortAndMerge();
-  const json doc = ParseJson(
-      tool.Run({"bars.csv", "--tick-size", "0.25", "--spread", "--format",
-                "json"}));
+  const json doc = ParseJson(tool.Run(
+      {"bars.csv", "--tick-size", "0.25", "--spread", "--format", "json"}));
   const json &levels = doc.at("levels");
   ASSERT_EQ(static_cast<int>(levels.size()), spread.fnGetSize());
   for (int i = 0; i < spread.fnGetSize(); ++i) {
@@ -266,10 +265,10 @@ TEST(Host, RowsGroupTicksAndShrinkLikeTheLibrary) {
     rows.fnAddRange(row, tick.ticks, tick.ticks, tick.volume);
   }
   rows.fnSortAndMerge();
-  ExpectJsonMatches(ParseJson(tool.Run({"ticks.csv", "--tick-size", "0.25",
-                                        "--ticks-per-row", "4", "--format",
-                                        "json"})),
-                    rows);
+  ExpectJsonMatches(
+      ParseJson(tool.Run({"ticks.csv", "--tick-size", "0.25", "--ticks-per-row",
+                          "4", "--format", "json"})),
+      rows);
 
   auto shrunk = ReferenceProfile(ticks);
   shrunk->fnShrink(12);
@@ -306,31 +305,31 @@ TEST(Host, SavedProfilesLoadBackAndCombine) {
   tool.Write("a.csv", TicksCsv(first));
   tool.Write("b.csv", TicksCsv(second));
 
-  const json direct = ParseJson(tool.Run({"a.csv", "--tick-size", "0.25",
-                                          "--format", "json", "--save",
-                                          "a.vpf"}));
+  const json direct = ParseJson(tool.Run(
+      {"a.csv", "--tick-size", "0.25", "--format", "json", "--save", "a.vpf"}));
   ASSERT_TRUE(tool.Exists("a.vpf"));
-  const json loaded = ParseJson(tool.Run({"--load", "a.vpf", "--format", "json"}));
+  const json loaded =
+      ParseJson(tool.Run({"--load", "a.vpf", "--format", "json"}));
   EXPECT_EQ(Untitled(loaded), Untitled(direct));
 
   // A saved session plus a CSV file, and two saved sessions, make the same
   // composite as both CSV files.
-  ASSERT_EQ(tool.Run({"b.csv", "--tick-size", "0.25", "--save", "b.vpf"}).status,
-            0);
+  ASSERT_EQ(
+      tool.Run({"b.csv", "--tick-size", "0.25", "--save", "b.vpf"}).status, 0);
   const json both = Untitled(ParseJson(
       tool.Run({"a.csv", "b.csv", "--tick-size", "0.25", "--format", "json"})));
-  EXPECT_EQ(Untitled(ParseJson(tool.Run({"b.csv", "--tick-size", "0.25",
-                                         "--load", "a.vpf", "--format",
-                                         "json"}))),
-            both);
+  EXPECT_EQ(
+      Untitled(ParseJson(tool.Run({"b.csv", "--tick-size", "0.25", "--load",
+                                   "a.vpf", "--format", "json"}))),
+      both);
   EXPECT_EQ(Untitled(ParseJson(tool.Run(
                 {"--load", "a.vpf", "--load", "b.vpf", "--format", "json"}))),
             both);
 
   // A profile saved at 0.25 joins one read at the finest step (0.01).
   tool.Write("c.csv", "price,volume\n50.01,2\n50.25,3\n");
-  const json mixed = ParseJson(
-      tool.Run({"c.csv", "--load", "a.vpf", "--format", "json"}));
+  const json mixed =
+      ParseJson(tool.Run({"c.csv", "--load", "a.vpf", "--format", "json"}));
   EXPECT_EQ(mixed.at("tick_size").get<double>(), 0.01);
   EXPECT_EQ(mixed.at("total_volume").get<double>(),
             direct.at("total_volume").get<double>() + 5);
@@ -340,8 +339,8 @@ TEST(Host, WritesOutputFilesWholeAndLeavesGoodOnesOnFailure) {
   ToolRunner tool;
   tool.Write("good.csv", "price,volume\n1.5,2\n1.75,3\n");
   tool.Write("bad.csv", "price,volume\n1.5,2\n1.75,lots\n");
-  ASSERT_EQ(tool.Run({"good.csv", "--format", "json", "-o", "out.json",
-                      "--svg", "out.svg", "--save", "out.vpf"})
+  ASSERT_EQ(tool.Run({"good.csv", "--format", "json", "-o", "out.json", "--svg",
+                      "out.svg", "--save", "out.vpf"})
                 .status,
             0);
   const std::string json = tool.Read("out.json");
@@ -359,7 +358,8 @@ TEST(Host, WritesOutputFilesWholeAndLeavesGoodOnesOnFailure) {
   const ToolRunner::Result denied =
       tool.Run({"good.csv", "-o", "no-such-folder/out.txt"});
   EXPECT_EQ(denied.status, 6);
-  EXPECT_NE(denied.err.find("no-such-folder/out.txt: cannot"), std::string::npos)
+  EXPECT_NE(denied.err.find("no-such-folder/out.txt: cannot"),
+            std::string::npos)
       << denied.err;
   std::vector<std::string> names = tool.List();
   std::sort(names.begin(), names.end());
@@ -405,8 +405,8 @@ TEST(Host, DrawsTheProfileAsSvg) {
 
 TEST(Host, DrawsProgressOnlyOnATerminal) {
   ToolRunner tool;
-  const ToolRunner::Result piped = tool.Run(
-      {VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--format", "csv"});
+  const ToolRunner::Result piped =
+      tool.Run({VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--format", "csv"});
   ASSERT_EQ(piped.status, 0);
   EXPECT_TRUE(piped.err.empty()) << piped.err;
 
@@ -416,8 +416,10 @@ TEST(Host, DrawsProgressOnlyOnATerminal) {
   // Under a terminal the bar shows; slow the input down so that it draws.
   const std::string command =
       "cd '" + tool.Path("") + "' && script -qec \"(head -n 100001 '" +
-      VOLPROFILE_DATA_DIR "/synthetic_ticks.csv'; sleep 0.4; tail -n +100002 '" +
-      VOLPROFILE_DATA_DIR "/synthetic_ticks.csv') | '" VOLPROFILE_TOOL
+      VOLPROFILE_DATA_DIR
+      "/synthetic_ticks.csv'; sleep 0.4; tail -n +100002 '" +
+      VOLPROFILE_DATA_DIR
+      "/synthetic_ticks.csv') | '" VOLPROFILE_TOOL
       "' - --format csv -o out.csv\" /dev/null > terminal.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_NE(tool.Read("terminal.txt").find("<stdin>"), std::string::npos);

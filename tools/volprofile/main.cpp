@@ -251,7 +251,8 @@ int main(int argc, char **argv) {
                  "Save the merged profile (before --rows) for --load");
   app.add_option("--tick-size", options.m_tickSize,
                  "Price of one tick, as a decimal (default: the finest "
-                 "decimal step among the prices)");
+                 "decimal step among the prices and the units of loaded "
+                 "profiles)");
   app.add_flag("--round", options.m_bRound,
                "Round prices off the tick grid to the nearest tick instead "
                "of refusing them");
@@ -264,14 +265,14 @@ int main(int argc, char **argv) {
       ->check(CLI::Range(2, 1 << 30));
   app.add_option("--value-area", options.m_dShare,
                  "Share of the volume in the value area, in percent (above 0, "
-                 "at most 100)",
-                 true);
+                 "at most 100)")
+      ->capture_default_str();
   app.add_flag("--two-row-steps", options.m_bTwoRows,
                "Grow the value area by comparing two rows on each side");
   app.add_option("--bar-price", options.m_barPrice,
                  "Price a bar is stored at: close, typical (high+low+close)/3 "
-                 "or mid (high+low)/2",
-                 true)
+                 "or mid (high+low)/2")
+      ->capture_default_str()
       ->check(CLI::IsMember({"close", "typical", "mid"}));
   app.add_flag("--spread", options.m_bSpread,
                "Spread each bar's volume evenly over every tick of its range "
@@ -289,7 +290,8 @@ int main(int argc, char **argv) {
   app.add_option("--low-column", options.m_columns.m_low,
                  "Header of the bars' low column (default: low)");
   app.add_option("--format", options.m_format,
-                 "Output: table (for people), csv or json", true)
+                 "Output: table (for people), csv or json")
+      ->capture_default_str()
       ->check(CLI::IsMember({"table", "csv", "json"}));
   app.add_option("-o,--output", options.m_output,
                  "Write the output to this file instead of standard output");

@@ -154,6 +154,39 @@ TickConversion ToTicks(const Decimal &price, const Decimal &unit, bool bRound,
   return result;
 }
 
+Decimal CommonUnit(const Decimal &a, const Decimal &b) {
+  const int nScale = a.m_nScale > b.m_nScale ? a.m_nScale : b.m_nScale;
+  Wide x = AtScale(a, nScale);
+  Wide y = AtScale(b, nScale);
+  while (y != 0) {
+    const Wide r = x % y;
+    x = y;
+    y = r;
+  }
+  Decimal unit;
+  unit.m_nScale = nScale;
+  while (unit.m_nScale > 0 && x % 10 == 0) {
+    x /= 10;
+    --unit.m_nScale;
+  }
+  // Never more than the mantissa of the finer of the two.
+  unit.m_nMantissa = static_cast<std::int64_t>(x);
+  return unit;
+}
+
+bool UnitRatio(const Decimal &coarse, const Decimal &fine,
+               std::int64_t &nRatio) {
+  const int nScale =
+      coarse.m_nScale > fine.m_nScale ? coarse.m_nScale : fine.m_nScale;
+  const Wide wCoarse = AtScale(coarse, nScale);
+  const Wide wFine = AtScale(fine, nScale);
+  if (wFine == 0 || wCoarse % wFine != 0 || wCoarse / wFine > INT64_MAX) {
+    return false;
+  }
+  nRatio = static_cast<std::int64_t>(wCoarse / wFine);
+  return true;
+}
+
 std::string FormatTicks(std::int64_t nTicks, const Decimal &unit) {
   return FormatWide(static_cast<Wide>(nTicks) * unit.m_nMantissa,
                     unit.m_nScale);

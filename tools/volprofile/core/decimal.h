@@ -48,6 +48,15 @@ std::string FormatTicks(std::int64_t nTicks, const Decimal &unit);
 // The decimal text of a Decimal, with its own decimals ("0.25", "-3", "10").
 std::string FormatDecimal(const Decimal &value);
 
+// The largest unit that both `a` and `b` are whole multiples of (0.01 for
+// 0.25 and 0.1; 0.25 for 0.25 and 0.5). Both must be positive.
+Decimal CommonUnit(const Decimal &a, const Decimal &b);
+
+// The whole number of `fine` units in `coarse`. Returns false when `coarse`
+// is not a whole multiple of `fine` or the ratio does not fit 63 bits.
+bool UnitRatio(const Decimal &coarse, const Decimal &fine,
+               std::int64_t &nRatio);
+
 // 10^n for n in 0 to 18.
 std::int64_t PowerOfTen(int n);
 

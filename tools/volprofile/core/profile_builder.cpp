@@ -32,8 +32,10 @@ ProfileBuilder::ProfileBuilder(const BuildOptions &options,
     : m_options(options), m_profile(profile) {}
 
 Decimal ProfileBuilder::Unit() const {
-  return m_options.m_tickSize ? *m_options.m_tickSize
-                              : PowerOfTenUnit(m_nScale);
+  if (m_options.m_tickSize) {
+    return *m_options.m_tickSize;
+  }
+  return m_unit ? *m_unit : PowerOfTenUnit(0);
 }
 
 std::optional<ProfileBuilder::RowError>
@@ -46,20 +48,34 @@ ProfileBuilder::PriceField(const Field &field, const char *what,
   return std::nullopt;
 }
 
+bool ProfileBuilder::Refine(const Decimal &step) {
+  if (m_options.m_tickSize) {
+    return true;
+  }
+  if (!m_unit) {
+    m_unit = step;
+    return true;
+  }
+  const Decimal unit = CommonUnit(*m_unit, step);
+  std::int64_t nFactor = 1;
+  if (!UnitRatio(*m_unit, unit, nFactor) ||
+      (nFactor > 1 && !m_profile.Scale(nFactor))) {
+    return false;
+  }
+  m_unit = unit;
+  return true;
+}
+
 std::optional<ProfileBuilder::RowError>
-ProfileBuilder::Refine(const Field &field, int nScale) {
-  if (m_options.m_tickSize || nScale <= m_nScale) {
+ProfileBuilder::RefineForPrice(const Field &field, const Decimal &price) {
+  if (Refine(PowerOfTenUnit(price.m_nScale))) {
     return std::nullopt;
   }
-  if (!m_profile.Scale(PowerOfTen(nScale - m_nScale))) {
-    return RowError{
-        field.m_nColumn,
-        fmt::format("price \"{}\" has {} decimals, which takes the prices read "
-                    "so far out of range; give --tick-size",
-                    field.m_text, nScale)};
-  }
-  m_nScale = nScale;
-  return std::nullopt;
+  return RowError{
+      field.m_nColumn,
+      fmt::format("price \"{}\" has {} decimals, which takes the prices read "
+                  "so far out of range; give --tick-size",
+                  field.m_text, price.m_nScale)};
 }
 
 std::optional<ProfileBuilder::RowError>
@@ -100,7 +116,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   if (!columns.IsBars()) {
     std::int32_t nPrice = 0;
-    if (auto error = Refine(priceField, price.m_nScale)) {
+    if (auto error = RefineForPrice(priceField, price)) {
       return error;
     }
     if (auto error = Convert(priceField, "price", price, nPrice)) {
@@ -127,7 +143,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
        {std::pair<const Field &, const Decimal &>{priceField, price},
         {highField, high},
         {lowField, low}}) {
-    if (auto error = Refine(field, value.m_nScale)) {
+    if (auto error = RefineForPrice(field, value)) {
       return error;
     }
   }
@@ -260,19 +276,16 @@ void ProfileBuilder::ReadCsv(
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                                     const Decimal &unit,
                                     const std::string &name) {
-  if (!m_options.m_tickSize) {
-    // The finest step becomes fine enough for the saved unit.
-    if (Refine(Field(), unit.m_nScale)) {
-      throw Failure(kExitBadArchive,
-                    fmt::format("{}: its unit {} takes the prices read so far "
-                                "out of range; give --tick-size",
-                                name, FormatDecimal(unit)));
-    }
+  // Without a given tick size the unit becomes fine enough for the saved
+  // one; either way the saved unit must be a whole number of ticks.
+  std::int64_t nRatio = 0;
+  if (!Refine(unit)) {
+    throw Failure(kExitBadArchive,
+                  fmt::format("{}: its tick size {} takes the prices read so "
+                              "far out of range; give --tick-size",
+                              name, FormatDecimal(unit)));
   }
-  // The saved unit must be a whole number of this profile's ticks.
-  std::int32_t nRatio = 0;
-  if (ToTicks(unit, Unit(), false, nRatio) != TickConversion::kExact ||
-      nRatio <= 0) {
+  if (!UnitRatio(unit, Unit(), nRatio) || nRatio > INT32_MAX) {
     throw Failure(kExitBadArchive,
                   fmt::format("{}: its tick size {} is not a multiple of the "
                               "tick size {}",

@@ -23,7 +23,8 @@ enum class BarPrice {
 };
 
 struct BuildOptions {
-  // The price unit; none: the finest decimal step among the prices read.
+  // The price unit; none: the finest decimal step among the prices read
+  // (and the units of loaded profiles).
   std::optional<Decimal> m_tickSize;
   bool m_bRound = false;  // round off-grid prices instead of refusing them
   bool m_bSpread = false; // spread a bar's volume over its ticks
@@ -76,12 +77,17 @@ private:
                                      Decimal &value);
   std::optional<RowError> Convert(const Field &field, const char *what,
                                   const Decimal &value, std::int32_t &nTicks);
-  // In the finest-step mode, refines the unit to 10^-nScale.
-  std::optional<RowError> Refine(const Field &field, int nScale);
+  // Without a given tick size, makes the unit fine enough for `step` too,
+  // rescaling the levels read so far. Returns false when they do not fit.
+  bool Refine(const Decimal &step);
+  std::optional<RowError> RefineForPrice(const Field &field,
+                                         const Decimal &price);
 
   BuildOptions m_options;
   CHostProfile &m_profile;
-  int m_nScale = 0; // finest-step mode: the unit is 10^-m_nScale
+  // Without a given tick size: the largest unit that every price read so far
+  // and every loaded unit is a multiple of.
+  std::optional<Decimal> m_unit;
   std::int64_t m_nSkipped = 0;
   std::int64_t m_nRows = 0;
   std::vector<std::string> m_skippedMessages;
