@@ -367,6 +367,28 @@ TEST(Host, WritesOutputFilesWholeAndLeavesGoodOnesOnFailure) {
                                              "out.svg", "out.vpf"}));
 }
 
+TEST(Host, OutputThroughALinkOrIntoAPipeKeepsThemWhatTheyAre) {
+  ToolRunner tool;
+  tool.Write("in.csv", "price,volume\n1.5,2\n1.75,3\n");
+  tool.Write("real.csv", "old");
+  const std::string setup = "cd '" + tool.Path("") +
+                            "' && ln -s real.csv link.csv && mkfifo pipe && "
+                            "(cat pipe > piped.csv &)";
+  ASSERT_EQ(std::system(setup.c_str()), 0);
+  ASSERT_EQ(tool.Run({"in.csv", "--format", "csv", "-o", "link.csv"}).status,
+            0);
+  ASSERT_EQ(tool.Run({"in.csv", "--format", "csv", "-o", "pipe"}).status, 0);
+  const std::string check = "cd '" + tool.Path("") +
+                            "' && test -L link.csv && test -p pipe && "
+                            "sleep 0.2";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string expected =
+      "price,high,low,volume,point_of_control,value_area\n"
+      "1.50,1.50,1.50,2,0,1\n1.75,1.75,1.75,3,1,1\n";
+  EXPECT_EQ(tool.Read("real.csv"), expected);
+  EXPECT_EQ(tool.Read("piped.csv"), expected);
+}
+
 TEST(Host, DrawsTheProfileAsSvg) {
   ToolRunner tool;
   const ToolRunner::Result result =

@@ -113,7 +113,11 @@ std::string RenderSvg(const Report &report) {
                  "stroke=\"#333\"/>\n",
                  kLeft, kTop, kTop + dPlotHeight);
   const int nEvery = std::max(1, static_cast<int>(std::ceil(kLabelGap / dRow)));
-  for (int i = n - 1; i >= 0; i -= nEvery) {
+  // Counted from the point of control, so that its row has a label.
+  for (int i = n - 1; i >= 0; --i) {
+    if ((i - area.m_nPointOfControl) % nEvery != 0) {
+      continue;
+    }
     const double dY = rowTop(i) + dRow / 2;
     fmt::format_to(
         to,
