@@ -31,6 +31,15 @@ install(FILES
   "${PROJECT_BINARY_DIR}/volprofileConfigVersion.cmake"
   DESTINATION ${VOLPROFILE_CMAKE_DIR})
 
+# The prefix is found from the file's own place, so that the package works
+# wherever it is installed (also with cmake --install --prefix).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(VOLPROFILE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH VOLPROFILE_PC_UP "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" VOLPROFILE_PC_UP "${VOLPROFILE_PC_UP}")
+  set(VOLPROFILE_PC_PREFIX "\${pcfiledir}/${VOLPROFILE_PC_UP}")
+endif()
 configure_file(cmake/volprofile.pc.in "${PROJECT_BINARY_DIR}/volprofile.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/volprofile.pc"
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -2,6 +2,7 @@
 #define VOLPROFILE_CONTAINERS_ARRAY_H
 
 #include <volprofile/containers/array_archive.h>
+#include <volprofile/containers/array_elements.h>
 #include <volprofile/containers/array_support.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
@@ -104,13 +105,6 @@ protected:
   int m_nSize;
   int m_nCapacity;
   int m_nGrowBy;
-
-private:
-  static void ConstructElements(TYPE *pElements, int nCount);
-  static void DestroyElements(TYPE *pElements, int nCount);
-  void CheckIndex(int nIndex) const;
-  bool HoldsElement(const TYPE &element) const;
-  void InsertCopies(int nIndex, const TYPE &newElement, int nCount);
 };
 
 // Sizes built from two counts wrap round like the array's 32-bit sizes do, so
@@ -125,46 +119,9 @@ CArray<TYPE, ARG_TYPE>::CArray()
 
 template <class TYPE, class ARG_TYPE> CArray<TYPE, ARG_TYPE>::~CArray() {
   if (m_pData != nullptr) {
-    DestroyElements(m_pData, m_nSize);
+    volprofile::internal::DestroyElements(m_pData, m_nSize);
     volprofile::RawFree(m_pData);
   }
-}
-
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::ConstructElements(TYPE *pElements, int nCount) {
-  std::memset(static_cast<void *>(pElements), 0,
-              static_cast<std::size_t>(nCount) * sizeof(TYPE));
-  for (int i = 0; i < nCount; ++i) {
-    ::new (static_cast<void *>(pElements + i)) TYPE();
-  }
-}
-
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::DestroyElements(TYPE *pElements, int nCount) {
-  if constexpr (!std::is_trivially_destructible<TYPE>::value) {
-    for (int i = 0; i < nCount; ++i) {
-      pElements[i].TYPE::~TYPE();
-    }
-  } else {
-    (void)pElements;
-    (void)nCount;
-  }
-}
-
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::CheckIndex(int nIndex) const {
-  if (static_cast<unsigned>(nIndex) >= static_cast<unsigned>(m_nSize)) {
-    AfxThrowInvalidArgException();
-  }
-}
-
-template <class TYPE, class ARG_TYPE>
-bool CArray<TYPE, ARG_TYPE>::HoldsElement(const TYPE &element) const {
-  const auto address = reinterpret_cast<std::uintptr_t>(std::addressof(element));
-  const auto begin = reinterpret_cast<std::uintptr_t>(m_pData);
-  return m_pData != nullptr && address >= begin &&
-         address - begin <
-             static_cast<std::uintptr_t>(m_nCapacity) * sizeof(TYPE);
 }
 
 template <class TYPE, class ARG_TYPE>
@@ -196,7 +153,7 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
 
   if (nNewSize == 0) {
     if (m_pData != nullptr) {
-      DestroyElements(m_pData, m_nSize);
+      volprofile::internal::DestroyElements(m_pData, m_nSize);
       volprofile::RawFree(m_pData);
       m_pData = nullptr;
     }
@@ -206,40 +163,50 @@ void CArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy) {
     // The first buffer holds the larger of the size and the increment; the
     // automatic increment plays no part here.
     const int capacity = nNewSize > growBy ? nNewSize : growBy;
-    const std::size_t bytes = volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
+    const std::size_t bytes =
+        volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
     auto *pData = static_cast<TYPE *>(volprofile::RawAllocate(bytes));
     // The whole new buffer is zero-filled, the spare slots included.
     std::memset(static_cast<void *>(pData + nNewSize), 0,
                 bytes - static_cast<std::size_t>(nNewSize) * sizeof(TYPE));
-    ConstructElements(pData, nNewSize);
+    try {
+      volprofile::internal::ConstructElements(pData, nNewSize);
+    } catch (...) {
+      volprofile::RawFree(pData);
+      throw;
+    }
     m_pData = pData;
     m_nSize = nNewSize;
     m_nCapacity = capacity;
   } else if (nNewSize <= m_nCapacity) {
     if (nNewSize > m_nSize) {
-      ConstructElements(m_pData + m_nSize, nNewSize - m_nSize);
+      volprofile::internal::ConstructElements(m_pData + m_nSize,
+                                              nNewSize - m_nSize);
     } else if (nNewSize < m_nSize) {
-      DestroyElements(m_pData + nNewSize, m_nSize - nNewSize);
+      volprofile::internal::DestroyElements(m_pData + nNewSize,
+                                            m_nSize - nNewSize);
     }
     m_nSize = nNewSize;
   } else {
     const int capacity =
         volprofile::NextArrayCapacity(m_nCapacity, m_nSize, nNewSize, growBy);
-    const std::size_t bytes = volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
+    const std::size_t bytes =
+        volprofile::ArraySlotBytes(capacity, sizeof(TYPE));
     // Growing the block in place where the allocator can relocates the live
     // elements by their bytes, as a fresh buffer and a copy would; on failure
     // the old block and its elements stay as they were.
-    auto *pData = static_cast<TYPE *>(volprofile::RawReallocate(m_pData, bytes));
-    ConstructElements(pData + m_nSize, nNewSize - m_nSize);
-    m_pData = pData;
-    m_nSize = nNewSize;
+    m_pData = static_cast<TYPE *>(volprofile::RawReallocate(m_pData, bytes));
+    // The array owns the larger block from here on, also if an element's
+    // constructor throws below (the size then stays as it was).
     m_nCapacity = capacity;
+    volprofile::internal::ConstructElements(m_pData + m_nSize,
+                                            nNewSize - m_nSize);
+    m_nSize = nNewSize;
   }
   m_nGrowBy = growBy;
 }
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::FreeExtra() {
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::FreeExtra() {
   if (m_nSize == m_nCapacity) {
     return;
   }
@@ -253,32 +220,31 @@ void CArray<TYPE, ARG_TYPE>::FreeExtra() {
   m_nCapacity = m_nSize;
 }
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::RemoveAll() {
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::RemoveAll() {
   SetSize(0, -1);
 }
 
 template <class TYPE, class ARG_TYPE>
 TYPE &CArray<TYPE, ARG_TYPE>::GetAt(int nIndex) {
-  CheckIndex(nIndex);
+  volprofile::internal::CheckArrayIndex(nIndex, m_nSize);
   return m_pData[nIndex];
 }
 
 template <class TYPE, class ARG_TYPE>
 const TYPE &CArray<TYPE, ARG_TYPE>::GetAt(int nIndex) const {
-  CheckIndex(nIndex);
+  volprofile::internal::CheckArrayIndex(nIndex, m_nSize);
   return m_pData[nIndex];
 }
 
 template <class TYPE, class ARG_TYPE>
 TYPE &CArray<TYPE, ARG_TYPE>::ElementAt(int nIndex) {
-  CheckIndex(nIndex);
+  volprofile::internal::CheckArrayIndex(nIndex, m_nSize);
   return m_pData[nIndex];
 }
 
 template <class TYPE, class ARG_TYPE>
 const TYPE &CArray<TYPE, ARG_TYPE>::ElementAt(int nIndex) const {
-  CheckIndex(nIndex);
+  volprofile::internal::CheckArrayIndex(nIndex, m_nSize);
   return m_pData[nIndex];
 }
 
@@ -292,8 +258,7 @@ const TYPE &CArray<TYPE, ARG_TYPE>::operator[](int nIndex) const {
   return GetAt(nIndex);
 }
 
-template <class TYPE, class ARG_TYPE>
-TYPE *CArray<TYPE, ARG_TYPE>::GetData() {
+template <class TYPE, class ARG_TYPE> TYPE *CArray<TYPE, ARG_TYPE>::GetData() {
   return m_pData;
 }
 
@@ -304,7 +269,7 @@ const TYPE *CArray<TYPE, ARG_TYPE>::GetData() const {
 
 template <class TYPE, class ARG_TYPE>
 void CArray<TYPE, ARG_TYPE>::SetAt(int nIndex, ARG_TYPE newElement) {
-  CheckIndex(nIndex);
+  volprofile::internal::CheckArrayIndex(nIndex, m_nSize);
   m_pData[nIndex] = newElement;
 }
 
@@ -314,11 +279,10 @@ void CArray<TYPE, ARG_TYPE>::SetAtGrow(int nIndex, ARG_TYPE newElement) {
     AfxThrowInvalidArgException();
   }
   if (nIndex >= m_nSize) {
-    if (HoldsElement(newElement)) {
+    if (volprofile::internal::BufferHolds(m_pData, m_nCapacity, newElement)) {
       // Growth may move or free the buffer that holds the element.
-      const TYPE copy(newElement);
-      SetSize(ArrayWrappingSum(nIndex, 1), -1);
-      m_pData[nIndex] = copy;
+      TYPE copy(newElement);
+      SetAtGrow(nIndex, copy);
       return;
     }
     SetSize(ArrayWrappingSum(nIndex, 1), -1);
@@ -363,30 +327,34 @@ void CArray<TYPE, ARG_TYPE>::InsertAt(int nIndex, ARG_TYPE newElement,
   if (nIndex < 0 || nCount <= 0) {
     AfxThrowInvalidArgException();
   }
-  if (HoldsElement(newElement)) {
+  if (volprofile::internal::BufferHolds(m_pData, m_nCapacity, newElement)) {
     // Growing and shifting both move the element's own slot.
-    const TYPE copy(newElement);
-    InsertCopies(nIndex, copy, nCount);
-  } else {
-    InsertCopies(nIndex, newElement, nCount);
+    TYPE copy(newElement);
+    InsertAt(nIndex, copy, nCount);
+    return;
   }
-}
-
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::InsertCopies(int nIndex, const TYPE &newElement,
-                                          int nCount) {
   if (nIndex >= m_nSize) {
     SetSize(ArrayWrappingSum(nIndex, nCount), -1);
   } else {
     const int nOldSize = m_nSize;
     SetSize(ArrayWrappingSum(nOldSize, nCount), -1);
-    DestroyElements(m_pData + nOldSize, nCount);
+    volprofile::internal::DestroyElements(m_pData + nOldSize, nCount);
+    const std::size_t nTailBytes =
+        static_cast<std::size_t>(nOldSize - nIndex) * sizeof(TYPE);
     volprofile::CheckedByteMove(
         m_pData + nIndex + nCount,
         static_cast<std::size_t>(m_nCapacity - nIndex - nCount) * sizeof(TYPE),
-        m_pData + nIndex,
-        static_cast<std::size_t>(nOldSize - nIndex) * sizeof(TYPE));
-    ConstructElements(m_pData + nIndex, nCount);
+        m_pData + nIndex, nTailBytes);
+    try {
+      volprofile::internal::ConstructElements(m_pData + nIndex, nCount);
+    } catch (...) {
+      // An element's constructor threw: put the tail back where it was.
+      std::memmove(static_cast<void *>(m_pData + nIndex),
+                   static_cast<const void *>(m_pData + nIndex + nCount),
+                   nTailBytes);
+      m_nSize = nOldSize;
+      throw;
+    }
   }
   for (int i = nIndex; i < nIndex + nCount; ++i) {
     m_pData[i] = newElement;
@@ -421,7 +389,7 @@ void CArray<TYPE, ARG_TYPE>::RemoveAt(int nIndex, int nCount) {
       nUpper < nCount) {
     AfxThrowInvalidArgException();
   }
-  DestroyElements(m_pData + nIndex, nCount);
+  volprofile::internal::DestroyElements(m_pData + nIndex, nCount);
   if (nUpper < m_nSize) {
     volprofile::CheckedByteMove(
         m_pData + nIndex,
@@ -460,7 +428,7 @@ void CArray<TYPE, ARG_TYPE>::Serialize(CArchive &ar) {
     TYPE *pData = nullptr;
     volprofile::LoadArrayImages(ar, nCount, nCapacity, pData);
     if (m_pData != nullptr) {
-      DestroyElements(m_pData, m_nSize);
+      volprofile::internal::DestroyElements(m_pData, m_nSize);
       volprofile::RawFree(m_pData);
     }
     m_pData = pData;
