@@ -270,6 +270,13 @@ TEST(Host, RowsGroupTicksAndShrinkLikeTheLibrary) {
                           "4", "--format", "json"})),
       rows);
 
+  // Levels without volume do not stop the shrink, even at an end.
+  tool.Write("empty-end.csv", "price,volume\n1,0\n2,5\n3,1\n4,2\n5,3\n6,0\n");
+  const ToolRunner::Result ends =
+      tool.Run({"empty-end.csv", "--rows", "2", "--format", "csv"});
+  EXPECT_EQ(ends.status, 0) << ends.err;
+  EXPECT_EQ(ParseCsvOutput(ends.out).size(), 2u);
+
   auto shrunk = ReferenceProfile(ticks);
   shrunk->fnShrink(12);
   ASSERT_EQ(shrunk->fnGetSize(), 12);

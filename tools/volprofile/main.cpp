@@ -213,7 +213,7 @@ int Run(const Options &options) {
     WriteFileAtomically(options.m_save, SaveProfile(profile.Levels(), unit));
   }
   if (options.m_nRows > 0) {
-    profile.fnShrink(options.m_nRows);
+    profile.Shrink(options.m_nRows);
   }
   const Report report = MakeReport(profile, unit, options.m_dShare,
                                    options.m_bTwoRows ? ValueAreaStep::kTwoRows

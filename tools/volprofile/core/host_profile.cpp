@@ -128,6 +128,19 @@ bool CHostProfile::Scale(std::int64_t nFactor) {
   return true;
 }
 
+void CHostProfile::Shrink(int nCount) {
+  CSession *pLevels = m_arrSession.GetData();
+  const int n = m_arrSession.GetSize();
+  int nKept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (pLevels[i].m_dVolume != 0.0) {
+      pLevels[nKept++] = pLevels[i];
+    }
+  }
+  m_arrSession.SetSize(nKept);
+  fnShrink(nCount);
+}
+
 bool CHostProfile::GroupRows(int nTicksPerRow) {
   if (nTicksPerRow <= 1) {
     return true;

@@ -35,6 +35,11 @@ public:
   // nothing, when a row's price would not fit a 32-bit price.
   bool GroupRows(int nTicksPerRow);
 
+  // Shrinks the merged levels to nCount with fnShrink. Levels of volume 0
+  // are removed first: the shrink cannot fold toward an empty end level, and
+  // it would remove them all the same.
+  void Shrink(int nCount);
+
   // The levels, for saving and loading.
   CArray<CSession, CSession &> &Levels() { return m_arrSession; }
 
