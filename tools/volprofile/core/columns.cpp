@@ -31,7 +31,7 @@ struct Role {
 // and the column is optional.
 int FindColumn(const std::vector<Field> &header, const Role &role,
                const std::string &given, bool bRequired,
-               const std::string &file) {
+               const std::string &file, std::int64_t nLine) {
   std::vector<std::string> wanted = role.m_aliases;
   if (!given.empty()) {
     wanted = {Lower(given)};
@@ -45,7 +45,7 @@ int FindColumn(const std::vector<Field> &header, const Role &role,
     if (nFound >= 0) {
       throw Failure(
           kExitBadInput,
-          AtLocation(file, 1, header[i].m_nColumn,
+          AtLocation(file, nLine, header[i].m_nColumn,
                      fmt::format("ambiguous {} column: \"{}\" at "
                                  "column {} and \"{}\" at column "
                                  "{}; choose one with {}",
@@ -61,7 +61,7 @@ int FindColumn(const std::vector<Field> &header, const Role &role,
       looked += (looked.empty() ? "" : ", ") + alias;
     }
     throw Failure(kExitBadInput,
-                  AtLocation(file, 1, 0,
+                  AtLocation(file, nLine, 0,
                              fmt::format("no {} column (looked for {}); name "
                                          "it with {}",
                                          role.m_role, looked, role.m_option)));
@@ -76,7 +76,8 @@ int ColumnMap::NeededFields() const {
 }
 
 ColumnMap ResolveColumns(const std::vector<Field> &header,
-                         const ColumnNames &names, const std::string &file) {
+                         const ColumnNames &names, const std::string &file,
+                         std::int64_t nLine) {
   static const Role kPrice{
       "price", "--price-column", {"price", "last", "close"}};
   static const Role kVolume{"volume",
@@ -86,21 +87,23 @@ ColumnMap ResolveColumns(const std::vector<Field> &header,
   static const Role kLow{"low", "--low-column", {"low"}};
 
   ColumnMap map;
-  map.m_nPrice = FindColumn(header, kPrice, names.m_price, true, file);
-  map.m_nVolume = FindColumn(header, kVolume, names.m_volume, true, file);
-  map.m_nHigh = FindColumn(header, kHigh, names.m_high, false, file);
-  map.m_nLow = FindColumn(header, kLow, names.m_low, false, file);
+  map.m_nPrice = FindColumn(header, kPrice, names.m_price, true, file, nLine);
+  map.m_nVolume =
+      FindColumn(header, kVolume, names.m_volume, true, file, nLine);
+  map.m_nHigh = FindColumn(header, kHigh, names.m_high, false, file, nLine);
+  map.m_nLow = FindColumn(header, kLow, names.m_low, false, file, nLine);
   if ((map.m_nHigh >= 0) != (map.m_nLow >= 0)) {
     // Bars need both ends of their range; ask for the one that is missing.
     FindColumn(header, map.m_nHigh >= 0 ? kLow : kHigh,
-               map.m_nHigh >= 0 ? names.m_low : names.m_high, true, file);
+               map.m_nHigh >= 0 ? names.m_low : names.m_high, true, file,
+               nLine);
   }
   const int nUsed[] = {map.m_nPrice, map.m_nVolume, map.m_nHigh, map.m_nLow};
   for (int i = 0; i < 4; ++i) {
     for (int j = i + 1; j < 4; ++j) {
       if (nUsed[i] >= 0 && nUsed[i] == nUsed[j]) {
         throw Failure(kExitBadInput,
-                      AtLocation(file, 1, header[nUsed[i]].m_nColumn,
+                      AtLocation(file, nLine, header[nUsed[i]].m_nColumn,
                                  fmt::format("column \"{}\" is named for two "
                                              "roles",
                                              header[nUsed[i]].m_text)));

@@ -3,6 +3,7 @@
 
 #include "csv_fields.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ struct ColumnMap {
 // quantity or amount; high and low by those names. Throws Failure (bad
 // input) naming the file when a column is missing or more than one header
 // matches it, and when only one of high and low is there.
+// nLine is the header's line number, for the messages.
 ColumnMap ResolveColumns(const std::vector<Field> &header,
-                         const ColumnNames &names, const std::string &file);
+                         const ColumnNames &names, const std::string &file,
+                         std::int64_t nLine = 1);
 
 } // namespace cli
 } // namespace volprofile

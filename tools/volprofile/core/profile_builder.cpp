@@ -223,7 +223,8 @@ void ProfileBuilder::ReadCsv(
     throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
                                             "unterminated quote in header"));
   }
-  const ColumnMap columns = ResolveColumns(fields, m_options.m_columns, name);
+  const ColumnMap columns =
+      ResolveColumns(fields, m_options.m_columns, name, nHeaderLine);
   const std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
 
   std::int64_t nRowsHere = 0;
