@@ -61,6 +61,11 @@ set(required
   "CVolIndexArray::AddZeroCount()"
   "CVolIndexArray::fnGetDataStartIdx() const"
   "vtable for CVolIndexArray"
+  # The price tree's protected steps, for hosts' derived classes.
+  "CSessionArray::DoBuildMergedBTree(CArray<CNode, CNode&>&)"
+  "CSessionArray::DoMergeNode(CArray<CNode, CNode&>&, int, int)"
+  "CSessionArray::DoStretchBTree(CArray<CNode, CNode&>&, CArray<CSession, CSession&>&)"
+  "CSessionArray::DoIteration(CArray<CNode, CNode&>&, int, CArray<CSession, CSession&>&, int&)"
   # The records.
   "CSession::CSession()"
   "CSession::CSession(int, int, int, double)"
@@ -96,12 +101,14 @@ foreach(symbol IN LISTS required)
 endforeach()
 
 # Nothing internal: no anonymous namespace, no volprofile::internal, no
-# private helper of the array, and none of the three internal instantiations.
+# private helper of the array, and none of the three internal instantiations'
+# own members (the protected steps of the session array take them as
+# arguments, and are exported).
 foreach(symbol IN LISTS symbols)
   if(symbol MATCHES "anonymous namespace"
      OR symbol MATCHES "volprofile::internal"
      OR symbol MATCHES "CArray<.*>::(ConstructElements|DestroyElements|CheckIndex|HoldsElement|InsertCopies)\\("
-     OR symbol MATCHES "CArray<(CSession|CNode|int)[ ,]")
+     OR symbol MATCHES "^((vtable|typeinfo|typeinfo name|VTT) for )?CArray<(CSession|CNode|int)[ ,]")
     string(APPEND failures "  internal: ${symbol}\n")
   endif()
 endforeach()

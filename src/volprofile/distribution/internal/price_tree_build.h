@@ -1,0 +1,33 @@
+#ifndef VOLPROFILE_DISTRIBUTION_INTERNAL_PRICE_TREE_BUILD_H
+#define VOLPROFILE_DISTRIBUTION_INTERNAL_PRICE_TREE_BUILD_H
+
+#include <volprofile/containers/array.h>
+#include <volprofile/records/node.h>
+#include <volprofile/records/session.h>
+
+namespace volprofile {
+namespace internal {
+
+struct SortAndMergeRun;
+
+// Builds the price tree over `levels` in linear time (after a radix sort when
+// the prices span more than there are levels). `nodes` holds one childless
+// node per level. Afterwards `nodes` is exactly the array that placing level
+// 1, 2, ... from the root gives, and each price's levels have been merged into
+// its first level in index order, as that placement merges them.
+//
+// The tree of the distinct prices placed in order of first appearance is
+// their Cartesian tree: in price order, with the smaller first index above.
+// One stack pass over the first indices in price order builds it.
+//
+// With a run, sizes the run's output to the number of distinct prices, or
+// marks the run ascending (the tree is then a chain of right links). Every
+// allocation comes before the first merge: the memory exception leaves
+// `levels` as they were.
+void BuildMergedPriceTree(CArray<CSession, CSession &> &levels,
+                          CArray<CNode, CNode &> &nodes, SortAndMergeRun *run);
+
+} // namespace internal
+} // namespace volprofile
+
+#endif // VOLPROFILE_DISTRIBUTION_INTERNAL_PRICE_TREE_BUILD_H
