@@ -1,11 +1,9 @@
-// Batching the input through fnSortAndMerge.
+// Batching the input through fnSortAndMerge, and reshaping the levels.
 #include "host_profile.h"
 
 #include "failure.h"
 
 #include <algorithm>
-#include <utility>
-#include <vector>
 
 namespace volprofile {
 namespace cli {
@@ -52,60 +50,13 @@ void CHostProfile::MergeIfFull() {
   if (nPending < std::max(kMinimumBatch, 2 * m_nMerged)) {
     return;
   }
-  ShuffleUnmerged();
   fnSortAndMerge();
-  ArrangeAsBalancedTree();
   m_nMerged = fnGetSize();
 }
 
 void CHostProfile::Finish() {
-  ShuffleUnmerged();
   fnSortAndMerge();
-  // The levels are now ascending; a later batch rearranges them first.
-  m_nMerged = 0;
-}
-
-void CHostProfile::ShuffleUnmerged() {
-  CSession *pLevels = m_arrSession.GetData();
-  const int n = m_arrSession.GetSize();
-  for (int i = n - 1; i > m_nMerged; --i) {
-    // splitmix64: a fixed sequence, so that runs are reproducible.
-    std::uint64_t z = (m_nShuffleState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    const int nSpan = i - m_nMerged + 1;
-    const int j =
-        m_nMerged + static_cast<int>(z % static_cast<unsigned>(nSpan));
-    std::swap(pLevels[i], pLevels[j]);
-  }
-}
-
-void CHostProfile::ArrangeAsBalancedTree() {
-  // The middle level first, then the middles of the two halves, and so on:
-  // inserted in this order, the sorted levels form a balanced tree.
-  const int n = m_arrSession.GetSize();
-  if (n < 3) {
-    return;
-  }
-  const CSession *pLevels = m_arrSession.GetData();
-  std::vector<CSession> sorted(pLevels, pLevels + n);
-  std::vector<std::pair<int, int>> ranges;
-  ranges.reserve(static_cast<std::size_t>(n));
-  ranges.emplace_back(0, n - 1);
-  CSession *pOut = m_arrSession.GetData();
-  int nOut = 0;
-  for (std::size_t next = 0; next < ranges.size(); ++next) {
-    const auto [nLow, nHigh] = ranges[next];
-    const int nMiddle = nLow + (nHigh - nLow) / 2;
-    pOut[nOut++] = sorted[static_cast<std::size_t>(nMiddle)];
-    if (nLow < nMiddle) {
-      ranges.emplace_back(nLow, nMiddle - 1);
-    }
-    if (nMiddle < nHigh) {
-      ranges.emplace_back(nMiddle + 1, nHigh);
-    }
-  }
+  m_nMerged = fnGetSize();
 }
 
 bool CHostProfile::Scale(std::int64_t nFactor) {
@@ -157,7 +108,6 @@ bool CHostProfile::GroupRows(int nTicksPerRow) {
     pLevels[i].m_nPrice = static_cast<int>(
         FloorDiv(pLevels[i].m_nPrice, nTicksPerRow) * nTicksPerRow);
   }
-  m_nMerged = 0;
   Finish();
   return true;
 }

@@ -9,11 +9,7 @@ namespace volprofile {
 namespace cli {
 
 // The host's session array. It merges as it goes, so that a long input never
-// holds more than a bounded batch of raw levels, and feeds the price tree of
-// fnSortAndMerge in an order that keeps the tree shallow: the levels already
-// merged in the order of a balanced tree, the new ones in a fixed shuffle.
-// Without that, input sorted by price (a saved profile, or this tool's own
-// CSV output read back) would make the tree a chain.
+// holds more than a bounded batch of raw levels at once.
 class CHostProfile : public CSessionArray {
 public:
   // fnAddTick and fnAddRange that throw Failure (internal) when the array
@@ -45,11 +41,8 @@ public:
 
 private:
   void MergeIfFull();
-  void ShuffleUnmerged();
-  void ArrangeAsBalancedTree();
 
   int m_nMerged = 0; // leading levels already merged, one per price
-  std::uint64_t m_nShuffleState = 0x9E3779B97F4A7C15ull;
 };
 
 } // namespace cli
