@@ -159,12 +159,22 @@ TEST(SessionSweep, AFailedSortAndMergeLeavesTheLevelsAsTheyWere) {
        [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
       {"fnSortAndMerge over 300 descending levels", Ordered(300, 1),
        [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
-      {"fnSortAndMerge over 30 ascending levels", Ordered(30, 2),
-       [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
   };
   for (const auto &sweep : sweeps) {
     SweepBothModes(sweep);
   }
+}
+
+TEST(SessionSweep, SortAndMergeOfAscendingLevelsNeedsNoMemory) {
+  // Strictly ascending levels are their own result: there is no failure
+  // point to sweep, and every allocation failing changes nothing.
+  std::unique_ptr<SessionPair> pair = Ordered(30, 2)();
+  const ObjectState before = WithoutAddresses(pair->State());
+  volprofile::FailAllocationAfter(0, true);
+  const int result = pair->target.fnSortAndMerge();
+  volprofile::ClearAllocationFailure();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(WithoutAddresses(pair->State()), before);
 }
 
 TEST(SessionSweep, ShrinkingRecoversFromAFailedAllocation) {
