@@ -16,10 +16,16 @@ namespace {
 
 constexpr std::size_t kImageBytes = 32;
 
+// The files live in memory (/dev/shm where there is one, else TMPDIR or
+// /tmp): both sides then pay the same page-cache copy, and neither waits for
+// the disk's writeback of the previous repetition's 320 MB.
 std::string ScratchPath(const char *what) {
   const char *dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/volprofile-bench-" +
-         what + "-" + std::to_string(getpid());
+  std::string base = dir != nullptr ? dir : "/tmp";
+  if (dir == nullptr && access("/dev/shm", W_OK) == 0) {
+    base = "/dev/shm";
+  }
+  return base + "/volprofile-bench-" + what + "-" + std::to_string(getpid());
 }
 
 void Store(const CArray<CSession, CSession &> &levels,
