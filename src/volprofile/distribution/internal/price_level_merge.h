@@ -7,10 +7,19 @@ namespace volprofile {
 namespace internal {
 
 // The merged volume: from + into. Every merge by price adds through this one
-// function, so that all of them add the two operands alike, also where the
-// order of the operands shows: in the sign and payload of a NaN sum, which a
-// compiler free to commute the addition may give either way.
-inline double MergedVolume(double dFrom, double dInto) { return dFrom + dInto; }
+// function, so that all of them give the same sum also where the order of the
+// operands shows: when both are NaN, the processor returns the first one's
+// payload and sign. A compiler may commute a plain addition differently at
+// each place it is inlined (and did, between the price tree and the direct
+// merge at -O2), so on x86-64 the addition is spelled out with `from` first.
+inline double MergedVolume(double dFrom, double dInto) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  __asm__("addsd %1, %0" : "+x"(dFrom) : "x"(dInto));
+  return dFrom;
+#else
+  return dFrom + dInto;
+#endif
+}
 
 // Merges level `from` into level `into` of the same price: `into` takes the
 // higher high, the lower low and the volume from + into (in that operand
