@@ -2,8 +2,11 @@
 #include <volprofile/platform/raw_storage.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace volprofile {
 namespace {
@@ -64,6 +67,29 @@ std::size_t TotalBytes(std::size_t bytes) noexcept {
   return bytes + kHeaderBytes;
 }
 
+// Blocks at least this large ask the kernel for transparent huge pages: the
+// first touch of a fresh buffer then faults once per 2 MB instead of once per
+// 4 KB, which for buffers of hundreds of megabytes costs several times less.
+constexpr std::size_t kHugePageThreshold = std::size_t{8} << 20;
+constexpr std::uintptr_t kPageBytes = 4096;
+
+// Advises huge pages for the whole pages that the block lies in. Advice on the
+// block's whole mapping, not just its 2 MB-aligned interior, keeps the mapping
+// one region, so that a later in-place growth of the mapping inherits it.
+// Advice only: a kernel that refuses it changes nothing.
+void AdviseHugePages(void *raw, std::size_t total) noexcept {
+#ifdef MADV_HUGEPAGE
+  const auto begin = reinterpret_cast<std::uintptr_t>(raw) & ~(kPageBytes - 1);
+  const auto end =
+      (reinterpret_cast<std::uintptr_t>(raw) + total + kPageBytes - 1) &
+      ~(kPageBytes - 1);
+  (void)madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)raw;
+  (void)total;
+#endif
+}
+
 } // namespace
 
 void *RawAllocate(std::size_t bytes) {
@@ -74,6 +100,9 @@ void *RawAllocate(std::size_t bytes) {
   void *raw = total == 0 ? nullptr : std::malloc(total);
   if (raw == nullptr) {
     AfxThrowMemoryException();
+  }
+  if (bytes >= kHugePageThreshold) {
+    AdviseHugePages(raw, total);
   }
   auto *header = static_cast<BlockHeader *>(raw);
   header->bytes = bytes;
@@ -96,6 +125,12 @@ void *RawReallocate(void *block, std::size_t bytes) {
   void *raw = total == 0 ? nullptr : std::realloc(header, total);
   if (raw == nullptr) {
     AfxThrowMemoryException();
+  }
+  // A block that moved is a new mapping; one that grew in place keeps the
+  // advice it had once it was large.
+  if (bytes >= kHugePageThreshold &&
+      (raw != static_cast<void *>(header) || oldBytes < kHugePageThreshold)) {
+    AdviseHugePages(raw, total);
   }
   header = static_cast<BlockHeader *>(raw);
   header->bytes = bytes;
