@@ -27,6 +27,11 @@ private:
 } // namespace
 
 int CSessionArray::fnSortAndMerge() {
+  // Strictly ascending levels are their own walk: the tree, the walk and the
+  // copy back would leave them as they are.
+  if (volprofile::internal::AreOwnWalk(m_arrSession)) {
+    return 1;
+  }
   CArray<CNode, CNode &> arrNode;
   CArray<CSession, CSession &> arrOut;
   volprofile::internal::SortAndMergeRun run;
@@ -36,16 +41,15 @@ int CSessionArray::fnSortAndMerge() {
     if (DoBuildMergedBTree(arrNode) == 0) {
       return 0;
     }
-    if (run.ascending) {
-      // Strictly ascending levels are their own walk: copying the walk back
-      // would leave the array as it is.
-      return 1;
-    }
-    int nCount = 0;
-    DoIteration(arrNode, 0, arrOut, nCount);
+  }
+  if (run.listed) {
+    // The build has listed the walk's order: the walk is a gather.
+    volprofile::internal::EmitListedLevels(m_arrSession, arrOut);
+  } else if (DoStretchBTree(arrNode, arrOut) == 0) {
+    return 0;
   }
   // Shrinks or keeps the size: needs no memory.
-  m_arrSession.Copy(arrOut);
+  volprofile::internal::CopyLevelsBack(m_arrSession, arrOut);
   return 1;
 }
 
@@ -96,15 +100,7 @@ int CSessionArray::DoStretchBTree(CArray<CNode, CNode &> &arrNode,
 void CSessionArray::DoIteration(CArray<CNode, CNode &> &arrNode, int nNode,
                                 CArray<CSession, CSession &> &arrOut,
                                 int &nCount) {
-  if (m_pSortAndMergeRun != nullptr && m_pSortAndMergeRun->output == &arrOut) {
-    // fnSortAndMerge's own output holds one slot per distinct price, so the
-    // stack fits in its unwritten tail and the walk allocates nothing.
-    volprofile::internal::OutputTailStack stack(arrOut, m_arrSession, arrNode);
-    volprofile::internal::WalkPriceTree(arrNode, m_arrSession, nNode, arrOut,
-                                        nCount, stack);
-  } else {
-    volprofile::internal::GrowingNodeStack stack;
-    volprofile::internal::WalkPriceTree(arrNode, m_arrSession, nNode, arrOut,
-                                        nCount, stack);
-  }
+  volprofile::internal::GrowingNodeStack stack;
+  volprofile::internal::WalkPriceTree(arrNode, m_arrSession, nNode, arrOut,
+                                      nCount, stack);
 }
