@@ -52,28 +52,31 @@ struct Window {
   std::uint32_t mask;
 
   CNode *Slot(int price) const {
-    return nodes + kNodesPerSlot * static_cast<std::size_t>(
-                                       (static_cast<std::uint32_t>(price) -
-                                        base) &
-                                       mask);
+    return nodes + kNodesPerSlot *
+                       static_cast<std::size_t>(
+                           (static_cast<std::uint32_t>(price) - base) & mask);
   }
 };
 
+// The volume lives in the two child fields of the slot's third node, read
+// and written as one 8-byte value: the running sum is stored and loaded again
+// at once when the next level has the same price, and an 8-byte load of two
+// 4-byte stores would wait for them to reach the cache.
 inline double SlotVolume(const CNode *slot) {
-  const std::uint64_t bits =
-      static_cast<std::uint32_t>(slot[2].m_nLeft) |
-      static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot[2].m_nRight))
-          << 32;
   double volume;
-  std::memcpy(&volume, &bits, sizeof volume);
+  std::memcpy(&volume, &slot[2].m_nLeft, sizeof volume);
   return volume;
 }
 
 inline void SetSlotVolume(CNode *slot, double volume) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &volume, sizeof bits);
-  slot[2].m_nLeft = static_cast<int>(static_cast<std::uint32_t>(bits));
-  slot[2].m_nRight = static_cast<int>(static_cast<std::uint32_t>(bits >> 32));
+  std::memcpy(&slot[2].m_nLeft, &volume, sizeof volume);
+}
+
+// Whether a node's child fields are adjacent, as the window's volumes need.
+bool ChildFieldsAdjacent() {
+  const CNode node;
+  return reinterpret_cast<const unsigned char *>(&node.m_nRight) ==
+         reinterpret_cast<const unsigned char *>(&node.m_nLeft) + sizeof(int);
 }
 
 inline void ClearSlot(CNode *slot) {
@@ -86,7 +89,7 @@ inline void ClearSlot(CNode *slot) {
 // The largest window that the nodes hold, or 0 when they hold none.
 std::uint32_t WindowCapacity(int n) {
   std::uint32_t capacity = 1;
-  if (n / kNodesPerSlot < 1) {
+  if (n / kNodesPerSlot < 1 || !ChildFieldsAdjacent()) {
     return 0;
   }
   while (capacity <= static_cast<std::uint32_t>(n / kNodesPerSlot) / 2) {
