@@ -14,7 +14,11 @@ bool FoldByHeap(CArray<CSession, CSession &> &levels, long long iterations) {
     return false;
   }
   try {
-    volprofile::internal::FoldSmallestByHeap(levels, iterations);
+    if (volprofile::internal::HasOnlyNormalInteriorVolumes(levels)) {
+      volprofile::internal::FoldSmallestByOctaves(levels, iterations);
+    } else {
+      volprofile::internal::FoldSmallestByHeap(levels, iterations);
+    }
   } catch (CMemoryException *exception) {
     exception->Delete();
     return false;

@@ -39,6 +39,18 @@ bool HasOnlyNonNegativeVolumes(const CArray<CSession, CSession &> &levels);
 void FoldSmallestByHeap(CArray<CSession, CSession &> &levels,
                         long long iterations);
 
+// Whether no interior level has a volume that is subnormal (nonzero and
+// below the smallest normal double): FoldSmallestByOctaves needs that.
+bool HasOnlyNormalInteriorVolumes(const CArray<CSession, CSession &> &levels);
+
+// FoldSmallestByHeap for levels whose interior volumes are also normal (or
+// 0 or infinite): the same folds, the same exception at the same fold, in
+// the order of the volumes' octaves, so that the next levels to fold are
+// known ahead. Raises the memory exception before any fold when its tables
+// cannot be had.
+void FoldSmallestByOctaves(CArray<CSession, CSession &> &levels,
+                           long long iterations);
+
 } // namespace internal
 } // namespace volprofile
 
