@@ -2,7 +2,7 @@
 #define VOLPROFILE_VOLPROFILE_H
 
 // Everything a host needs: the platform facilities, the records, the array
-// template, the volume index and the session array.
+// template, the volume index, the session array and its analysis.
 #include <volprofile/platform/char_string.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
@@ -14,5 +14,7 @@
 #include <volprofile/containers/array.h>
 #include <volprofile/volindex/vol_index_array.h>
 #include <volprofile/distribution/session_array.h>
+#include <volprofile/analysis/point_of_control.h>
+#include <volprofile/analysis/value_area.h>
 
 #endif // VOLPROFILE_VOLPROFILE_H

@@ -128,6 +128,13 @@ template <class Image> constexpr int ChunkElements() {
   return static_cast<int>(kChunkBytes / Image::kBytes);
 }
 
+// The first read of a load asks for no more than this, whatever the count.
+constexpr std::size_t kFirstChunkBytes = 256;
+
+template <class Image> constexpr int FirstChunkElements() {
+  return static_cast<int>(kFirstChunkBytes / Image::kBytes);
+}
+
 int Smaller(int a, int b) { return a < b ? a : b; }
 
 // The elements loaded so far, in a raw-storage block that grows as images
@@ -197,21 +204,24 @@ template <class Image>
 void LoadImages(CArchive &ar, int nCount, int nCapacity,
                 typename Image::Element *&pData) {
   using T = typename Image::Element;
-  const int firstChunk = Smaller(nCount, ChunkElements<Image>());
-  internal::ScratchBuffer<unsigned char> images(
-      static_cast<std::size_t>(firstChunk) * Image::kBytes);
   StagedElements<T> staged;
-  staged.Resize(firstChunk);
 
   while (staged.constructed() < nCount) {
     const int loaded = staged.constructed();
-    const int n = Smaller(nCount - loaded, ChunkElements<Image>());
+    // Each read asks for at most as many images as have arrived so far (a
+    // few to begin with), so that the conversion buffer, like the block,
+    // follows the bytes delivered and not the count that the archive claims.
+    const int allowed = loaded > FirstChunkElements<Image>()
+                            ? loaded
+                            : FirstChunkElements<Image>();
+    const int n = Smaller(nCount - loaded,
+                          Smaller(allowed, ChunkElements<Image>()));
     const auto bytes = static_cast<unsigned>(n * Image::kBytes);
+    internal::ScratchBuffer<unsigned char> images(bytes);
     if (ar.Read(images.data(), bytes) != bytes) {
       AfxThrowArchiveException(CArchiveException::endOfFile);
     }
-    // The block doubles only once the data has filled it, so memory follows
-    // the bytes delivered and not the count that the archive claims.
+    // The block doubles only once the data has filled it.
     if (loaded + n > staged.slots()) {
       const int doubled =
           staged.slots() > INT_MAX / 2 ? INT_MAX : 2 * staged.slots();

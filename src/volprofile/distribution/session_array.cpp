@@ -23,6 +23,15 @@ void FormatTruncatedVolume(CString &text, double dVolume) {
   }
 }
 
+// One price field of the level at nIndex as a decimal integer. The result
+// string exists before the level is fetched, as for every string getter.
+CString FormatPriceField(const CArray<CSession, CSession &> &levels, int nIndex,
+                         int CSession::*field) {
+  CString text;
+  text.Format("%d", levels.GetAt(nIndex).*field);
+  return text;
+}
+
 } // namespace
 
 CSessionArray::CSessionArray() = default;
@@ -73,21 +82,15 @@ double CSessionArray::fnGetMaxVolume() {
 }
 
 CString CSessionArray::fnGetPriceString(int nIndex) {
-  CString text;
-  text.Format("%d", m_arrSession.GetAt(nIndex).m_nPrice);
-  return text;
+  return FormatPriceField(m_arrSession, nIndex, &CSession::m_nPrice);
 }
 
 CString CSessionArray::fnGetHignString(int nIndex) {
-  CString text;
-  text.Format("%d", m_arrSession.GetAt(nIndex).m_nHigh);
-  return text;
+  return FormatPriceField(m_arrSession, nIndex, &CSession::m_nHigh);
 }
 
 CString CSessionArray::fnGetLowString(int nIndex) {
-  CString text;
-  text.Format("%d", m_arrSession.GetAt(nIndex).m_nLow);
-  return text;
+  return FormatPriceField(m_arrSession, nIndex, &CSession::m_nLow);
 }
 
 CString CSessionArray::fnGetVolumeString(int nIndex) {

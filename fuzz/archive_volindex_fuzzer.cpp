@@ -1,0 +1,8 @@
+// Loading a CArray<CVolIndex> from arbitrary bytes; see archive_load_fuzzer.h.
+#include "archive_load_fuzzer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
+                                      std::size_t size) {
+  fuzzing::FuzzArchiveLoad<CVolIndex, CVolIndex>(data, size);
+  return 0;
+}

@@ -1,0 +1,455 @@
+// The volprofile host run as a user runs it, its outputs read back and
+// compared with the library's own result for the same data.
+#include "reference.h"
+#include "tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+using nlohmann::json;
+using volprofile::CValueArea;
+using volprofile::FindValueArea;
+using volprofile::ValueAreaStep;
+
+namespace {
+
+// Checks the host's JSON against the library's profile, prices in quarters.
+void ExpectJsonMatches(const json &doc, CSessionArray &expected,
+                       double share = 70, bool twoRows = false) {
+  const CValueArea area =
+      FindValueArea(expected, share,
+                    twoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow);
+  const json &levels = doc.at("levels");
+  ASSERT_EQ(static_cast<int>(levels.size()), expected.fnGetSize());
+  for (int i = 0; i < expected.fnGetSize(); ++i) {
+    const CSession &level = expected.fnGetSession(i);
+    const json &got = levels.at(static_cast<std::size_t>(i));
+    EXPECT_EQ(got.at("price").get<double>(), level.m_nPrice * 0.25) << i;
+    EXPECT_EQ(got.at("high").get<double>(), level.m_nHigh * 0.25) << i;
+    EXPECT_EQ(got.at("low").get<double>(), level.m_nLow * 0.25) << i;
+    EXPECT_EQ(got.at("volume").get<double>(), level.m_dVolume) << i;
+  }
+  EXPECT_EQ(doc.at("total_volume").get<double>(), area.m_dTotalVolume);
+  EXPECT_EQ(doc.at("point_of_control").at("index").get<int>(),
+            area.m_nPointOfControl);
+  const json &va = doc.at("value_area");
+  EXPECT_EQ(va.at("first_index").get<int>(), area.m_nFirst);
+  EXPECT_EQ(va.at("last_index").get<int>(), area.m_nLast);
+  EXPECT_EQ(va.at("low").get<double>(), area.m_nLowPrice * 0.25);
+  EXPECT_EQ(va.at("high").get<double>(), area.m_nHighPrice * 0.25);
+  EXPECT_EQ(va.at("volume").get<double>(), area.m_dVolume);
+  EXPECT_EQ(va.at("levels").get<int>(), area.GetLevelCount());
+}
+
+json ParseJson(const ToolRunner::Result &result) {
+  EXPECT_EQ(result.status, 0) << result.err;
+  return json::parse(result.out);
+}
+
+// The same document without the title, which names the inputs.
+json Untitled(json doc) {
+  doc.erase("title");
+  return doc;
+}
+
+std::vector<Tick> SampleTicks() {
+  std::ifstream in(VOLPROFILE_DATA_DIR "/synthetic_ticks.csv");
+  std::string line;
+  std::getline(in, line);
+  std::vector<Tick> ticks;
+  while (std::getline(in, line)) {
+    // time,price,size with prices on a 0.25 grid, e.g. 4500.25
+    const std::size_t a = line.find(',');
+    const std::size_t b = line.find(',', a + 1);
+    const std::string price = line.substr(a + 1, b - a - 1);
+    const std::size_t dot = price.find('.');
+    const long cents = std::atol(price.substr(0, dot).c_str()) * 100 +
+                       std::atol(price.substr(dot + 1).c_str());
+    ticks.push_back({static_cast<int>(cents / 25),
+                     std::strtod(line.c_str() + b + 1, nullptr)});
+  }
+  return ticks;
+}
+
+} // namespace
+
+TEST(Host, CsvOutputOfTicksMatchesTheLibrary) {
+  ToolRunner tool;
+  const std::vector<Tick> ticks = RandomTicks(20000, 1, 400);
+  tool.Write("ticks.csv", TicksCsv(ticks));
+  const ToolRunner::Result result =
+      tool.Run({"ticks.csv", "--tick-size", "0.25", "--format", "csv"});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  auto expected = ReferenceProfile(ticks);
+  const CValueArea area = FindValueArea(*expected);
+  const std::vector<OutputRow> rows = ParseCsvOutput(result.out);
+  ASSERT_EQ(static_cast<int>(rows.size()), expected->fnGetSize());
+  for (int i = 0; i < expected->fnGetSize(); ++i) {
+    const CSession &level = expected->fnGetSession(i);
+    EXPECT_EQ(rows[i].price, QuarterText(level.m_nPrice));
+    EXPECT_EQ(rows[i].high, QuarterText(level.m_nHigh));
+    EXPECT_EQ(rows[i].low, QuarterText(level.m_nLow));
+    EXPECT_EQ(rows[i].volume, level.m_dVolume);
+    EXPECT_EQ(rows[i].poc, i == area.m_nPointOfControl ? 1 : 0);
+    EXPECT_EQ(rows[i].valueArea, i >= area.m_nFirst && i <= area.m_nLast);
+  }
+}
+
+TEST(Host, JsonOutputOfTheSampleMatchesTheLibrary) {
+  ToolRunner tool;
+  const json doc = ParseJson(tool.Run(
+      {VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--tick-size", "0.25",
+       "--format", "json", "--value-area", "68.5", "--two-row-steps"}));
+  EXPECT_EQ(doc.at("tick_size").get<double>(), 0.25);
+  auto expected = ReferenceProfile(SampleTicks());
+  ExpectJsonMatches(doc, *expected, 68.5, true);
+}
+
+TEST(Host, TableShowsBarsMarksAndSummary) {
+  ToolRunner tool;
+  tool.Write("ticks.csv", "price,volume\n10.00,1\n10.25,8\n10.50,2\n10.75,1\n");
+  const ToolRunner::Result result =
+      tool.Run({"ticks.csv", "--width", "60", "--value-area", "80"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // Highest price on top; the point of control has the longest bar.
+  EXPECT_LT(result.out.find("10.75"), result.out.find("10.00"));
+  EXPECT_NE(result.out.find("████████"), std::string::npos);
+  EXPECT_NE(result.out.find("◀ POC"), std::string::npos);
+  EXPECT_NE(result.out.find("◀ VAH"), std::string::npos);
+  EXPECT_NE(result.out.find("levels            4"), std::string::npos);
+  EXPECT_NE(result.out.find("total volume      12"), std::string::npos);
+  EXPECT_NE(result.out.find("point of control  10.25 (volume 8)"),
+            std::string::npos);
+  // 8 + 2 = 10 reaches 80% of 12 (9.6).
+  EXPECT_NE(result.out.find("value area 80%    10.25 to 10.50 (2 levels, "
+                            "volume 10, 83.3%)"),
+            std::string::npos)
+      << result.out;
+  EXPECT_TRUE(result.err.empty()) << result.err;
+}
+
+TEST(Host, ReadsEveryTickFormTheSame) {
+  ToolRunner tool;
+  const std::vector<Tick> ticks = RandomTicks(3000, 2, -20);
+  tool.Write("plain.csv", TicksCsv(ticks));
+  // Semicolons, quotes, other header names and case, CRLF, a blank line,
+  // spaces around fields and a byte order mark.
+  std::string other = "\xEF\xBB\xBF\"Stamp\"; Qty ;LAST\r\n";
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    other += std::to_string(i) + "; " + VolumeText(ticks[i].volume) + " ;\"" +
+             QuarterText(ticks[i].ticks) + "\"\r\n";
+    if (i == 100) {
+      other += "\r\n";
+    }
+  }
+  tool.Write("other.csv", other);
+  tool.Write("named.tsv", [&] {
+    std::string text = "p\tv\n";
+    for (const Tick &tick : ticks) {
+      text += QuarterText(tick.ticks) + "\t" + VolumeText(tick.volume) + "\n";
+    }
+    return text;
+  }());
+
+  const json plain = Untitled(ParseJson(
+      tool.Run({"plain.csv", "--tick-size", "0.25", "--format", "json"})));
+  auto expected = ReferenceProfile(ticks);
+  ExpectJsonMatches(plain, *expected);
+  EXPECT_EQ(Untitled(ParseJson(tool.Run(
+                {"other.csv", "--tick-size", "0.25", "--format", "json"}))),
+            plain);
+  EXPECT_EQ(Untitled(ParseJson(
+                tool.Run({"named.tsv", "--tick-size", "0.25", "--format",
+                          "json", "--delimiter", "tab", "--price-column", "P",
+                          "--volume-column", "v"}))),
+            plain);
+  EXPECT_EQ(
+      Untitled(ParseJson(tool.Run(
+          {"-", "--tick-size", "0.25", "--format", "json"}, TicksCsv(ticks)))),
+      plain);
+}
+
+TEST(Host, DefaultTickSizeIsTheFinestDecimalStepSeen) {
+  ToolRunner tool;
+  // Whole prices first, then a finer one: the levels read before are
+  // rescaled, and every price keeps its exact value.
+  tool.Write("ticks.csv", "price,volume\n7,1\n8,2\n7,3\n7.5,1\n7.25,4\n");
+  const json doc = ParseJson(tool.Run({"ticks.csv", "--format", "json"}));
+  EXPECT_EQ(doc.at("tick_size").get<double>(), 0.01);
+  const json &levels = doc.at("levels");
+  ASSERT_EQ(levels.size(), 4u);
+  const double prices[] = {7, 7.25, 7.5, 8};
+  const double volumes[] = {4, 4, 1, 2};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(levels[i].at("price").get<double>(), prices[i]);
+    EXPECT_EQ(levels[i].at("volume").get<double>(), volumes[i]);
+  }
+  const ToolRunner::Result csv = tool.Run({"ticks.csv", "--format", "csv"});
+  EXPECT_EQ(ParseCsvOutput(csv.out).at(1).price, "7.25");
+}
+
+TEST(Host, BarsBecomeRangesAtTheChosenPrice) {
+  ToolRunner tool;
+  tool.Write("bars.csv", "time,open,high,low,close,volume\n"
+                         "1,10.00,10.75,9.75,10.50,6\n"
+                         "2,10.50,11.00,10.25,10.50,4\n"
+                         "3,10.50,10.50,10.00,10.00,3\n");
+  struct Case {
+    const char *mode;
+    std::vector<std::vector<int>> bars; // price, high, low per bar (quarters)
+  };
+  // In quarters: high/low/close 43/39/42, 44/41/42, 42/40/40.
+  const Case cases[] = {
+      {"close", {{42, 43, 39}, {42, 44, 41}, {40, 42, 40}}},
+      // (43+39+42)/3 = 41.33 -> 41; (44+41+42)/3 = 42.33 -> 42; 122/3 -> 41
+      {"typical", {{41, 43, 39}, {42, 44, 41}, {41, 42, 40}}},
+      // (43+39)/2 = 41; 85/2 = 42.5 -> 42 (a half goes down); 41
+      {"mid", {{41, 43, 39}, {42, 44, 41}, {41, 42, 40}}},
+  };
+  const double volumes[] = {6, 4, 3};
+  for (const Case &c : cases) {
+    CSessionArray expected;
+    for (std::size_t i = 0; i < 3; ++i) {
+      expected.fnAddRange(c.bars[i][0], c.bars[i][1], c.bars[i][2], volumes[i]);
+    }
+    expected.fnSortAndMerge();
+    const json doc =
+        ParseJson(tool.Run({"bars.csv", "--tick-size", "0.25", "--bar-price",
+                            c.mode, "--format", "json"}));
+    ExpectJsonMatches(doc, expected);
+  }
+
+  // Spread: each bar's volume evenly over its ticks.
+  CSessionArray spread;
+  const int ranges[][2] = {{39, 43}, {41, 44}, {40, 42}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int n = ranges[i][1] - ranges[i][0] + 1;
+    for (int p = ranges[i][0]; p <= ranges[i][1]; ++p) {
+      spread.fnAddTick(p, volumes[i] / n);
+    }
+  }
+  spread.fnSortAndMerge();
+  const json doc = ParseJson(tool.Run(
+      {"bars.csv", "--tick-size", "0.25", "--spread", "--format", "json"}));
+  const json &levels = doc.at("levels");
+  ASSERT_EQ(static_cast<int>(levels.size()), spread.fnGetSize());
+  for (int i = 0; i < spread.fnGetSize(); ++i) {
+    EXPECT_EQ(levels[static_cast<std::size_t>(i)].at("price").get<double>(),
+              spread.fnGetSession(i).m_nPrice * 0.25);
+    EXPECT_NEAR(levels[static_cast<std::size_t>(i)].at("volume").get<double>(),
+                spread.fnGetSession(i).m_dVolume, 1e-12);
+  }
+}
+
+TEST(Host, SampleBarsMakeAProfile) {
+  ToolRunner tool;
+  const json doc = ParseJson(tool.Run(
+      {VOLPROFILE_DATA_DIR "/synthetic_bars.csv", "--format", "json"}));
+  EXPECT_GT(doc.at("levels").size(), 20u);
+  EXPECT_EQ(doc.at("tick_size").get<double>(), 0.01);
+}
+
+TEST(Host, RowsGroupTicksAndShrinkLikeTheLibrary) {
+  ToolRunner tool;
+  const std::vector<Tick> ticks = RandomTicks(5000, 3, 1000);
+  tool.Write("ticks.csv", TicksCsv(ticks));
+
+  // Four quarters to a row: each level moves to the row's lowest price.
+  std::vector<Tick> grouped = ticks;
+  CSessionArray rows;
+  for (const Tick &tick : ticks) {
+    const int row = (tick.ticks >= 0 ? tick.ticks : tick.ticks - 3) / 4 * 4;
+    rows.fnAddRange(row, tick.ticks, tick.ticks, tick.volume);
+  }
+  rows.fnSortAndMerge();
+  ExpectJsonMatches(
+      ParseJson(tool.Run({"ticks.csv", "--tick-size", "0.25", "--ticks-per-row",
+                          "4", "--format", "json"})),
+      rows);
+
+  // Levels without volume do not stop the shrink, even at an end.
+  tool.Write("empty-end.csv", "price,volume\n1,0\n2,5\n3,1\n4,2\n5,3\n6,0\n");
+  const ToolRunner::Result ends =
+      tool.Run({"empty-end.csv", "--rows", "2", "--format", "csv"});
+  EXPECT_EQ(ends.status, 0) << ends.err;
+  EXPECT_EQ(ParseCsvOutput(ends.out).size(), 2u);
+
+  auto shrunk = ReferenceProfile(ticks);
+  shrunk->fnShrink(12);
+  ASSERT_EQ(shrunk->fnGetSize(), 12);
+  ExpectJsonMatches(ParseJson(tool.Run({"ticks.csv", "--tick-size", "0.25",
+                                        "--rows", "12", "--format", "json"})),
+                    *shrunk);
+}
+
+TEST(Host, CompositeOfTwoFilesEqualsOneFileHoldingBoth) {
+  ToolRunner tool;
+  const std::vector<Tick> first = RandomTicks(4000, 4, 100);
+  const std::vector<Tick> second = RandomTicks(4000, 5, 130);
+  std::vector<Tick> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  tool.Write("a.csv", TicksCsv(first));
+  tool.Write("b.csv", TicksCsv(second));
+  tool.Write("ab.csv", TicksCsv(both));
+  const json composite = ParseJson(
+      tool.Run({"a.csv", "b.csv", "--tick-size", "0.25", "--format", "json"}));
+  const json single = ParseJson(
+      tool.Run({"ab.csv", "--tick-size", "0.25", "--format", "json"}));
+  EXPECT_EQ(Untitled(composite), Untitled(single));
+  EXPECT_EQ(composite.at("title").get<std::string>(),
+            "Volume profile of a.csv, b.csv");
+  auto expected = ReferenceProfile(both);
+  ExpectJsonMatches(composite, *expected);
+}
+
+TEST(Host, SavedProfilesLoadBackAndCombine) {
+  ToolRunner tool;
+  const std::vector<Tick> first = RandomTicks(3000, 6, 200);
+  const std::vector<Tick> second = RandomTicks(3000, 7, 190);
+  tool.Write("a.csv", TicksCsv(first));
+  tool.Write("b.csv", TicksCsv(second));
+
+  const json direct = ParseJson(tool.Run(
+      {"a.csv", "--tick-size", "0.25", "--format", "json", "--save", "a.vpf"}));
+  ASSERT_TRUE(tool.Exists("a.vpf"));
+  const json loaded =
+      ParseJson(tool.Run({"--load", "a.vpf", "--format", "json"}));
+  EXPECT_EQ(Untitled(loaded), Untitled(direct));
+
+  // A saved session plus a CSV file, and two saved sessions, make the same
+  // composite as both CSV files.
+  ASSERT_EQ(
+      tool.Run({"b.csv", "--tick-size", "0.25", "--save", "b.vpf"}).status, 0);
+  const json both = Untitled(ParseJson(
+      tool.Run({"a.csv", "b.csv", "--tick-size", "0.25", "--format", "json"})));
+  EXPECT_EQ(
+      Untitled(ParseJson(tool.Run({"b.csv", "--tick-size", "0.25", "--load",
+                                   "a.vpf", "--format", "json"}))),
+      both);
+  EXPECT_EQ(Untitled(ParseJson(tool.Run(
+                {"--load", "a.vpf", "--load", "b.vpf", "--format", "json"}))),
+            both);
+
+  // A profile saved at 0.25 joins one read at the finest step (0.01).
+  tool.Write("c.csv", "price,volume\n50.01,2\n50.25,3\n");
+  const json mixed =
+      ParseJson(tool.Run({"c.csv", "--load", "a.vpf", "--format", "json"}));
+  EXPECT_EQ(mixed.at("tick_size").get<double>(), 0.01);
+  EXPECT_EQ(mixed.at("total_volume").get<double>(),
+            direct.at("total_volume").get<double>() + 5);
+}
+
+TEST(Host, WritesOutputFilesWholeAndLeavesGoodOnesOnFailure) {
+  ToolRunner tool;
+  tool.Write("good.csv", "price,volume\n1.5,2\n1.75,3\n");
+  tool.Write("bad.csv", "price,volume\n1.5,2\n1.75,lots\n");
+  ASSERT_EQ(tool.Run({"good.csv", "--format", "json", "-o", "out.json", "--svg",
+                      "out.svg", "--save", "out.vpf"})
+                .status,
+            0);
+  const std::string json = tool.Read("out.json");
+  const std::string svg = tool.Read("out.svg");
+  const std::string saved = tool.Read("out.vpf");
+  EXPECT_EQ(json.rfind("{", 0), 0u);
+  EXPECT_EQ(tool.Run({"bad.csv", "--format", "json", "-o", "out.json", "--svg",
+                      "out.svg", "--save", "out.vpf"})
+                .status,
+            4);
+  EXPECT_EQ(tool.Read("out.json"), json);
+  EXPECT_EQ(tool.Read("out.svg"), svg);
+  EXPECT_EQ(tool.Read("out.vpf"), saved);
+  // No temporary file is left behind, and an unwritable target fails cleanly.
+  const ToolRunner::Result denied =
+      tool.Run({"good.csv", "-o", "no-such-folder/out.txt"});
+  EXPECT_EQ(denied.status, 6);
+  EXPECT_NE(denied.err.find("no-such-folder/out.txt: cannot"),
+            std::string::npos)
+      << denied.err;
+  std::vector<std::string> names = tool.List();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bad.csv", "good.csv", "out.json",
+                                             "out.svg", "out.vpf"}));
+}
+
+TEST(Host, OutputThroughALinkOrIntoAPipeKeepsThemWhatTheyAre) {
+  ToolRunner tool;
+  tool.Write("in.csv", "price,volume\n1.5,2\n1.75,3\n");
+  tool.Write("real.csv", "old");
+  const std::string setup = "cd '" + tool.Path("") +
+                            "' && ln -s real.csv link.csv && mkfifo pipe && "
+                            "(cat pipe > piped.csv &)";
+  ASSERT_EQ(std::system(setup.c_str()), 0);
+  ASSERT_EQ(tool.Run({"in.csv", "--format", "csv", "-o", "link.csv"}).status,
+            0);
+  ASSERT_EQ(tool.Run({"in.csv", "--format", "csv", "-o", "pipe"}).status, 0);
+  const std::string check = "cd '" + tool.Path("") +
+                            "' && test -L link.csv && test -p pipe && "
+                            "sleep 0.2";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string expected =
+      "price,high,low,volume,point_of_control,value_area\n"
+      "1.50,1.50,1.50,2,0,1\n1.75,1.75,1.75,3,1,1\n";
+  EXPECT_EQ(tool.Read("real.csv"), expected);
+  EXPECT_EQ(tool.Read("piped.csv"), expected);
+}
+
+TEST(Host, DrawsTheProfileAsSvg) {
+  ToolRunner tool;
+  const ToolRunner::Result result =
+      tool.Run({VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--tick-size",
+                "0.25", "--svg", "profile.svg", "--format", "csv"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string svg = tool.Read("profile.svg");
+  EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  const std::vector<OutputRow> rows = ParseCsvOutput(result.out);
+  std::string poc;
+  for (const OutputRow &row : rows) {
+    if (row.poc == 1) {
+      poc = row.price;
+    }
+  }
+  EXPECT_NE(svg.find(">POC " + poc + "<"), std::string::npos);
+  // One bar per level, each with its price in its tooltip.
+  std::size_t bars = 0;
+  for (std::size_t at = svg.find("<title>"); at != std::string::npos;
+       at = svg.find("<title>", at + 1)) {
+    ++bars;
+  }
+  EXPECT_EQ(bars, rows.size());
+
+  if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "rsvg-convert is not installed";
+  }
+  const std::string command = "rsvg-convert -o '" + tool.Path("profile.png") +
+                              "' '" + tool.Path("profile.svg") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string png = tool.Read("profile.png");
+  ASSERT_GT(png.size(), 1000u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(Host, DrawsProgressOnlyOnATerminal) {
+  ToolRunner tool;
+  const ToolRunner::Result piped =
+      tool.Run({VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--format", "csv"});
+  ASSERT_EQ(piped.status, 0);
+  EXPECT_TRUE(piped.err.empty()) << piped.err;
+
+  if (std::system("command -v script >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "script (util-linux) is not installed";
+  }
+  // Under a terminal the bar shows; slow the input down so that it draws.
+  const std::string command =
+      "cd '" + tool.Path("") + "' && script -qec \"(head -n 100001 '" +
+      VOLPROFILE_DATA_DIR
+      "/synthetic_ticks.csv'; sleep 0.4; tail -n +100002 '" +
+      VOLPROFILE_DATA_DIR
+      "/synthetic_ticks.csv') | '" VOLPROFILE_TOOL
+      "' - --format csv -o out.csv\" /dev/null > terminal.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_NE(tool.Read("terminal.txt").find("<stdin>"), std::string::npos);
+}

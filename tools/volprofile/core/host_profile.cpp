@@ -1,0 +1,116 @@
+// Batching the input through fnSortAndMerge, and reshaping the levels.
+#include "host_profile.h"
+
+#include "failure.h"
+
+#include <algorithm>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+constexpr int kMinimumBatch = 1 << 18;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) {
+    --q;
+  }
+  return q;
+}
+
+bool FitsPrice(std::int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+
+} // namespace
+
+void CHostProfile::AddTick(int nPrice, double dVolume) {
+  MergeIfFull();
+  if (fnAddTick(nPrice, dVolume) == 0) {
+    throw Failure(kExitInternal, "out of memory while adding a tick");
+  }
+}
+
+void CHostProfile::AddRange(int nPrice, int nHigh, int nLow, double dVolume) {
+  MergeIfFull();
+  if (fnAddRange(nPrice, nHigh, nLow, dVolume) == 0) {
+    throw Failure(kExitInternal, "out of memory while adding a bar");
+  }
+}
+
+void CHostProfile::AddLevels(const CArray<CSession, CSession &> &levels) {
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    AddRange(level.m_nPrice, level.m_nHigh, level.m_nLow, level.m_dVolume);
+  }
+}
+
+void CHostProfile::MergeIfFull() {
+  const int nPending = fnGetSize() - m_nMerged;
+  if (nPending < std::max(kMinimumBatch, 2 * m_nMerged)) {
+    return;
+  }
+  fnSortAndMerge();
+  m_nMerged = fnGetSize();
+}
+
+void CHostProfile::Finish() {
+  fnSortAndMerge();
+  m_nMerged = fnGetSize();
+}
+
+bool CHostProfile::Scale(std::int64_t nFactor) {
+  CSession *pLevels = m_arrSession.GetData();
+  const int n = m_arrSession.GetSize();
+  for (int i = 0; i < n; ++i) {
+    const CSession &level = pLevels[i];
+    for (int nPrice : {level.m_nPrice, level.m_nHigh, level.m_nLow}) {
+      if (!FitsPrice(nPrice * nFactor)) {
+        return false;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    CSession &level = pLevels[i];
+    level.m_nPrice = static_cast<int>(level.m_nPrice * nFactor);
+    level.m_nHigh = static_cast<int>(level.m_nHigh * nFactor);
+    level.m_nLow = static_cast<int>(level.m_nLow * nFactor);
+  }
+  return true;
+}
+
+void CHostProfile::Shrink(int nCount) {
+  CSession *pLevels = m_arrSession.GetData();
+  const int n = m_arrSession.GetSize();
+  int nKept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (pLevels[i].m_dVolume != 0.0) {
+      pLevels[nKept++] = pLevels[i];
+    }
+  }
+  m_arrSession.SetSize(nKept);
+  fnShrink(nCount);
+}
+
+bool CHostProfile::GroupRows(int nTicksPerRow) {
+  if (nTicksPerRow <= 1) {
+    return true;
+  }
+  CSession *pLevels = m_arrSession.GetData();
+  const int n = m_arrSession.GetSize();
+  for (int i = 0; i < n; ++i) {
+    if (!FitsPrice(FloorDiv(pLevels[i].m_nPrice, nTicksPerRow) *
+                   nTicksPerRow)) {
+      return false;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    pLevels[i].m_nPrice = static_cast<int>(
+        FloorDiv(pLevels[i].m_nPrice, nTicksPerRow) * nTicksPerRow);
+  }
+  Finish();
+  return true;
+}
+
+} // namespace cli
+} // namespace volprofile

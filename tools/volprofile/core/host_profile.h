@@ -1,0 +1,51 @@
+#ifndef VOLPROFILE_TOOLS_CORE_HOST_PROFILE_H
+#define VOLPROFILE_TOOLS_CORE_HOST_PROFILE_H
+
+#include <volprofile/volprofile.h>
+
+#include <cstdint>
+
+namespace volprofile {
+namespace cli {
+
+// The host's session array. It merges as it goes, so that a long input never
+// holds more than a bounded batch of raw levels at once.
+class CHostProfile : public CSessionArray {
+public:
+  // fnAddTick and fnAddRange that throw Failure (internal) when the array
+  // cannot grow, merging a full batch first.
+  void AddTick(int nPrice, double dVolume);
+  void AddRange(int nPrice, int nHigh, int nLow, double dVolume);
+  // Appends the levels of a profile read from a saved file.
+  void AddLevels(const CArray<CSession, CSession &> &levels);
+
+  // Brings every level into merged form: ascending, one level per price.
+  void Finish();
+
+  // Multiplies every price, high and low by nFactor (> 0). Returns false,
+  // changing nothing, when a result would not fit a 32-bit price.
+  bool Scale(std::int64_t nFactor);
+
+  // Moves every level to the row of nTicksPerRow ticks that holds it (the
+  // row's lowest price) and merges the rows. Returns false, changing
+  // nothing, when a row's price would not fit a 32-bit price.
+  bool GroupRows(int nTicksPerRow);
+
+  // Shrinks the merged levels to nCount with fnShrink. Levels of volume 0
+  // are removed first: the shrink cannot fold toward an empty end level, and
+  // it would remove them all the same.
+  void Shrink(int nCount);
+
+  // The levels, for saving and loading.
+  CArray<CSession, CSession &> &Levels() { return m_arrSession; }
+
+private:
+  void MergeIfFull();
+
+  int m_nMerged = 0; // leading levels already merged, one per price
+};
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_CORE_HOST_PROFILE_H

@@ -1,0 +1,320 @@
+// CSV rows and saved levels into the host's profile.
+#include "profile_builder.h"
+
+#include "failure.h"
+#include "line_reader.h"
+#include "volume.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kKeptMessages = 10;
+constexpr int kProgressEvery = 1 << 16;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) {
+    --q;
+  }
+  return q;
+}
+
+} // namespace
+
+ProfileBuilder::ProfileBuilder(const BuildOptions &options,
+                               CHostProfile &profile)
+    : m_options(options), m_profile(profile) {}
+
+Decimal ProfileBuilder::Unit() const {
+  if (m_options.m_tickSize) {
+    return *m_options.m_tickSize;
+  }
+  return m_unit ? *m_unit : PowerOfTenUnit(0);
+}
+
+std::optional<ProfileBuilder::RowError>
+ProfileBuilder::PriceField(const Field &field, const char *what,
+                           Decimal &value) {
+  if (!ParseDecimal(field.m_text, value)) {
+    return RowError{field.m_nColumn,
+                    fmt::format("malformed {} \"{}\"", what, field.m_text)};
+  }
+  return std::nullopt;
+}
+
+bool ProfileBuilder::Refine(const Decimal &step) {
+  if (m_options.m_tickSize) {
+    return true;
+  }
+  if (!m_unit) {
+    m_unit = step;
+    return true;
+  }
+  const Decimal unit = CommonUnit(*m_unit, step);
+  std::int64_t nFactor = 1;
+  if (!UnitRatio(*m_unit, unit, nFactor) ||
+      (nFactor > 1 && !m_profile.Scale(nFactor))) {
+    return false;
+  }
+  m_unit = unit;
+  return true;
+}
+
+std::optional<ProfileBuilder::RowError>
+ProfileBuilder::RefineForPrice(const Field &field, const Decimal &price) {
+  if (Refine(PowerOfTenUnit(price.m_nScale))) {
+    return std::nullopt;
+  }
+  return RowError{
+      field.m_nColumn,
+      fmt::format("price \"{}\" has {} decimals, which takes the prices read "
+                  "so far out of range; give --tick-size",
+                  field.m_text, price.m_nScale)};
+}
+
+std::optional<ProfileBuilder::RowError>
+ProfileBuilder::Convert(const Field &field, const char *what,
+                        const Decimal &value, std::int32_t &nTicks) {
+  switch (ToTicks(value, Unit(), m_options.m_bRound, nTicks)) {
+  case TickConversion::kExact:
+  case TickConversion::kRounded:
+    return std::nullopt;
+  case TickConversion::kOffGrid:
+    return RowError{field.m_nColumn,
+                    fmt::format("{} \"{}\" is not a multiple of the tick size "
+                                "{} (use --round to round it)",
+                                what, field.m_text, FormatDecimal(Unit()))};
+  case TickConversion::kOutOfRange:
+    break;
+  }
+  return RowError{field.m_nColumn,
+                  fmt::format("{} \"{}\" is out of range: more than 2^31 ticks "
+                              "of {}",
+                              what, field.m_text, FormatDecimal(Unit()))};
+}
+
+std::optional<ProfileBuilder::RowError>
+ProfileBuilder::AddRow(const std::vector<Field> &fields,
+                       const ColumnMap &columns) {
+  const Field &volumeField =
+      fields[static_cast<std::size_t>(columns.m_nVolume)];
+  double dVolume = 0;
+  if (const char *why = ParseVolume(volumeField.m_text, dVolume)) {
+    return RowError{volumeField.m_nColumn,
+                    fmt::format("volume \"{}\" {}", volumeField.m_text, why)};
+  }
+  const Field &priceField = fields[static_cast<std::size_t>(columns.m_nPrice)];
+  Decimal price;
+  if (auto error = PriceField(priceField, "price", price)) {
+    return error;
+  }
+  if (!columns.IsBars()) {
+    std::int32_t nPrice = 0;
+    if (auto error = RefineForPrice(priceField, price)) {
+      return error;
+    }
+    if (auto error = Convert(priceField, "price", price, nPrice)) {
+      return error;
+    }
+    m_profile.AddTick(nPrice, dVolume);
+    return std::nullopt;
+  }
+
+  const Field &highField = fields[static_cast<std::size_t>(columns.m_nHigh)];
+  const Field &lowField = fields[static_cast<std::size_t>(columns.m_nLow)];
+  Decimal high;
+  Decimal low;
+  if (auto error = PriceField(highField, "high", high)) {
+    return error;
+  }
+  if (auto error = PriceField(lowField, "low", low)) {
+    return error;
+  }
+  std::int32_t nClose = 0;
+  std::int32_t nHigh = 0;
+  std::int32_t nLow = 0;
+  for (const auto &[field, value] :
+       {std::pair<const Field &, const Decimal &>{priceField, price},
+        {highField, high},
+        {lowField, low}}) {
+    if (auto error = RefineForPrice(field, value)) {
+      return error;
+    }
+  }
+  if (auto error = Convert(priceField, "price", price, nClose)) {
+    return error;
+  }
+  if (auto error = Convert(highField, "high", high, nHigh)) {
+    return error;
+  }
+  if (auto error = Convert(lowField, "low", low, nLow)) {
+    return error;
+  }
+  if (nHigh < nLow) {
+    return RowError{highField.m_nColumn,
+                    fmt::format("high \"{}\" is below low \"{}\"",
+                                highField.m_text, lowField.m_text)};
+  }
+  if (nClose < nLow || nClose > nHigh) {
+    return RowError{priceField.m_nColumn,
+                    fmt::format("price \"{}\" lies outside the bar's range {} "
+                                "to {}",
+                                priceField.m_text, lowField.m_text,
+                                highField.m_text)};
+  }
+  if (m_options.m_bSpread) {
+    const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
+    if (nTicks > kMaxSpreadTicks) {
+      return RowError{highField.m_nColumn,
+                      fmt::format("the bar spans {} ticks, more than the {} "
+                                  "that --spread spreads a bar over",
+                                  nTicks, kMaxSpreadTicks)};
+    }
+    const double dShare = dVolume / static_cast<double>(nTicks);
+    for (std::int64_t p = nLow; p <= nHigh; ++p) {
+      m_profile.AddTick(static_cast<int>(p), dShare);
+    }
+    return std::nullopt;
+  }
+  std::int64_t nPrice = nClose;
+  if (m_options.m_barPrice == BarPrice::kMid) {
+    nPrice = FloorDiv(static_cast<std::int64_t>(nHigh) + nLow, 2);
+  } else if (m_options.m_barPrice == BarPrice::kTypical) {
+    // Nearest tick of sum / 3; a third never falls halfway.
+    const std::int64_t nSum = static_cast<std::int64_t>(nHigh) + nLow + nClose;
+    nPrice = FloorDiv(2 * nSum + 3, 6);
+  }
+  m_profile.AddRange(static_cast<int>(nPrice), nHigh, nLow, dVolume);
+  return std::nullopt;
+}
+
+void ProfileBuilder::ReadCsv(
+    std::FILE *file, const std::string &name,
+    const std::function<void(std::int64_t)> &progress) {
+  LineReader reader(file);
+  std::string_view line;
+  std::vector<Field> fields;
+  int nBadColumn = 0;
+
+  bool bHeader = false;
+  while (reader.Next(line)) {
+    if (!IsBlank(line)) {
+      bHeader = true;
+      break;
+    }
+  }
+  if (!bHeader) {
+    if (reader.Failed()) {
+      throw Failure(kExitCannotOpen, fmt::format("{}: read error", name));
+    }
+    throw Failure(kExitBadInput,
+                  fmt::format("{}: empty input: no header and no rows", name));
+  }
+  const std::int64_t nHeaderLine = reader.LineNumber();
+  const char cDelimiter =
+      m_options.m_cDelimiter ? m_options.m_cDelimiter : DetectDelimiter(line);
+  if (!SplitFields(line, cDelimiter, fields, nBadColumn)) {
+    throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
+                                            "unterminated quote in header"));
+  }
+  const ColumnMap columns =
+      ResolveColumns(fields, m_options.m_columns, name, nHeaderLine);
+  const std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
+
+  std::int64_t nRowsHere = 0;
+  int nUntilProgress = kProgressEvery;
+  while (reader.Next(line)) {
+    if (--nUntilProgress == 0) {
+      nUntilProgress = kProgressEvery;
+      progress(reader.BytesRead());
+    }
+    if (IsBlank(line)) {
+      continue;
+    }
+    std::optional<RowError> error;
+    if (!SplitFields(line, cDelimiter, fields, nBadColumn)) {
+      error = RowError{nBadColumn, "malformed quoted field"};
+    } else if (fields.size() < nNeeded) {
+      error = RowError{static_cast<int>(line.size()) + 1,
+                       fmt::format("row has {} fields, the columns need {}",
+                                   fields.size(), nNeeded)};
+    } else {
+      error = AddRow(fields, columns);
+    }
+    if (!error) {
+      ++nRowsHere;
+      continue;
+    }
+    const std::string message = AtLocation(name, reader.LineNumber(),
+                                           error->m_nColumn, error->m_message);
+    if (!m_options.m_bSkipBad) {
+      throw Failure(kExitBadInput, message);
+    }
+    ++m_nSkipped;
+    if (m_skippedMessages.size() < kKeptMessages) {
+      m_skippedMessages.push_back(message);
+    }
+  }
+  if (reader.Failed()) {
+    throw Failure(kExitCannotOpen, fmt::format("{}: read error after line {}",
+                                               name, reader.LineNumber()));
+  }
+  progress(reader.BytesRead());
+  if (nRowsHere == 0 && m_nSkipped == 0) {
+    throw Failure(
+        kExitBadInput,
+        AtLocation(name, nHeaderLine, 0, "empty input: a header and no rows"));
+  }
+  m_nRows += nRowsHere;
+}
+
+void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
+                                    const Decimal &unit,
+                                    const std::string &name) {
+  // Without a given tick size the unit becomes fine enough for the saved
+  // one; either way the saved unit must be a whole number of ticks.
+  std::int64_t nRatio = 0;
+  if (!Refine(unit)) {
+    throw Failure(kExitBadArchive,
+                  fmt::format("{}: its tick size {} takes the prices read so "
+                              "far out of range; give --tick-size",
+                              name, FormatDecimal(unit)));
+  }
+  if (!UnitRatio(unit, Unit(), nRatio) || nRatio > INT32_MAX) {
+    throw Failure(kExitBadArchive,
+                  fmt::format("{}: its tick size {} is not a multiple of the "
+                              "tick size {}",
+                              name, FormatDecimal(unit),
+                              FormatDecimal(Unit())));
+  }
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    const std::int64_t nPrice =
+        static_cast<std::int64_t>(level.m_nPrice) * nRatio;
+    const std::int64_t nHigh =
+        static_cast<std::int64_t>(level.m_nHigh) * nRatio;
+    const std::int64_t nLow = static_cast<std::int64_t>(level.m_nLow) * nRatio;
+    for (std::int64_t n : {nPrice, nHigh, nLow}) {
+      if (n < INT32_MIN || n > INT32_MAX) {
+        throw Failure(kExitBadArchive,
+                      fmt::format("{}: its prices do not fit the tick size {}",
+                                  name, FormatDecimal(Unit())));
+      }
+    }
+    if (!std::isfinite(level.m_dVolume) || level.m_dVolume < 0) {
+      throw Failure(kExitBadArchive,
+                    fmt::format("{}: level {} has a bad volume", name, i + 1));
+    }
+    m_profile.AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
+                       static_cast<int>(nLow), level.m_dVolume);
+  }
+}
+
+} // namespace cli
+} // namespace volprofile

@@ -1,0 +1,114 @@
+// Write to a temporary file, then rename.
+#include "output_file.h"
+
+#include "failure.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string &path, const char *step, int nError,
+                       const std::string &temporary) {
+  if (!temporary.empty()) {
+    ::unlink(temporary.c_str());
+  }
+  throw Failure(kExitCannotWrite, fmt::format("{}: cannot {}: {}", path, step,
+                                              std::strerror(nError)));
+}
+
+// Writes all of `content` to `fd`; false with errno set on failure.
+bool WriteAll(int fd, std::string_view content) {
+  std::size_t nDone = 0;
+  while (nDone < content.size()) {
+    const ssize_t nWritten =
+        ::write(fd, content.data() + nDone, content.size() - nDone);
+    if (nWritten < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    nDone += static_cast<std::size_t>(nWritten);
+  }
+  return true;
+}
+
+// A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written directly:
+// renaming over it would replace it with a plain file.
+void WriteSpecial(const std::string &path, std::string_view content) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  if (fd < 0) {
+    Fail(path, "open", errno, "");
+  }
+  if (!WriteAll(fd, content)) {
+    const int nError = errno;
+    ::close(fd);
+    Fail(path, "write", nError, "");
+  }
+  ::close(fd);
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::string &requested,
+                         std::string_view content) {
+  std::string path = requested;
+  struct stat info {};
+  if (::stat(requested.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      Fail(requested, "write", EISDIR, "");
+    }
+    if (!S_ISREG(info.st_mode)) {
+      WriteSpecial(requested, content);
+      return;
+    }
+    // Through a symbolic link, replace the file it points to, not the link.
+    if (char *resolved = ::realpath(requested.c_str(), nullptr)) {
+      path = resolved;
+      std::free(resolved);
+    }
+  }
+  std::string pattern = path + ".tmp.XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    Fail(path, "create a temporary file beside it", errno, "");
+  }
+  const std::string temporary(name.data());
+  // mkstemp makes the file private; give it the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  if (!WriteAll(fd, content)) {
+    const int nError = errno;
+    ::close(fd);
+    Fail(path, "write", nError, temporary);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    const int nError = errno;
+    ::close(fd);
+    Fail(path, "write", nError, temporary);
+  }
+  if (::close(fd) != 0) {
+    Fail(path, "write", errno, temporary);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    Fail(path, "replace", errno, temporary);
+  }
+}
+
+} // namespace cli
+} // namespace volprofile

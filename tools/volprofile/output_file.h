@@ -1,0 +1,21 @@
+#ifndef VOLPROFILE_TOOLS_OUTPUT_FILE_H
+#define VOLPROFILE_TOOLS_OUTPUT_FILE_H
+
+#include <string>
+#include <string_view>
+
+namespace volprofile {
+namespace cli {
+
+// Writes `content` to `path` through a temporary file in the same folder
+// that is renamed over `path` once complete, so that a failed run never
+// leaves a partial file where a good one was. Throws Failure (cannot write)
+// and removes the temporary file when any step fails. A symbolic link keeps
+// pointing at the new file; a device or pipe (/dev/null, a FIFO) is written
+// directly, since it cannot hold a partial file.
+void WriteFileAtomically(const std::string &path, std::string_view content);
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_OUTPUT_FILE_H
