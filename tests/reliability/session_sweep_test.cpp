@@ -159,12 +159,20 @@ TEST(SessionSweep, AFailedSortAndMergeLeavesTheLevelsAsTheyWere) {
        [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
       {"fnSortAndMerge over 300 descending levels", Ordered(300, 1),
        [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
-      {"fnSortAndMerge over 30 ascending levels", Ordered(30, 2),
-       [](SessionPair &p) { return p.target.fnSortAndMerge(); }},
   };
   for (const auto &sweep : sweeps) {
     SweepBothModes(sweep);
   }
+}
+
+TEST(SessionSweep, SortAndMergeOfAscendingLevelsAllocatesNothing) {
+  // Strictly ascending levels are their own result: no allocation to fail.
+  const auto pair = Ordered(30, 2)();
+  const ObjectState before = pair->State();
+  const long long requests = volprofile::GetAllocationCounters().requests;
+  EXPECT_EQ(pair->target.fnSortAndMerge(), 1);
+  EXPECT_EQ(volprofile::GetAllocationCounters().requests, requests);
+  EXPECT_EQ(pair->State(), before);
 }
 
 TEST(SessionSweep, ShrinkingRecoversFromAFailedAllocation) {
