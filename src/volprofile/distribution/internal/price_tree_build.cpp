@@ -310,7 +310,9 @@ void BuildMergedPriceTree(CArray<CSession, CSession &> &levels,
   CSession *data = levels.GetData();
   CNode *tree = nodes.GetData();
 
-  if (AreOwnWalk(levels)) {
+  // fnSortAndMerge (the caller with a run) has returned already for levels
+  // that are their own walk; the other paths build their tree as well.
+  if (run == nullptr && AreOwnWalk(levels)) {
     for (int i = 0; i + 1 < n; ++i) {
       tree[i].m_nRight = i + 1;
     }
