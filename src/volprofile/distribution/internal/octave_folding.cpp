@@ -262,10 +262,23 @@ void FoldSmallestByOctaves(CArray<CSession, CSession &> &levels,
       SortOctave(gathered.data(), sorted, size);
       continue;
     }
-    if (next + kAhead < size) {
-      const int ahead = sorted[next + kAhead].position;
+    // Two stages: a level to fold and its links far ahead, and, nearer, the
+    // neighbours that those links name (they may still change; a fetch is
+    // only a hint).
+    if (next + 2 * kAhead < size) {
+      const int ahead = sorted[next + 2 * kAhead].position;
       __builtin_prefetch(data + ahead);
       __builtin_prefetch(&links[static_cast<std::size_t>(ahead)]);
+    }
+    if (next + kAhead < size) {
+      const Links &ahead =
+          links[static_cast<std::size_t>(sorted[next + kAhead].position)];
+      if (ahead.below >= 0) {
+        __builtin_prefetch(data + ahead.below);
+      }
+      if (ahead.above < n) {
+        __builtin_prefetch(data + ahead.above);
+      }
     }
     const Candidate candidate = sorted[next++];
     const int chosen = candidate.position;
