@@ -9,7 +9,8 @@ namespace {
 // where subnormal volumes rule the octaves out) where that gives the scan's
 // folds. False when it does not apply or its tables cannot be had (before any
 // fold): the scan, which needs no memory, then makes them.
-bool FoldInVolumeOrder(CArray<CSession, CSession &> &levels, long long iterations) {
+bool FoldInVolumeOrder(CArray<CSession, CSession &> &levels,
+                       long long iterations) {
   if (levels.GetSize() < 3 ||
       !volprofile::internal::HasOnlyNonNegativeVolumes(levels)) {
     return false;
