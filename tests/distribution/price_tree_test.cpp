@@ -246,6 +246,42 @@ TEST(PriceTree, MatchesPlacementFromTheRootBitForBit) {
   }
 }
 
+TEST(PriceTree, PricesThatOutgrowANarrowStartMatchPlacementFromTheRoot) {
+  // Many repeats over a few prices first, then prices that spread out: the
+  // merging of the first part has to be undone without a trace.
+  std::mt19937_64 random(4242);
+  for (long long spread : {600LL, 4000LL, 4000000000LL}) {
+    std::vector<CSession> input;
+    for (int i = 0; i < 3000; ++i) {
+      const long long offset = i < 2000
+                                   ? static_cast<long long>(random() % 10)
+                                   : static_cast<long long>(random() % spread);
+      const int price = PriceNear(INT_MIN + 5, offset);
+      input.emplace_back(price, price + i % 3, price - i % 2,
+                         RandomVolume(random));
+    }
+    SCOPED_TRACE(testing::Message() << "spread " << spread);
+    SessionArrayProbe fast;
+    SessionArrayProbe reference;
+    Fill(fast.m_arrSession, input);
+    Fill(reference.m_arrSession, input);
+    CArray<CNode, CNode &> fastNodes;
+    CArray<CNode, CNode &> referenceNodes;
+    fast.DoBuildMergedBTree(fastNodes);
+    ReferenceBuildMergedBTree(reference, referenceNodes);
+    EXPECT_TRUE(SameNodes(fastNodes, referenceNodes));
+    EXPECT_TRUE(SameLevels(fast.m_arrSession, reference.m_arrSession));
+
+    SessionArrayProbe whole;
+    Fill(whole.m_arrSession, input);
+    EXPECT_EQ(whole.fnSortAndMerge(), 1);
+    SessionArrayProbe expected;
+    Fill(expected.m_arrSession, input);
+    ReferenceSortAndMerge(expected);
+    EXPECT_TRUE(SameLevels(whole.m_arrSession, expected.m_arrSession));
+  }
+}
+
 TEST(PriceTree, WalksOfSubtreesMatchTheRecursiveWalk) {
   std::mt19937_64 random(77);
   for (Shape shape :

@@ -3,12 +3,14 @@
 #include "session_array_probe.h"
 
 #include <climits>
+#include <cmath>
 #include <limits>
 #include <random>
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 // The six levels of the worked example.
 const std::vector<CSession> kSix = {
@@ -154,7 +156,19 @@ ShrinksLikeTheReference(const std::vector<CSession> &input, int target) {
          << " (target " << target << ")";
 }
 
-enum class Volumes { Positive, Ties, WithZeros, WithNegatives, WithNaN };
+enum class Volumes {
+  Positive,
+  Ties,
+  WithZeros,
+  WithNegatives,
+  WithNaN,
+  // Volumes over hundreds of binary exponents.
+  ManyOctaves,
+  // Infinite volumes, and finite ones whose sums overflow to infinity.
+  WithInfinities,
+  // Subnormal volumes among normal ones.
+  WithSubnormals,
+};
 
 double RandomVolume(std::mt19937_64 &random, Volumes kind) {
   switch (kind) {
@@ -168,6 +182,24 @@ double RandomVolume(std::mt19937_64 &random, Volumes kind) {
     return static_cast<double>(random() % 6) - 1;
   case Volumes::WithNaN:
     return random() % 10 == 0 ? kNaN : static_cast<double>(1 + random() % 5);
+  case Volumes::ManyOctaves:
+    return std::ldexp(static_cast<double>(1 + random() % 8),
+                      static_cast<int>(random() % 600) - 300);
+  case Volumes::WithInfinities:
+    switch (random() % 8) {
+    case 0:
+      return kInf;
+    case 1:
+    case 2:
+      return 1e308;
+    default:
+      return static_cast<double>(1 + random() % 5);
+    }
+  case Volumes::WithSubnormals:
+    return random() % 6 == 0
+               ? std::ldexp(static_cast<double>(1 + random() % 3),
+                            -1074 + static_cast<int>(random() % 4))
+               : static_cast<double>(random() % 4);
   }
   return 0;
 }
@@ -198,8 +230,10 @@ std::vector<CSession> RandomDistribution(std::mt19937_64 &random, int n,
 
 TEST(Shrink, MatchesTheScanningProcedureBitForBit) {
   std::mt19937_64 random(424242);
-  for (Volumes kind : {Volumes::Positive, Volumes::Ties, Volumes::WithZeros,
-                       Volumes::WithNegatives, Volumes::WithNaN}) {
+  for (Volumes kind :
+       {Volumes::Positive, Volumes::Ties, Volumes::WithZeros,
+        Volumes::WithNegatives, Volumes::WithNaN, Volumes::ManyOctaves,
+        Volumes::WithInfinities, Volumes::WithSubnormals}) {
     for (int round = 0; round < 60; ++round) {
       const int n = round < 8 ? round : 8 + static_cast<int>(random() % 300);
       const bool wide = round % 3 == 0;
@@ -218,6 +252,22 @@ TEST(Shrink, MatchesTheScanningProcedureBitForBit) {
   // Targets whose difference from the size does not fit in 32 bits.
   const std::vector<CSession> six = kSix;
   EXPECT_TRUE(ShrinksLikeTheReference(six, INT_MIN));
+}
+
+TEST(Shrink, LargeDistributionsMatchTheScanningProcedure) {
+  // Thousands of levels: many folds per octave of volumes, and receivers
+  // that move through several octaves.
+  std::mt19937_64 random(8080);
+  for (Volumes kind : {Volumes::Positive, Volumes::Ties, Volumes::WithZeros,
+                       Volumes::ManyOctaves, Volumes::WithInfinities}) {
+    SCOPED_TRACE(testing::Message() << "volumes " << static_cast<int>(kind));
+    const int n = 3000;
+    const std::vector<CSession> input =
+        RandomDistribution(random, n, kind, false, kind == Volumes::Ties);
+    for (int target : {2, 10, n / 3, n - 5}) {
+      ASSERT_TRUE(ShrinksLikeTheReference(input, target));
+    }
+  }
 }
 
 TEST(Shrink, UnsortedPositionsAreFoldedByPositionLikeTheScan) {

@@ -165,16 +165,14 @@ TEST(SessionSweep, AFailedSortAndMergeLeavesTheLevelsAsTheyWere) {
   }
 }
 
-TEST(SessionSweep, SortAndMergeOfAscendingLevelsNeedsNoMemory) {
-  // Strictly ascending levels are their own result: there is no failure
-  // point to sweep, and every allocation failing changes nothing.
-  std::unique_ptr<SessionPair> pair = Ordered(30, 2)();
-  const ObjectState before = WithoutAddresses(pair->State());
-  volprofile::FailAllocationAfter(0, true);
-  const int result = pair->target.fnSortAndMerge();
-  volprofile::ClearAllocationFailure();
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(WithoutAddresses(pair->State()), before);
+TEST(SessionSweep, SortAndMergeOfAscendingLevelsAllocatesNothing) {
+  // Strictly ascending levels are their own result: no allocation to fail.
+  const auto pair = Ordered(30, 2)();
+  const ObjectState before = pair->State();
+  const long long requests = volprofile::GetAllocationCounters().requests;
+  EXPECT_EQ(pair->target.fnSortAndMerge(), 1);
+  EXPECT_EQ(volprofile::GetAllocationCounters().requests, requests);
+  EXPECT_EQ(pair->State(), before);
 }
 
 TEST(SessionSweep, ShrinkingRecoversFromAFailedAllocation) {

@@ -14,13 +14,29 @@
 #include <new>
 #include <type_traits>
 
+class CNode;
+class CSession;
+class CVolIndex;
+
 namespace volprofile {
 namespace internal {
+
+// Whether T is one of the library's records, whose elements are simple:
+// every default-constructed one has the same bytes wherever it lies, its
+// default constructor neither throws nor has any other effect, and its
+// destructor does nothing. Then one element's image copied into each slot is
+// the element that zero-fill and default construction would make there, and
+// destroying an element needs no call.
+template <class T> struct IsPlainRecord : std::false_type {};
+template <> struct IsPlainRecord<CNode> : std::true_type {};
+template <> struct IsPlainRecord<CSession> : std::true_type {};
+template <> struct IsPlainRecord<CVolIndex> : std::true_type {};
 
 // Runs the destructor of each of the nCount elements at pElements.
 template <class TYPE>
 inline void DestroyElements(TYPE *pElements, int nCount) noexcept {
-  if constexpr (!std::is_trivially_destructible<TYPE>::value) {
+  if constexpr (!std::is_trivially_destructible<TYPE>::value &&
+                !IsPlainRecord<TYPE>::value) {
     for (int i = 0; i < nCount; ++i) {
       pElements[i].~TYPE();
     }
@@ -36,6 +52,19 @@ inline void DestroyElements(TYPE *pElements, int nCount) noexcept {
 template <class TYPE>
 inline void ConstructElements(TYPE *pElements, int nCount) {
   if (nCount <= 0) {
+    return;
+  }
+  if constexpr (IsPlainRecord<TYPE>::value) {
+    // One pass that writes each slot's final bytes, instead of a zero-fill
+    // pass and an out-of-line constructor call per slot.
+    std::memset(static_cast<void *>(pElements), 0, sizeof(TYPE));
+    ::new (static_cast<void *>(pElements)) TYPE();
+    unsigned char image[sizeof(TYPE)];
+    std::memcpy(image, static_cast<const void *>(pElements), sizeof(TYPE));
+    auto *slot = reinterpret_cast<unsigned char *>(pElements + 1);
+    for (int i = 1; i < nCount; ++i, slot += sizeof(TYPE)) {
+      std::memcpy(slot, image, sizeof(TYPE));
+    }
     return;
   }
   std::memset(static_cast<void *>(pElements), 0,

@@ -1,6 +1,5 @@
 // Sort and merge through the price tree: fnSortAndMerge and its steps.
 #include <volprofile/distribution/internal/price_level_merge.h>
-#include <volprofile/distribution/internal/price_merge_fast.h>
 #include <volprofile/distribution/internal/price_tree_build.h>
 #include <volprofile/distribution/internal/price_tree_walk.h>
 #include <volprofile/distribution/internal/sort_and_merge_run.h>
@@ -28,9 +27,29 @@ private:
 } // namespace
 
 int CSessionArray::fnSortAndMerge() {
-  // The tree is a temporary of this call that nobody sees: the levels are
-  // merged straight into the result the build, walk and copy would give.
-  volprofile::internal::SortAndMergeLevels(m_arrSession);
+  // Strictly ascending levels are their own walk: the tree, the walk and the
+  // copy back would leave them as they are.
+  if (volprofile::internal::AreOwnWalk(m_arrSession)) {
+    return 1;
+  }
+  CArray<CNode, CNode &> arrNode;
+  CArray<CSession, CSession &> arrOut;
+  volprofile::internal::SortAndMergeRun run;
+  run.output = &arrOut;
+  {
+    RunScope scope(m_pSortAndMergeRun, run);
+    if (DoBuildMergedBTree(arrNode) == 0) {
+      return 0;
+    }
+  }
+  if (run.listed) {
+    // The build has listed the walk's order: the walk is a gather.
+    volprofile::internal::EmitListedLevels(m_arrSession, arrOut);
+  } else if (DoStretchBTree(arrNode, arrOut) == 0) {
+    return 0;
+  }
+  // Shrinks or keeps the size: needs no memory.
+  volprofile::internal::CopyLevelsBack(m_arrSession, arrOut);
   return 1;
 }
 
@@ -81,15 +100,7 @@ int CSessionArray::DoStretchBTree(CArray<CNode, CNode &> &arrNode,
 void CSessionArray::DoIteration(CArray<CNode, CNode &> &arrNode, int nNode,
                                 CArray<CSession, CSession &> &arrOut,
                                 int &nCount) {
-  if (m_pSortAndMergeRun != nullptr && m_pSortAndMergeRun->output == &arrOut) {
-    // fnSortAndMerge's own output holds one slot per distinct price, so the
-    // stack fits in its unwritten tail and the walk allocates nothing.
-    volprofile::internal::OutputTailStack stack(arrOut, m_arrSession, arrNode);
-    volprofile::internal::WalkPriceTree(arrNode, m_arrSession, nNode, arrOut,
-                                        nCount, stack);
-  } else {
-    volprofile::internal::GrowingNodeStack stack;
-    volprofile::internal::WalkPriceTree(arrNode, m_arrSession, nNode, arrOut,
-                                        nCount, stack);
-  }
+  volprofile::internal::GrowingNodeStack stack;
+  volprofile::internal::WalkPriceTree(arrNode, m_arrSession, nNode, arrOut,
+                                      nCount, stack);
 }

@@ -113,8 +113,8 @@ protected:
 
 private:
   // The fnSortAndMerge call in progress, null outside it. Through it the
-  // tree build sizes the call's output before its first merge, and the walk
-  // keeps its stack in that output instead of allocating one.
+  // tree build sizes the call's output before its first merge and lists the
+  // walk's order in it.
   volprofile::internal::SortAndMergeRun *m_pSortAndMergeRun = nullptr;
 };
 

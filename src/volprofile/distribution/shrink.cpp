@@ -5,16 +5,22 @@
 
 namespace {
 
-// Makes the folds through the heap where that gives the scan's folds. False
-// when it does not apply or its tables cannot be had (before any fold): the
-// scan, which needs no memory, then makes them.
-bool FoldByHeap(CArray<CSession, CSession &> &levels, long long iterations) {
+// Makes the folds in the order of the volumes (by octaves, or through a heap
+// where subnormal volumes rule the octaves out) where that gives the scan's
+// folds. False when it does not apply or its tables cannot be had (before any
+// fold): the scan, which needs no memory, then makes them.
+bool FoldInVolumeOrder(CArray<CSession, CSession &> &levels,
+                       long long iterations) {
   if (levels.GetSize() < 3 ||
       !volprofile::internal::HasOnlyNonNegativeVolumes(levels)) {
     return false;
   }
   try {
-    volprofile::internal::FoldSmallestByHeap(levels, iterations);
+    if (volprofile::internal::HasOnlyNormalInteriorVolumes(levels)) {
+      volprofile::internal::FoldSmallestByOctaves(levels, iterations);
+    } else {
+      volprofile::internal::FoldSmallestByHeap(levels, iterations);
+    }
   } catch (CMemoryException *exception) {
     exception->Delete();
     return false;
@@ -28,7 +34,7 @@ int CSessionArray::fnShrink(int nCount) {
   const int n = m_arrSession.GetSize();
   // Counted in 64 bits: a target far below 0 would overflow the difference.
   const long long nIterations = static_cast<long long>(n) - nCount;
-  if (nIterations > 0 && !FoldByHeap(m_arrSession, nIterations)) {
+  if (nIterations > 0 && !FoldInVolumeOrder(m_arrSession, nIterations)) {
     for (long long i = 0; i < nIterations; ++i) {
       volprofile::internal::FoldSmallestByScan(m_arrSession);
     }

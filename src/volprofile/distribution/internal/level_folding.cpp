@@ -1,5 +1,4 @@
 #include <volprofile/distribution/internal/level_folding.h>
-#include <volprofile/distribution/internal/monotone_queue.h>
 #include <volprofile/platform/internal/scratch_buffer.h>
 
 #include <algorithm>
@@ -7,6 +6,21 @@
 
 namespace volprofile {
 namespace internal {
+namespace {
+
+struct Candidate {
+  double volume;
+  int position;
+};
+
+// Heap order with the smallest (volume, position) on top.
+bool ComesAfter(const Candidate &a, const Candidate &b) {
+  return a.volume > b.volume ||
+         (a.volume == b.volume && a.position > b.position);
+}
+
+} // namespace
+
 int FoldLevel(CArray<CSession, CSession &> &levels, int chosen, int below,
               int above) {
   CSession &upper = levels.GetAt(above);
@@ -88,14 +102,20 @@ void FoldSmallestByHeap(CArray<CSession, CSession &> &levels,
                         long long iterations) {
   const int n = levels.GetSize();
   const CSession *data = levels.GetData();
+  // At most n - 2 folds succeed; each pushes at most one new candidate.
+  const long long folds = std::min<long long>(iterations, n - 2);
+  ScratchBuffer<Candidate> heap(static_cast<std::size_t>(n - 2 + folds));
   ScratchBuffer<int> below(static_cast<std::size_t>(n));
   ScratchBuffer<int> above(static_cast<std::size_t>(n));
-  MonotoneQueue queue;
+
+  Candidate *const first = heap.data();
+  Candidate *last = first;
   for (int k = 1; k <= n - 2; ++k) {
     if (data[k].m_dVolume != 0) {
-      queue.Add(FoldCandidate{data[k].m_dVolume, k});
+      *last++ = Candidate{data[k].m_dVolume, k};
     }
   }
+  std::make_heap(first, last, ComesAfter);
 
   // The levels of volume > 0 as a list, each linked to its neighbours.
   int previous = -1;
@@ -112,41 +132,32 @@ void FoldSmallestByHeap(CArray<CSession, CSession &> &levels,
     above[static_cast<std::size_t>(previous)] = n;
   }
 
-  long long done = 0;
-  try {
-    while (done < iterations) {
-      // A candidate is current while its level still has its volume: volumes
-      // only grow, and a folded level has volume 0. The smallest current one
-      // is the scan's choice.
-      FoldCandidate chosen{0.0, 0};
-      bool found = false;
-      while (!found && queue.TakeSmallest(chosen)) {
-        found = data[chosen.position].m_dVolume == chosen.volume;
-      }
-      if (!found) {
-        // No interior level of volume != 0 is left: the scan raises here.
-        break;
-      }
-      const int position = chosen.position;
-      const int lower = below[static_cast<std::size_t>(position)];
-      const int upper = above[static_cast<std::size_t>(position)];
-      const int receiver = FoldLevel(levels, position, lower, upper);
-      ++done;
-      above[static_cast<std::size_t>(lower)] = upper;
-      if (upper < n) {
-        below[static_cast<std::size_t>(upper)] = lower;
-      }
-      if (receiver > 0 && receiver < n - 1) {
-        queue.Add(FoldCandidate{data[receiver].m_dVolume, receiver});
-      }
+  for (long long done = 0; done < iterations; ++done) {
+    // A candidate is current while its level still has its volume: volumes
+    // only grow, and a folded level has volume 0.
+    while (first != last && data[first->position].m_dVolume != first->volume) {
+      std::pop_heap(first, last--, ComesAfter);
     }
-  } catch (CMemoryException *exception) {
-    // The folds made so far stand; the scan, which needs no memory, makes
-    // the rest exactly as it would have made them all.
-    exception->Delete();
-  }
-  for (; done < iterations; ++done) {
-    FoldSmallestByScan(levels);
+    if (first == last) {
+      // No interior level of volume != 0 is left: the scan raises here.
+      for (; done < iterations; ++done) {
+        FoldSmallestByScan(levels);
+      }
+      return;
+    }
+    const int chosen = first->position;
+    const int lower = below[static_cast<std::size_t>(chosen)];
+    const int upper = above[static_cast<std::size_t>(chosen)];
+    const int receiver = FoldLevel(levels, chosen, lower, upper);
+    std::pop_heap(first, last--, ComesAfter);
+    above[static_cast<std::size_t>(lower)] = upper;
+    if (upper < n) {
+      below[static_cast<std::size_t>(upper)] = lower;
+    }
+    if (receiver > 0 && receiver < n - 1) {
+      *last++ = Candidate{data[receiver].m_dVolume, receiver};
+      std::push_heap(first, last, ComesAfter);
+    }
   }
 }
 

@@ -31,15 +31,25 @@ void FoldSmallestByScan(CArray<CSession, CSession &> &levels);
 bool HasOnlyNonNegativeVolumes(const CArray<CSession, CSession &> &levels);
 
 // `iterations` folds as FoldSmallestByScan makes them, for levels with only
-// non-negative volumes and at least three levels, in O(log n) amortised each:
-// a monotone priority queue of the interior levels keyed (volume, position)
-// (the volume taken is never smaller than the last) and a list of the levels
-// of volume > 0. Raises what the scan raises, at the same fold, with the same
+// non-negative volumes and at least three levels, in O(log n) each: a heap of
+// the interior levels keyed (volume, position) and a list of the levels of
+// volume > 0. Raises what the scan raises, at the same fold, with the same
 // folds made before it. Raises the memory exception before any fold when its
-// tables cannot be had; when memory runs out later, the scan makes the
-// remaining folds.
+// tables cannot be had.
 void FoldSmallestByHeap(CArray<CSession, CSession &> &levels,
                         long long iterations);
+
+// Whether no interior level has a volume that is subnormal (nonzero and
+// below the smallest normal double): FoldSmallestByOctaves needs that.
+bool HasOnlyNormalInteriorVolumes(const CArray<CSession, CSession &> &levels);
+
+// FoldSmallestByHeap for levels whose interior volumes are also normal (or
+// 0 or infinite): the same folds, the same exception at the same fold, in
+// the order of the volumes' octaves, so that the next levels to fold are
+// known ahead. Raises the memory exception before any fold when its tables
+// cannot be had.
+void FoldSmallestByOctaves(CArray<CSession, CSession &> &levels,
+                           long long iterations);
 
 } // namespace internal
 } // namespace volprofile

@@ -6,24 +6,20 @@
 namespace volprofile {
 namespace internal {
 
-// The merged volume: from + into. Every merge by price adds through this one
-// function, so that all of them give the same sum also where the order of the
-// operands shows: when both are NaN, the processor returns the first one's
-// payload and sign. A compiler may commute a plain addition differently at
-// each place it is inlined (and did, between the price tree and the direct
-// merge at -O2), so on x86-64 the addition is spelled out with `from` first.
-inline double MergedVolume(double dFrom, double dInto) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  __asm__("addsd %1, %0" : "+x"(dFrom) : "x"(dInto));
-  return dFrom;
-#else
-  return dFrom + dInto;
-#endif
+// from + into, with a fixed choice where both are NaN. The processor then
+// returns one of the two, and which one depends on the order in which the
+// compiler happens to place the operands; taking `from`'s (quieted) makes
+// every path that merges volumes give the same bits.
+inline double AddVolumes(double from, double into) {
+  if (from != from && into != into) {
+    return from + 0.0;
+  }
+  return from + into;
 }
 
 // Merges level `from` into level `into` of the same price: `into` takes the
-// higher high, the lower low and the volume from + into (in that operand
-// order, so that every build of the price tree adds alike). `from` and the
+// higher high, the lower low and the volume AddVolumes(from, into), so that
+// every build of the price tree adds alike. `from` and the
 // price of `into` stay as they are.
 inline void MergeLevelInto(CSession &into, const CSession &from) {
   if (from.m_nHigh > into.m_nHigh) {
@@ -32,7 +28,7 @@ inline void MergeLevelInto(CSession &into, const CSession &from) {
   if (from.m_nLow < into.m_nLow) {
     into.m_nLow = from.m_nLow;
   }
-  into.m_dVolume = MergedVolume(from.m_dVolume, into.m_dVolume);
+  into.m_dVolume = AddVolumes(from.m_dVolume, into.m_dVolume);
 }
 
 } // namespace internal

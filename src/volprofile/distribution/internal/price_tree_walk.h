@@ -40,7 +40,6 @@ void WalkPriceTree(const CArray<CNode, CNode &> &nodes,
     // Emit the node, then go right; a chain without a right link returns to
     // the node waiting for its left subtree.
     for (;;) {
-      stack.LookAhead(count);
       out.GetAt(count) = levels.GetAt(node);
       ++count;
       const int right = nodes.GetAt(node).m_nRight;
@@ -73,7 +72,6 @@ public:
     m_pEntries[m_nSize++] = node;
   }
   int Pop() { return m_pEntries[--m_nSize]; }
-  void LookAhead(int) {}
 
 private:
   void Grow() {
@@ -98,51 +96,45 @@ private:
   std::size_t m_nCapacity = kInline;
 };
 
-// A walk stack kept in the high fields of the output's last slots, for a
-// walk whose output has exactly one slot per node it emits. Then every
-// entry (a node not yet emitted) lies above the next slot to be written:
-// with s entries and e slots still unwritten, s < e, as the node being
-// emitted is unwritten too and is not on the stack.
-//
-// The price fields of the unwritten slots hold the nodes in the order the
-// walk emits them (the tree build leaves them there), so the walk can fetch
-// the levels and nodes it will need a few steps ahead: a random tree's walk
-// otherwise waits on one memory access after another.
-class OutputTailStack {
-public:
-  OutputTailStack(CArray<CSession, CSession &> &out,
-                  const CArray<CSession, CSession &> &levels,
-                  const CArray<CNode, CNode &> &nodes)
-      : m_pOut(out.GetData()), m_nOut(out.GetSize()),
-        m_pTop(out.GetData() + out.GetSize()), m_pLevels(levels.GetData()),
-        m_pNodes(nodes.GetData()), m_nLevels(levels.GetSize()),
-        m_nNodes(nodes.GetSize()) {}
-
-  bool IsEmpty() const { return m_nSize == 0; }
-  void Push(int node) { m_pTop[-1 - m_nSize++].m_nHigh = node; }
-  int Pop() { return m_pTop[-1 - --m_nSize].m_nHigh; }
-  void LookAhead(int count) {
-    const int ahead = count + kDistance;
-    if (ahead >= 0 && ahead < m_nOut) {
-      const int node = m_pOut[ahead].m_nPrice;
-      if (node >= 0 && node < m_nLevels && node < m_nNodes) {
-        __builtin_prefetch(m_pLevels + node);
-        __builtin_prefetch(m_pNodes + node);
-      }
+// The walk's output when its order is already listed: for each slot k of
+// `out`, copies level out[k].m_nPrice of `levels` (its data fields, as the
+// assignment does) into slot k. The listed indices must be valid levels.
+// The levels are fetched a few slots ahead, as their addresses are known:
+// a gather in price order otherwise waits on one memory access after another.
+inline void EmitListedLevels(const CArray<CSession, CSession &> &levels,
+                             CArray<CSession, CSession &> &out) {
+  const CSession *source = levels.GetData();
+  CSession *target = out.GetData();
+  const int count = out.GetSize();
+  constexpr int kAhead = 16;
+  for (int k = 0; k < count; ++k) {
+    if (k + kAhead < count) {
+      __builtin_prefetch(source + target[k + kAhead].m_nPrice);
     }
+    const CSession &level = source[target[k].m_nPrice];
+    CSession &slot = target[k];
+    slot.m_nPrice = level.m_nPrice;
+    slot.m_nHigh = level.m_nHigh;
+    slot.m_nLow = level.m_nLow;
+    slot.m_dVolume = level.m_dVolume;
   }
+}
 
-private:
-  static constexpr int kDistance = 16;
-  const CSession *m_pOut;
-  int m_nOut;
-  CSession *m_pTop;
-  const CSession *m_pLevels;
-  const CNode *m_pNodes;
-  int m_nLevels;
-  int m_nNodes;
-  std::ptrdiff_t m_nSize = 0;
-};
+// Makes `levels` an element-wise copy of `out`, as Copy does (SetSize, then
+// the data fields of each element), without a call per element.
+inline void CopyLevelsBack(CArray<CSession, CSession &> &levels,
+                           const CArray<CSession, CSession &> &out) {
+  const int count = out.GetSize();
+  levels.SetSize(count, -1);
+  const CSession *source = out.GetData();
+  CSession *target = levels.GetData();
+  for (int k = 0; k < count; ++k) {
+    target[k].m_nPrice = source[k].m_nPrice;
+    target[k].m_nHigh = source[k].m_nHigh;
+    target[k].m_nLow = source[k].m_nLow;
+    target[k].m_dVolume = source[k].m_dVolume;
+  }
+}
 
 } // namespace internal
 } // namespace volprofile

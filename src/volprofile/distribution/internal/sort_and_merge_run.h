@@ -10,12 +10,12 @@ namespace internal {
 // What one fnSortAndMerge call shares with the steps it runs.
 struct SortAndMergeRun {
   // The call's output array. The tree build sizes it to the number of
-  // distinct prices before its first merge, unless the levels are already
-  // strictly ascending.
+  // distinct prices before its first merge.
   CArray<CSession, CSession &> *output = nullptr;
-  // Set by the tree build when the levels are strictly ascending by price:
-  // they are then their own walk, and no output is needed.
-  bool ascending = false;
+  // Set by the tree build when it has listed the walk's order in the output:
+  // slot k's m_nPrice holds the index of the level that the walk of the tree
+  // emits k-th (the first level of the k-th smallest price).
+  bool listed = false;
 };
 
 } // namespace internal

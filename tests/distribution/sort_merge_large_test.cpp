@@ -1,8 +1,7 @@
-// fnSortAndMerge takes one of three paths by the input: ascending levels stay
-// as they are, few distinct prices go through a hash table, many through a
-// radix sort, and a table that finds too many prices hands over to the sort.
-// Each path must give the price tree's result bit for bit; the tests of the
-// tree cover small inputs, these the sizes at which the paths switch.
+// fnSortAndMerge on inputs of hundreds of thousands of levels: few and many
+// distinct prices, prices that outgrow what a first part of the input shows,
+// nearly all distinct, ascending with breaks. Each must give the price tree's
+// result bit for bit; the tests of the tree cover small inputs.
 #include "reference/price_tree_reference.h"
 #include "session_array_probe.h"
 
@@ -63,7 +62,7 @@ void ExpectSameAsTheTree(const std::vector<CSession> &input) {
   ASSERT_TRUE(SameLevels(fast.m_arrSession, reference.m_arrSession));
 }
 
-TEST(SortAndMergePaths, EachPathGivesTheTreesResult) {
+TEST(SortAndMergeLarge, LargeInputsGiveTheTreesResult) {
   std::mt19937_64 random(99);
   struct Case {
     int n;
@@ -71,10 +70,10 @@ TEST(SortAndMergePaths, EachPathGivesTheTreesResult) {
     int prefix;
   };
   const Case cases[] = {
-      {200000, 3000, 0},       // the table, grown several times
-      {200000, 65536, 0},      // the table at its limit
-      {200000, 120000, 0},     // the radix sort from the start of the table
-      {200000, 150000, 60000}, // the table hands over after filling late
+      {200000, 3000, 0},       // few prices, many levels each
+      {200000, 65536, 0},      // some tens of thousands of prices
+      {200000, 120000, 0},     // more prices than half the levels
+      {200000, 150000, 60000}, // eight prices first, the rest later
       {300000, 300000, 0},     // nearly all distinct
   };
   for (const Case &c : cases) {
@@ -84,7 +83,7 @@ TEST(SortAndMergePaths, EachPathGivesTheTreesResult) {
   }
 }
 
-TEST(SortAndMergePaths, AscendingLevelsStayAndAnyBreakIsMerged) {
+TEST(SortAndMergeLarge, AscendingLevelsStayAndAnyBreakIsMerged) {
   std::vector<CSession> input;
   for (int i = 0; i < 100000; ++i) {
     input.emplace_back(INT_MIN + 3 * i, 1.0 + i);
@@ -109,7 +108,7 @@ TEST(SortAndMergePaths, AscendingLevelsStayAndAnyBreakIsMerged) {
   ExpectSameAsTheTree(input);
 }
 
-TEST(SortAndMergePaths, FailedAllocationOnTheLargePathsChangesNothing) {
+TEST(SortAndMergeLarge, FailedAllocationOnLargeInputsChangesNothing) {
   AllocationFailureGuard guard;
   std::mt19937_64 random(3);
   for (int distinct : {5000, 150000}) {

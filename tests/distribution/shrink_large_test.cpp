@@ -1,6 +1,5 @@
-// fnShrink takes its folds from a monotone priority queue; on thousands of
-// levels, with ties, zeros and infinite volumes, and with memory running out
-// part-way, it must fold exactly as the plain scan does.
+// fnShrink on thousands of levels, with ties, zeros and infinite volumes, and
+// with memory running out part-way, must fold exactly as the plain scan does.
 #include "reference/shrink_reference.h"
 #include "session_array_probe.h"
 
@@ -60,7 +59,7 @@ std::vector<CSession> Levels(std::mt19937_64 &random, int n, int kind) {
   return SameLevels(profile.m_arrSession, reference);
 }
 
-TEST(ShrinkQueue, FoldsAsTheScanOnThousandsOfLevels) {
+TEST(ShrinkLarge, FoldsAsTheScanOnThousandsOfLevels) {
   std::mt19937_64 random(17);
   for (int kind = 0; kind < 3; ++kind) {
     const std::vector<CSession> input = Levels(random, 3000, kind);
@@ -71,12 +70,11 @@ TEST(ShrinkQueue, FoldsAsTheScanOnThousandsOfLevels) {
   }
 }
 
-TEST(ShrinkQueue, MemoryRunningOutPartWayStillGivesTheScansFolds) {
+TEST(ShrinkLarge, MemoryRunningOutPartWayStillGivesTheScansFolds) {
   AllocationFailureGuard guard;
   std::mt19937_64 random(23);
   const std::vector<CSession> input = Levels(random, 3000, 0);
-  // The early requests are the tables and the queue's first buckets; later
-  // ones come while folding.
+  // Whichever request fails, early or while folding.
   for (long long k : {0, 1, 2, 3, 5, 8, 13, 21, 40, 80, 160}) {
     EXPECT_TRUE(SameAsTheScan(input, 100, k)) << "failure " << k;
   }
