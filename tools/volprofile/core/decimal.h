@@ -24,6 +24,16 @@ constexpr int kMaxDecimalDigits = 18;
 // than kMaxDecimalDigits significant digits.
 bool ParseDecimal(std::string_view text, Decimal &value);
 
+// a / b rounded toward negative infinity (b != 0), where C++ division rounds
+// toward zero: prices below zero fall into the row or tick beneath them.
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) {
+    --q;
+  }
+  return q;
+}
+
 // The unit 10^-scale (0.01 for scale 2).
 Decimal PowerOfTenUnit(int nScale);
 

@@ -1,6 +1,7 @@
 // Batching the input through fnSortAndMerge, and reshaping the levels.
 #include "host_profile.h"
 
+#include "decimal.h"
 #include "failure.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@ namespace cli {
 namespace {
 
 constexpr int kMinimumBatch = 1 << 18;
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) {
-    --q;
-  }
-  return q;
-}
 
 bool FitsPrice(std::int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
 

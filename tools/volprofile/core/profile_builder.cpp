@@ -17,14 +17,6 @@ namespace {
 constexpr std::size_t kKeptMessages = 10;
 constexpr int kProgressEvery = 1 << 16;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) {
-    --q;
-  }
-  return q;
-}
-
 } // namespace
 
 ProfileBuilder::ProfileBuilder(const BuildOptions &options,
