@@ -17,10 +17,10 @@ using volprofile::ValueAreaStep;
 namespace {
 
 struct Expected {
-  int first, last;   // row positions of the area
-  double volume;     // its volume
-  int low, high;     // its edges
-  int poc;           // the point of control's row position
+  int first, last; // row positions of the area
+  double volume;   // its volume
+  int low, high;   // its edges
+  int poc;         // the point of control's row position
   int pocLow, pocHigh;
 };
 
@@ -60,8 +60,15 @@ TEST(GridValueArea, StepsOntoAnEmptyRowInsteadOfAcrossIt) {
       {147, 5}, {163, 8}, {170, 3}, {179, 2}, {184, 3}, {199, 1}};
   // Grouped rows without the empty one, as the rows were built before: from
   // 140 the area takes 160 (8 against 130's 6), 130, 170 and 120: 120-170.
-  auto gapped = MakeProfile({{100, 2}, {110, 3}, {120, 4}, {130, 6}, {140, 9},
-                             {160, 8}, {170, 5}, {180, 3}, {190, 1}});
+  auto gapped = MakeProfile({{100, 2},
+                             {110, 3},
+                             {120, 4},
+                             {130, 6},
+                             {140, 9},
+                             {160, 8},
+                             {170, 5},
+                             {180, 3},
+                             {190, 1}});
   const CValueArea before = FindValueArea(*gapped);
   EXPECT_EQ(before.m_nLowPrice, 120);
   EXPECT_EQ(before.m_nHighPrice, 170);
@@ -105,44 +112,56 @@ TEST(GridValueArea, MatchesHandWorkedGrids) {
       // the point of control offers 0: 15 then 20 come in, not 0's 5.
       {"empty row next to the point of control",
        {{1, 5}, {12, 10}, {16, 3}, {24, 2}},
-       5, 70, ValueAreaStep::kOneRow,
+       5,
+       70,
+       ValueAreaStep::kOneRow,
        {2, 4, 15, 10, 24, 2, 10, 14}},
       // Rows 0:1 10:0 20:6 30:0 40:3, 70% of 10 is 7. Both empty sides are
       // taken together, then 40 (3 against 1): the area starts at an empty
       // row's low edge.
       {"empty rows at the boundary",
        {{3, 1}, {25, 6}, {47, 3}},
-       10, 70, ValueAreaStep::kOneRow,
+       10,
+       70,
+       ValueAreaStep::kOneRow,
        {1, 4, 9, 10, 49, 2, 20, 29}},
       // Rows 0:5 10:0 20:2 30:10 40:3 50:3, 70% of 23 is 16.1. Two rows:
       // 40+50 (6) against 20+10 (2), then 20 and the empty 10 (nothing left
       // above); the empty row is one of the two, so 0 stays out.
       {"two rows count an empty row",
        {{0, 5}, {22, 2}, {35, 10}, {41, 3}, {58, 3}},
-       10, 70, two,
+       10,
+       70,
+       two,
        {1, 5, 18, 10, 59, 3, 30, 39}},
       // Rows 0:5 10:1 20:5 30:1; middle of 0-39 is 19.5: 20's middle 24.5
       // is nearer than 0's 4.5.
       {"tie: nearest the middle",
        {{0, 5}, {10, 1}, {20, 5}, {30, 1}},
-       10, 20, ValueAreaStep::kOneRow,
+       10,
+       20,
+       ValueAreaStep::kOneRow,
        {2, 2, 5, 20, 29, 2, 20, 29}},
       // Rows 0:1 10:5 20:5 30:1: middles 14.5 and 24.5 are equally near.
       {"tie: equally near takes the lower",
        {{0, 1}, {10, 5}, {20, 5}, {30, 1}},
-       10, 30, ValueAreaStep::kOneRow,
+       10,
+       30,
+       ValueAreaStep::kOneRow,
        {1, 1, 5, 10, 19, 1, 10, 19}},
       // Rows 0:5 10:5 20:0 30:0 (a level of volume 0 at 39): the middle of
       // 0-39 is 19.5, so 10 (middle 14.5) beats 0 (4.5). Without the empty
       // rows the two would tie at equal distance and 0 would win.
       {"tie: empty end rows move the middle",
        {{0, 5}, {15, 5}, {39, 0}},
-       10, 40, ValueAreaStep::kOneRow,
+       10,
+       40,
+       ValueAreaStep::kOneRow,
        {1, 1, 5, 10, 19, 1, 10, 19}},
   };
   for (const Case &c : cases) {
-    ExpectArea(AreaOnGrid(c.levels, c.ticksPerRow, c.share, c.step),
-               c.expected, c.ticksPerRow, c.name);
+    ExpectArea(AreaOnGrid(c.levels, c.ticksPerRow, c.share, c.step), c.expected,
+               c.ticksPerRow, c.name);
   }
 }
 
@@ -195,8 +214,9 @@ TEST(GridValueArea, RowsForNRowsAreEqualContiguousAndHoldAllTheVolume) {
   shrunk.fnShrink(24);
   bool unequal = false;
   for (int i = 2; i < shrunk.fnGetSize(); ++i) {
-    unequal |= shrunk.fnGetSession(i).m_nPrice - shrunk.fnGetSession(i - 1).m_nPrice !=
-               shrunk.fnGetSession(1).m_nPrice - shrunk.fnGetSession(0).m_nPrice;
+    unequal |=
+        shrunk.fnGetSession(i).m_nPrice - shrunk.fnGetSession(i - 1).m_nPrice !=
+        shrunk.fnGetSession(1).m_nPrice - shrunk.fnGetSession(0).m_nPrice;
   }
   EXPECT_TRUE(unequal);
 }
@@ -219,9 +239,9 @@ TEST(GridValueArea, RefusesLevelsThatAreNotAGridOfTheRowHeight) {
   };
   for (const Case &c : cases) {
     auto grid = MakeProfile(c.levels);
-    EXPECT_TRUE(RaisesInvalidArgument(
-        [&] { FindGridValueArea(*grid, c.ticksPerRow); }))
-        << c.name;
+    EXPECT_TRUE(RaisesInvalidArgument([&] {
+      FindGridValueArea(*grid, c.ticksPerRow);
+    })) << c.name;
   }
   // A grid whose last row ends exactly at INT_MAX is read.
   auto top = MakeProfile({{INT_MAX - 15, 0}, {INT_MAX - 7, 3}});

@@ -47,15 +47,15 @@ std::vector<Row> Grid(CSessionArray &profile, int ticksPerRow) {
 
 TEST(RowGrid, KeepsEmptyRowsAndGivesEachRowItsEdges) {
   auto profile = MakeProfile({{3, 1}, {7, 2}, {12, 4}, {31, 1}});
-  EXPECT_EQ(Grid(*profile, 10), (std::vector<Row>{{0, 0, 9, 3},
-                                                  {10, 10, 19, 4},
-                                                  {20, 20, 29, 0},
-                                                  {30, 30, 39, 1}}));
+  EXPECT_EQ(
+      Grid(*profile, 10),
+      (std::vector<Row>{
+          {0, 0, 9, 3}, {10, 10, 19, 4}, {20, 20, 29, 0}, {30, 30, 39, 1}}));
   // One tick per row: every price between the lowest and the highest.
   auto ticks = MakeProfile({{5, 1}, {8, 2}});
-  EXPECT_EQ(Grid(*ticks, 1), (std::vector<Row>{
-                                 {5, 5, 5, 1}, {6, 6, 6, 0}, {7, 7, 7, 0},
-                                 {8, 8, 8, 2}}));
+  EXPECT_EQ(Grid(*ticks, 1),
+            (std::vector<Row>{
+                {5, 5, 5, 1}, {6, 6, 6, 0}, {7, 7, 7, 0}, {8, 8, 8, 2}}));
   // A single level is a single row.
   auto one = MakeProfile({{44, 6}});
   EXPECT_EQ(Grid(*one, 20), (std::vector<Row>{{40, 40, 59, 6}}));
@@ -65,9 +65,9 @@ TEST(RowGrid, AlignsBelowZeroByFloorDivision) {
   // -11 is in the row starting at -20 and -1 in the one starting at -10, not
   // in the row of 0 as division toward zero would put them.
   auto profile = MakeProfile({{-11, 1}, {-10, 2}, {-1, 3}, {0, 4}, {5, 1}});
-  EXPECT_EQ(Grid(*profile, 10), (std::vector<Row>{{-20, -20, -11, 1},
-                                                  {-10, -10, -1, 5},
-                                                  {0, 0, 9, 5}}));
+  EXPECT_EQ(
+      Grid(*profile, 10),
+      (std::vector<Row>{{-20, -20, -11, 1}, {-10, -10, -1, 5}, {0, 0, 9, 5}}));
 }
 
 TEST(RowGrid, PlacesALevelByItsPriceNotItsRange) {
@@ -159,7 +159,9 @@ TEST(RowGrid, RefusesWhatItCannotLayOutLeavingTheGridAsItWas) {
       // 2^31 and 2^32 rows: refused before any allocation.
       {"hostile span", {{0, 1}, {INT_MAX, 1}}, 1, kMaxGridRows},
       {"whole int range", {{INT_MIN, 1}, {INT_MAX, 1}}, 1, kMaxGridRows},
-      {"one row past the maximum", {{0, 1}, {kMaxGridRows, 1}}, 1,
+      {"one row past the maximum",
+       {{0, 1}, {kMaxGridRows, 1}},
+       1,
        kMaxGridRows},
       {"one row past the cap", {{0, 1}, {40, 1}}, 10, 4},
   };
@@ -168,16 +170,17 @@ TEST(RowGrid, RefusesWhatItCannotLayOutLeavingTheGridAsItWas) {
     CSessionArray grid;
     grid.fnAddTick(77, 7);
     const auto requestsBefore = volprofile::GetAllocationCounters().requests;
-    EXPECT_TRUE(RaisesInvalidArgument(
-        [&] { BuildRowGrid(*profile, c.ticksPerRow, grid, c.maxRows); }))
-        << c.name;
+    EXPECT_TRUE(RaisesInvalidArgument([&] {
+      BuildRowGrid(*profile, c.ticksPerRow, grid, c.maxRows);
+    })) << c.name;
     EXPECT_EQ(volprofile::GetAllocationCounters().requests, requestsBefore)
         << c.name;
     EXPECT_EQ(RowsOf(grid), (std::vector<Row>{{77, 77, 77, 7}})) << c.name;
   }
   // The grid cannot be the profile it is built from.
   auto profile = MakeProfile({{1, 1}});
-  EXPECT_TRUE(RaisesInvalidArgument([&] { BuildRowGrid(*profile, 1, *profile); }));
+  EXPECT_TRUE(
+      RaisesInvalidArgument([&] { BuildRowGrid(*profile, 1, *profile); }));
 }
 
 TEST(RowGrid, BuildsUpToItsCapExactly) {

@@ -107,9 +107,9 @@ TEST(RowHeight, RefusesWhenNoHeightGivesSoFewRows) {
       {"whole int range in three", INT_MIN, INT_MAX, 3},
   };
   for (const Case &c : cases) {
-    EXPECT_TRUE(
-        RaisesInvalidArgument([&] { ChooseRowHeight(c.low, c.high, c.rows); }))
-        << c.name;
+    EXPECT_TRUE(RaisesInvalidArgument([&] {
+      ChooseRowHeight(c.low, c.high, c.rows);
+    })) << c.name;
   }
 }
 
@@ -120,10 +120,8 @@ TEST(RowHeight, MatchesTryingEveryHeight) {
     long long base;
     int from, to; // offsets of the prices tried
   };
-  const Window windows[] = {{0, -40, 40},
-                            {INT_MAX, -60, 0},
-                            {INT_MIN, 0, 60},
-                            {1000000, -30, 30}};
+  const Window windows[] = {
+      {0, -40, 40}, {INT_MAX, -60, 0}, {INT_MIN, 0, 60}, {1000000, -30, 30}};
   for (const Window &w : windows) {
     for (int a = w.from; a <= w.to; a += 3) {
       for (int b = a; b <= w.to; b += 4) {
@@ -137,11 +135,11 @@ TEST(RowHeight, MatchesTryingEveryHeight) {
           if (w.base != 0 && expected == 0) {
             continue;
           }
-          SCOPED_TRACE(testing::Message() << low << ".." << high << " in "
-                                          << rows << " rows");
+          SCOPED_TRACE(testing::Message()
+                       << low << ".." << high << " in " << rows << " rows");
           if (expected == 0) {
-            EXPECT_TRUE(
-                RaisesInvalidArgument([&] { ChooseRowHeight(low, high, rows); }));
+            EXPECT_TRUE(RaisesInvalidArgument(
+                [&] { ChooseRowHeight(low, high, rows); }));
           } else {
             EXPECT_EQ(ChooseRowHeight(low, high, rows), expected);
           }

@@ -40,10 +40,9 @@ struct VOLPROFILE_EXPORT CGridValueArea {
 // nTicksPerRow is below 1, the levels are not such a grid (a gap, prices not
 // nTicksPerRow apart, a first price not a multiple of nTicksPerRow, a last
 // row ending above INT_MAX), and in every case FindValueArea does.
-VOLPROFILE_EXPORT CGridValueArea
-FindGridValueArea(CSessionArray &grid, int nTicksPerRow,
-                  double dSharePercent = 70.0,
-                  ValueAreaStep step = ValueAreaStep::kOneRow);
+VOLPROFILE_EXPORT CGridValueArea FindGridValueArea(
+    CSessionArray &grid, int nTicksPerRow, double dSharePercent = 70.0,
+    ValueAreaStep step = ValueAreaStep::kOneRow);
 
 } // namespace volprofile
 

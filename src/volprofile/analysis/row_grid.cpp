@@ -33,8 +33,8 @@ void ForEachRow(CSessionArray &profile, std::int64_t nFirstRow,
 
 } // namespace
 
-void BuildRowGrid(CSessionArray &profile, int nTicksPerRow,
-                  CSessionArray &grid, int nMaxRows) {
+void BuildRowGrid(CSessionArray &profile, int nTicksPerRow, CSessionArray &grid,
+                  int nMaxRows) {
   if (nTicksPerRow < 1 || nMaxRows < 1 || nMaxRows > kMaxGridRows ||
       &grid == &profile) {
     AfxThrowInvalidArgException();

@@ -51,7 +51,8 @@ int ChooseRowHeight(int nLowPrice, int nHighPrice, int nRows) {
   const std::int64_t nHigh = nHighPrice;
   const std::int64_t nTicks = nHigh - nLow + 1;
   // No height below ceil(ticks / rows) can cover the range in nRows rows.
-  std::int64_t nHeight = std::max<std::int64_t>(1, (nTicks + nRows - 1) / nRows);
+  std::int64_t nHeight =
+      std::max<std::int64_t>(1, (nTicks + nRows - 1) / nRows);
   // Between two changes of floor(low / K) and floor(high / K) the row count
   // stays the same, and the edges only move outward as K grows (the first
   // row's start down, the last row's end up): if the first height of such a

@@ -28,8 +28,7 @@ namespace volprofile {
 // is below 1, nLowPrice is above nHighPrice, or no height gives so few rows
 // with edges that fit 32 bits: zero always starts a row, so a range that
 // crosses it (nLowPrice < 0 <= nHighPrice) needs at least two rows.
-VOLPROFILE_EXPORT int ChooseRowHeight(int nLowPrice, int nHighPrice,
-                                      int nRows);
+VOLPROFILE_EXPORT int ChooseRowHeight(int nLowPrice, int nHighPrice, int nRows);
 
 // The most rows the default row height gives.
 inline constexpr int kDefaultMaxRows = 100;
