@@ -2,7 +2,8 @@
 #define VOLPROFILE_VOLPROFILE_H
 
 // Everything a host needs: the platform facilities, the records, the array
-// template, the volume index, the session array and its analysis.
+// template, the volume index, the session array and its analysis,
+// with the grid of equal rows the analysis reads.
 #include <volprofile/platform/char_string.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
@@ -16,5 +17,8 @@
 #include <volprofile/distribution/session_array.h>
 #include <volprofile/analysis/point_of_control.h>
 #include <volprofile/analysis/value_area.h>
+#include <volprofile/analysis/row_grid.h>
+#include <volprofile/analysis/row_height.h>
+#include <volprofile/analysis/grid_value_area.h>
 
 #endif // VOLPROFILE_VOLPROFILE_H

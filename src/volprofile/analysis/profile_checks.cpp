@@ -8,12 +8,11 @@
 namespace volprofile {
 namespace internal {
 
-double CheckedTotalVolume(CSessionArray &profile) {
+void CheckMergedLevels(CSessionArray &profile) {
   const int n = profile.fnGetSize();
   if (n <= 0) {
     AfxThrowInvalidArgException();
   }
-  double dTotal = 0.0;
   for (int i = 0; i < n; ++i) {
     const CSession &level = profile.fnGetSession(i);
     if (!std::isfinite(level.m_dVolume) || level.m_dVolume < 0.0) {
@@ -22,7 +21,15 @@ double CheckedTotalVolume(CSessionArray &profile) {
     if (i > 0 && profile.fnGetSession(i - 1).m_nPrice >= level.m_nPrice) {
       AfxThrowInvalidArgException();
     }
-    dTotal += level.m_dVolume;
+  }
+}
+
+double CheckedTotalVolume(CSessionArray &profile) {
+  CheckMergedLevels(profile);
+  const int n = profile.fnGetSize();
+  double dTotal = 0.0;
+  for (int i = 0; i < n; ++i) {
+    dTotal += profile.fnGetSession(i).m_dVolume;
   }
   if (!(dTotal > 0.0) || !std::isfinite(dTotal)) {
     AfxThrowInvalidArgException();

@@ -37,6 +37,11 @@ struct VOLPROFILE_EXPORT CValueArea {
 // left. The area stops growing as soon as its volume reaches the share; at
 // 100 percent it is the whole profile, empty end levels included.
 //
+// The steps go from level to level, whatever the distance between their
+// prices: adaptive levels (fnShrink) are stepped over as they are, and a gap
+// between prices is not a row. On a grid of equal rows (BuildRowGrid) every
+// row, empty or not, is a level; FindGridValueArea adds the rows' edges.
+//
 // Raises the invalid-argument exception (CInvalidArgException*) when the
 // share is not in (0, 100], and in every case FindPointOfControl does.
 VOLPROFILE_EXPORT CValueArea

@@ -6,9 +6,14 @@
 namespace volprofile {
 namespace internal {
 
-// The total volume of a profile that the analysis can read: non-empty,
-// strictly ascending prices, every volume finite and not negative, and a
-// positive total. Raises the invalid-argument exception otherwise.
+// Raises the invalid-argument exception unless the profile is in merged
+// form: non-empty, strictly ascending prices, every volume finite and not
+// negative.
+void CheckMergedLevels(CSessionArray &profile);
+
+// The total volume of a profile that the analysis can read: in merged form
+// (CheckMergedLevels) with a positive, finite total. Raises the
+// invalid-argument exception otherwise.
 double CheckedTotalVolume(CSessionArray &profile);
 
 } // namespace internal
