@@ -215,8 +215,11 @@ void ProfileBuilder::ReadCsv(
     throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
                                             "unterminated quote in header"));
   }
-  const ColumnMap columns =
-      ResolveColumns(fields, m_options.m_columns, name, nHeaderLine);
+  ColumnMap columns;
+  if (auto why = ResolveColumns(fields, m_options.m_columns, name,
+                                nHeaderLine, columns)) {
+    throw Failure(kExitBadInput, *why);
+  }
   const std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
 
   std::int64_t nRowsHere = 0;
@@ -263,7 +266,6 @@ void ProfileBuilder::ReadCsv(
         kExitBadInput,
         AtLocation(name, nHeaderLine, 0, "empty input: a header and no rows"));
   }
-  m_nRows += nRowsHere;
 }
 
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,

@@ -17,15 +17,9 @@ Report MakeReport(CSessionArray &profile, const Decimal &unit, double dShare,
   report.m_dShare = dShare;
   report.m_title = std::move(title);
   const int n = profile.fnGetSize();
-  if (n == 0) {
-    throw Failure(kExitBadInput, "empty input: no rows to make a profile of");
-  }
-  report.m_levels.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const CSession &level = profile.fnGetSession(i);
-    report.m_levels.push_back(
-        {level.m_nPrice, level.m_nHigh, level.m_nLow, level.m_dVolume});
-  }
+  report.m_levels =
+      LevelView(n > 0 ? &profile.fnGetSession(0) : nullptr,
+                static_cast<std::size_t>(n));
   report.m_dMaxVolume = profile.fnGetMaxVolume();
   if (!(report.m_dMaxVolume > 0)) {
     throw Failure(kExitBadInput,
@@ -33,10 +27,8 @@ Report MakeReport(CSessionArray &profile, const Decimal &unit, double dShare,
   }
   try {
     report.m_area = FindValueArea(profile, dShare, step);
-  } catch (CInvalidArgException *e) {
-    e->Delete();
-    throw Failure(kExitBadInput,
-                  "the profile's total volume is too large to add up");
+  } catch (CException *e) {
+    throw LibraryFailure(e, LibraryStep::kValueArea, "");
   }
   return report;
 }
