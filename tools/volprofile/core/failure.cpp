@@ -43,11 +43,11 @@ Failure Translate(CException *pException, LibraryStep step,
   }
   if (step == LibraryStep::kValueArea &&
       dynamic_cast<CInvalidArgException *>(pException) != nullptr) {
-    // The share, the order and the emptiness are checked before the call:
-    // what remains is a volume the library refuses to add up.
+    // The tool checks the share, and keeps the levels merged, not empty and
+    // of finite, non-negative volumes read: what the library can still
+    // refuse is a sum beyond the largest double.
     return Failure(kExitBadInput,
-                   "the profile's volumes have no finite total: a volume is "
-                   "negative or not a number, or the sum is too large");
+                   "the profile's total volume is too large to add up");
   }
   if (auto *pArchive = dynamic_cast<CArchiveException *>(pException)) {
     return Failure(kExitInternal,
