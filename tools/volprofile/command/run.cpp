@@ -98,8 +98,8 @@ void Emit(const Options &options, const std::string &text) {
   }
 }
 
-// The run itself; failures leave it as Failure or library exceptions.
-void Build(const Options &options, const BuildOptions &build) {
+// The run itself; its failures leave it as Failure or library exceptions.
+void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   CHostProfile profile;
   ProfileBuilder builder(build, profile);
   for (const std::string &input : options.m_inputs) {
@@ -164,7 +164,7 @@ int Run(const Options &options) {
     return PrintFailure(Failure(kExitUsage, *why));
   }
   try {
-    Build(options, build);
+    ReadBuildAndWrite(options, build);
     return kExitOk;
   } catch (const Failure &failure) {
     return PrintFailure(failure);
