@@ -1,6 +1,8 @@
 // Messages that name where in the input a problem lies.
 #include "failure.h"
 
+#include <volprofile/volprofile.h>
+
 #include <fmt/format.h>
 
 namespace volprofile {

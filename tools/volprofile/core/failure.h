@@ -1,12 +1,12 @@
 #ifndef VOLPROFILE_TOOLS_CORE_FAILURE_H
 #define VOLPROFILE_TOOLS_CORE_FAILURE_H
 
-#include <volprofile/volprofile.h>
-
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+class CException;
 
 namespace volprofile {
 namespace cli {
