@@ -31,7 +31,9 @@ void CHostProfile::AddRange(int nPrice, int nHigh, int nLow, double dVolume) {
 
 void CHostProfile::MergeIfFull() {
   const int nPending = fnGetSize() - m_nMerged;
-  if (nPending < std::max(m_nMinimumBatch, 2 * m_nMerged)) {
+  // In 64 bits: twice a count of merged levels above 2^30 does not fit.
+  if (nPending < std::max<std::int64_t>(m_nMinimumBatch,
+                                        2 * std::int64_t{m_nMerged})) {
     return;
   }
   fnSortAndMerge();

@@ -223,6 +223,7 @@ void ProfileBuilder::ReadCsv(
   const std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
 
   std::int64_t nRowsHere = 0;
+  const std::int64_t nSkippedBefore = m_nSkipped;
   int nUntilProgress = kProgressEvery;
   while (reader.Next(line)) {
     if (--nUntilProgress == 0) {
@@ -261,7 +262,9 @@ void ProfileBuilder::ReadCsv(
                                                name, reader.LineNumber()));
   }
   progress(reader.BytesRead());
-  if (nRowsHere == 0 && m_nSkipped == 0) {
+  // A file whose rows were all skipped is not empty; rows skipped in an
+  // earlier file do not make this one less so.
+  if (nRowsHere == 0 && m_nSkipped == nSkippedBefore) {
     throw Failure(
         kExitBadInput,
         AtLocation(name, nHeaderLine, 0, "empty input: a header and no rows"));
