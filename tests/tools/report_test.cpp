@@ -1,6 +1,6 @@
 #include "failure.h"
 #include "host_profile.h"
-#include "report.h"
+#include "render.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "profile_archive.h"
 #include "profile_builder.h"
 #include "progress.h"
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 

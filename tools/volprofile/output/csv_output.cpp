@@ -1,5 +1,5 @@
 // Levels as CSV for programs.
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 

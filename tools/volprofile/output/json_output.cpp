@@ -1,6 +1,6 @@
 // The profile and its analysis as one JSON document. Prices are written as
 // JSON numbers in their exact decimal text.
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 

@@ -1,11 +1,7 @@
-// From a merged profile to what the outputs show, and number formatting.
+// From a merged profile to what the outputs show.
 #include "report.h"
 
 #include "failure.h"
-
-#include <fmt/format.h>
-
-#include <cmath>
 
 namespace volprofile {
 namespace cli {
@@ -31,20 +27,6 @@ Report MakeReport(CSessionArray &profile, const Decimal &unit, double dShare,
     throw LibraryFailure(e, LibraryStep::kValueArea, "");
   }
   return report;
-}
-
-std::string ExactVolume(double dVolume) { return fmt::format("{}", dVolume); }
-
-std::string ReadableVolume(double dVolume) {
-  if (dVolume == std::floor(dVolume) && std::fabs(dVolume) < 1e15) {
-    std::string digits = fmt::format("{:.0f}", dVolume);
-    const std::size_t nFirst = digits[0] == '-' ? 1 : 0;
-    for (std::size_t i = digits.size(); i > nFirst + 3; i -= 3) {
-      digits.insert(i - 3, 1, ',');
-    }
-    return digits;
-  }
-  return fmt::format("{:.2f}", dVolume);
 }
 
 } // namespace cli

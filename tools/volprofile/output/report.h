@@ -48,17 +48,6 @@ struct Report {
 Report MakeReport(CSessionArray &profile, const Decimal &unit, double dShare,
                   ValueAreaStep step, std::string title);
 
-// A volume as the shortest text that reads back as the same double.
-std::string ExactVolume(double dVolume);
-// A volume for people: whole numbers in full with thousands separated by
-// commas, others with two decimals.
-std::string ReadableVolume(double dVolume);
-
-std::string RenderTable(const Report &report, int nWidth);
-std::string RenderCsv(const Report &report);
-std::string RenderJson(const Report &report);
-std::string RenderSvg(const Report &report);
-
 } // namespace cli
 } // namespace volprofile
 

@@ -1,6 +1,6 @@
 // The profile as an SVG picture: price axis on the left, one horizontal bar
 // per level, the value area shaded and the point of control marked.
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 

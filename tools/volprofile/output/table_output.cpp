@@ -1,6 +1,6 @@
 // The table for people: one row per level, highest price on top, with a bar
 // drawn in block characters.
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 
