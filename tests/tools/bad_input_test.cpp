@@ -202,6 +202,17 @@ TEST(HostBadInput, SkipBadSkipsRowsAndCountsThem) {
       << skipped.err;
   EXPECT_EQ(skipped.out, tool.Run({"good.csv", "--format", "csv"}).out);
 
+  // A file with a header and no rows is empty, whatever an earlier file
+  // skipped.
+  tool.Write("header.csv", "price,volume\n");
+  const ToolRunner::Result empty =
+      tool.Run({"bad.csv", "header.csv", "--skip-bad", "--format", "csv"});
+  EXPECT_EQ(empty.status, 4);
+  EXPECT_NE(empty.err.find("volprofile: header.csv:1: empty input: a header "
+                           "and no rows"),
+            std::string::npos)
+      << empty.err;
+
   // Header problems are not rows: --skip-bad does not hide them.
   tool.Write("nocol.csv", "price,amount2\n1,2\n");
   EXPECT_EQ(tool.Run({"nocol.csv", "--skip-bad"}).status, 4);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,15 +77,24 @@ TEST(CsvFields, DetectsTheDelimiterOutsideQuotes) {
   EXPECT_EQ(DetectDelimiter("a,b;c"), ',');
 }
 
+// The columns of a header that must resolve.
+ColumnMap Resolved(const std::vector<Field> &header, const ColumnNames &names) {
+  ColumnMap map;
+  const std::optional<std::string> why =
+      ResolveColumns(header, names, "f", 1, map);
+  EXPECT_EQ(why, std::nullopt) << *why;
+  return map;
+}
+
 TEST(Columns, FindsColumnsByTheirUsualNamesWhateverTheirCase) {
-  const ColumnMap ticks = ResolveColumns(Split("Time,LAST,Size"), {}, "f");
+  const ColumnMap ticks = Resolved(Split("Time,LAST,Size"), {});
   EXPECT_EQ(ticks.m_nPrice, 1);
   EXPECT_EQ(ticks.m_nVolume, 2);
   EXPECT_FALSE(ticks.IsBars());
   EXPECT_EQ(ticks.NeededFields(), 3);
 
   const ColumnMap bars =
-      ResolveColumns(Split("date,open,High,low,close,Qty"), {}, "f");
+      Resolved(Split("date,open,High,low,close,Qty"), {});
   EXPECT_TRUE(bars.IsBars());
   EXPECT_EQ(bars.m_nPrice, 4);
   EXPECT_EQ(bars.m_nHigh, 2);
@@ -94,7 +104,7 @@ TEST(Columns, FindsColumnsByTheirUsualNamesWhateverTheirCase) {
   ColumnNames names;
   names.m_price = "mid";
   names.m_volume = "VOLUME";
-  const ColumnMap named = ResolveColumns(Split("volume,last,Mid"), names, "f");
+  const ColumnMap named = Resolved(Split("volume,last,Mid"), names);
   EXPECT_EQ(named.m_nPrice, 2);
   EXPECT_EQ(named.m_nVolume, 0);
 }
@@ -122,14 +132,11 @@ TEST(Columns, RefusesMissingAndAmbiguousColumns) {
       {"price,volume", named, "f:1: no price column (looked for bid)"},
   };
   for (const auto &c : cases) {
-    try {
-      ResolveColumns(Split(c.header), c.names, "f");
-      ADD_FAILURE() << c.header;
-    } catch (const Failure &failure) {
-      EXPECT_EQ(failure.Status(), kExitBadInput);
-      EXPECT_EQ(std::string(failure.what()).rfind(c.message, 0), 0u)
-          << failure.what();
-    }
+    ColumnMap map;
+    const std::optional<std::string> why =
+        ResolveColumns(Split(c.header), c.names, "f", 1, map);
+    ASSERT_TRUE(why.has_value()) << c.header;
+    EXPECT_EQ(why->rfind(c.message, 0), 0u) << *why;
   }
 }
 

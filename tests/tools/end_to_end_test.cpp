@@ -378,9 +378,13 @@ TEST(Host, OutputThroughALinkOrIntoAPipeKeepsThemWhatTheyAre) {
   ToolRunner tool;
   tool.Write("in.csv", "price,volume\n1.5,2\n1.75,3\n");
   tool.Write("real.csv", "old");
+  // The reader gives up after a while: when an assertion below fails before
+  // the tool writes, nothing opens the pipe, and a reader waiting for ever
+  // would hold the test (its standard error is CTest's) until CTest's own
+  // timeout.
   const std::string setup = "cd '" + tool.Path("") +
                             "' && ln -s real.csv link.csv && mkfifo pipe && "
-                            "(cat pipe > piped.csv &)";
+                            "(timeout 20 cat pipe > piped.csv 2>/dev/null &)";
   ASSERT_EQ(std::system(setup.c_str()), 0);
   ASSERT_EQ(tool.Run({"in.csv", "--format", "csv", "-o", "link.csv"}).status,
             0);

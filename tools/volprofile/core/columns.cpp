@@ -27,31 +27,31 @@ struct Role {
   std::vector<std::string> m_aliases;
 };
 
-// The position of the one header that plays `role`, or -1 when none does
-// and the column is optional.
-int FindColumn(const std::vector<Field> &header, const Role &role,
-               const std::string &given, bool bRequired,
-               const std::string &file, std::int64_t nLine) {
+// Sets nFound to the position of the one header that plays `role`, or -1
+// when none does and the column is optional; returns the reason otherwise.
+std::optional<std::string> FindColumn(const std::vector<Field> &header,
+                                      const Role &role,
+                                      const std::string &given, bool bRequired,
+                                      const std::string &file,
+                                      std::int64_t nLine, int &nFound) {
   std::vector<std::string> wanted = role.m_aliases;
   if (!given.empty()) {
     wanted = {Lower(given)};
   }
-  int nFound = -1;
+  nFound = -1;
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string name = Lower(header[i].m_text);
     if (std::find(wanted.begin(), wanted.end(), name) == wanted.end()) {
       continue;
     }
     if (nFound >= 0) {
-      throw Failure(
-          kExitBadInput,
-          AtLocation(file, nLine, header[i].m_nColumn,
-                     fmt::format("ambiguous {} column: \"{}\" at "
-                                 "column {} and \"{}\" at column "
-                                 "{}; choose one with {}",
-                                 role.m_role, header[nFound].m_text,
-                                 header[nFound].m_nColumn, header[i].m_text,
-                                 header[i].m_nColumn, role.m_option)));
+      return AtLocation(file, nLine, header[i].m_nColumn,
+                        fmt::format("ambiguous {} column: \"{}\" at "
+                                    "column {} and \"{}\" at column "
+                                    "{}; choose one with {}",
+                                    role.m_role, header[nFound].m_text,
+                                    header[nFound].m_nColumn, header[i].m_text,
+                                    header[i].m_nColumn, role.m_option));
     }
     nFound = static_cast<int>(i);
   }
@@ -60,13 +60,12 @@ int FindColumn(const std::vector<Field> &header, const Role &role,
     for (const std::string &alias : wanted) {
       looked += (looked.empty() ? "" : ", ") + alias;
     }
-    throw Failure(kExitBadInput,
-                  AtLocation(file, nLine, 0,
-                             fmt::format("no {} column (looked for {}); name "
-                                         "it with {}",
-                                         role.m_role, looked, role.m_option)));
+    return AtLocation(file, nLine, 0,
+                      fmt::format("no {} column (looked for {}); name "
+                                  "it with {}",
+                                  role.m_role, looked, role.m_option));
   }
-  return nFound;
+  return std::nullopt;
 }
 
 } // namespace
@@ -75,9 +74,10 @@ int ColumnMap::NeededFields() const {
   return 1 + std::max({m_nPrice, m_nVolume, m_nHigh, m_nLow});
 }
 
-ColumnMap ResolveColumns(const std::vector<Field> &header,
-                         const ColumnNames &names, const std::string &file,
-                         std::int64_t nLine) {
+std::optional<std::string> ResolveColumns(const std::vector<Field> &header,
+                                          const ColumnNames &names,
+                                          const std::string &file,
+                                          std::int64_t nLine, ColumnMap &map) {
   static const Role kPrice{
       "price", "--price-column", {"price", "last", "close"}};
   static const Role kVolume{"volume",
@@ -86,34 +86,44 @@ ColumnMap ResolveColumns(const std::vector<Field> &header,
   static const Role kHigh{"high", "--high-column", {"high"}};
   static const Role kLow{"low", "--low-column", {"low"}};
 
-  ColumnMap map;
-  map.m_nPrice = FindColumn(header, kPrice, names.m_price, true, file, nLine);
-  map.m_nVolume =
-      FindColumn(header, kVolume, names.m_volume, true, file, nLine);
-  map.m_nHigh = FindColumn(header, kHigh, names.m_high, false, file, nLine);
-  map.m_nLow = FindColumn(header, kLow, names.m_low, false, file, nLine);
+  map = ColumnMap();
+  const struct {
+    const Role &m_role;
+    const std::string &m_given;
+    bool m_bRequired;
+    int &m_nFound;
+  } kColumns[] = {{kPrice, names.m_price, true, map.m_nPrice},
+                  {kVolume, names.m_volume, true, map.m_nVolume},
+                  {kHigh, names.m_high, false, map.m_nHigh},
+                  {kLow, names.m_low, false, map.m_nLow}};
+  for (const auto &column : kColumns) {
+    if (auto why = FindColumn(header, column.m_role, column.m_given,
+                              column.m_bRequired, file, nLine,
+                              column.m_nFound)) {
+      return why;
+    }
+  }
   if ((map.m_nHigh >= 0) != (map.m_nLow >= 0)) {
     // Bars need both ends of their range; ask for the one that is missing.
-    FindColumn(header, map.m_nHigh >= 0 ? kLow : kHigh,
-               map.m_nHigh >= 0 ? names.m_low : names.m_high, true, file,
-               nLine);
+    int nMissing = -1;
+    return FindColumn(header, map.m_nHigh >= 0 ? kLow : kHigh,
+                      map.m_nHigh >= 0 ? names.m_low : names.m_high, true,
+                      file, nLine, nMissing);
   }
   const int nUsed[] = {map.m_nPrice, map.m_nVolume, map.m_nHigh, map.m_nLow};
   for (int i = 0; i < 4; ++i) {
     for (int j = i + 1; j < 4; ++j) {
       if (nUsed[i] >= 0 && nUsed[i] == nUsed[j]) {
-        throw Failure(kExitBadInput,
-                      AtLocation(file, nLine, header[nUsed[i]].m_nColumn,
-                                 fmt::format("column \"{}\" is named for two "
-                                             "roles",
-                                             header[nUsed[i]].m_text)));
+        return AtLocation(file, nLine, header[nUsed[i]].m_nColumn,
+                          fmt::format("column \"{}\" is named for two roles",
+                                      header[nUsed[i]].m_text));
       }
     }
   }
   for (const Field &field : header) {
     map.m_names.emplace_back(field.m_text);
   }
-  return map;
+  return std::nullopt;
 }
 
 } // namespace cli

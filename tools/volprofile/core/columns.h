@@ -4,6 +4,7 @@
 #include "csv_fields.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,14 @@ struct ColumnMap {
 
 // Finds the columns in a header line, matching names without regard to case:
 // the price as price, last or close; the volume as volume, size, qty,
-// quantity or amount; high and low by those names. Throws Failure (bad
-// input) naming the file when a column is missing or more than one header
-// matches it, and when only one of high and low is there.
-// nLine is the header's line number, for the messages.
-ColumnMap ResolveColumns(const std::vector<Field> &header,
-                         const ColumnNames &names, const std::string &file,
-                         std::int64_t nLine = 1);
+// quantity or amount; high and low by those names. Fills `map` and returns
+// nothing, or returns the reason, naming the file and the header's line
+// nLine, when a column is missing or more than one header matches it, when
+// only one of high and low is there, or when one header plays two roles.
+std::optional<std::string> ResolveColumns(const std::vector<Field> &header,
+                                          const ColumnNames &names,
+                                          const std::string &file,
+                                          std::int64_t nLine, ColumnMap &map);
 
 } // namespace cli
 } // namespace volprofile

@@ -11,8 +11,6 @@ namespace cli {
 
 namespace {
 
-constexpr int kMinimumBatch = 1 << 18;
-
 bool FitsPrice(std::int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
 
 } // namespace
@@ -31,16 +29,11 @@ void CHostProfile::AddRange(int nPrice, int nHigh, int nLow, double dVolume) {
   }
 }
 
-void CHostProfile::AddLevels(const CArray<CSession, CSession &> &levels) {
-  for (int i = 0; i < levels.GetSize(); ++i) {
-    const CSession &level = levels.GetAt(i);
-    AddRange(level.m_nPrice, level.m_nHigh, level.m_nLow, level.m_dVolume);
-  }
-}
-
 void CHostProfile::MergeIfFull() {
   const int nPending = fnGetSize() - m_nMerged;
-  if (nPending < std::max(kMinimumBatch, 2 * m_nMerged)) {
+  // In 64 bits: twice a count of merged levels above 2^30 does not fit.
+  if (nPending < std::max<std::int64_t>(m_nMinimumBatch,
+                                        2 * std::int64_t{m_nMerged})) {
     return;
   }
   fnSortAndMerge();

@@ -12,12 +12,20 @@ namespace cli {
 // holds more than a bounded batch of raw levels at once.
 class CHostProfile : public CSessionArray {
 public:
+  // The fewest raw levels gathered before a merge; a batch is never smaller
+  // than the levels already merged, so that the merges cost amortised linear
+  // time.
+  static constexpr int kDefaultBatch = 1 << 18;
+
+  // nMinimumBatch: kDefaultBatch; tests give a small one so that small
+  // inputs run the merge between batches.
+  explicit CHostProfile(int nMinimumBatch = kDefaultBatch)
+      : m_nMinimumBatch(nMinimumBatch) {}
+
   // fnAddTick and fnAddRange that throw Failure (internal) when the array
   // cannot grow, merging a full batch first.
   void AddTick(int nPrice, double dVolume);
   void AddRange(int nPrice, int nHigh, int nLow, double dVolume);
-  // Appends the levels of a profile read from a saved file.
-  void AddLevels(const CArray<CSession, CSession &> &levels);
 
   // Brings every level into merged form: ascending, one level per price.
   void Finish();
@@ -42,6 +50,7 @@ public:
 private:
   void MergeIfFull();
 
+  int m_nMinimumBatch;
   int m_nMerged = 0; // leading levels already merged, one per price
 };
 

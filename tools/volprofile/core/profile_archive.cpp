@@ -108,12 +108,8 @@ void LoadProfile(const std::string &path, CArray<CSession, CSession &> &levels,
     ar.Close();
     unit.m_nMantissa = nMantissa;
     unit.m_nScale = static_cast<int>(nScale);
-  } catch (CArchiveException *e) {
-    e->Delete();
-    Damaged(path, "it ends too early");
-  } catch (CInvalidArgException *e) {
-    e->Delete();
-    Damaged(path, "bad level count");
+  } catch (CException *e) {
+    throw LibraryFailure(e, LibraryStep::kLoadProfile, path);
   }
 }
 

@@ -215,11 +215,15 @@ void ProfileBuilder::ReadCsv(
     throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
                                             "unterminated quote in header"));
   }
-  const ColumnMap columns =
-      ResolveColumns(fields, m_options.m_columns, name, nHeaderLine);
+  ColumnMap columns;
+  if (auto why = ResolveColumns(fields, m_options.m_columns, name,
+                                nHeaderLine, columns)) {
+    throw Failure(kExitBadInput, *why);
+  }
   const std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
 
   std::int64_t nRowsHere = 0;
+  const std::int64_t nSkippedBefore = m_nSkipped;
   int nUntilProgress = kProgressEvery;
   while (reader.Next(line)) {
     if (--nUntilProgress == 0) {
@@ -258,12 +262,13 @@ void ProfileBuilder::ReadCsv(
                                                name, reader.LineNumber()));
   }
   progress(reader.BytesRead());
-  if (nRowsHere == 0 && m_nSkipped == 0) {
+  // A file whose rows were all skipped is not empty; rows skipped in an
+  // earlier file do not make this one less so.
+  if (nRowsHere == 0 && m_nSkipped == nSkippedBefore) {
     throw Failure(
         kExitBadInput,
         AtLocation(name, nHeaderLine, 0, "empty input: a header and no rows"));
   }
-  m_nRows += nRowsHere;
 }
 
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,

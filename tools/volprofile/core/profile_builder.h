@@ -62,8 +62,6 @@ public:
   const std::vector<std::string> &SkippedMessages() const {
     return m_skippedMessages;
   }
-  // Data rows read and taken in.
-  std::int64_t RowsRead() const { return m_nRows; }
 
 private:
   struct RowError {
@@ -89,7 +87,6 @@ private:
   // and every loaded unit is a multiple of.
   std::optional<Decimal> m_unit;
   std::int64_t m_nSkipped = 0;
-  std::int64_t m_nRows = 0;
   std::vector<std::string> m_skippedMessages;
 };
 

@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_OUTPUT_FILE_H
-#define VOLPROFILE_TOOLS_OUTPUT_FILE_H
+#ifndef VOLPROFILE_TOOLS_OUTPUT_OUTPUT_FILE_H
+#define VOLPROFILE_TOOLS_OUTPUT_OUTPUT_FILE_H
 
 #include <string>
 #include <string_view>
@@ -18,4 +18,4 @@ void WriteFileAtomically(const std::string &path, std::string_view content);
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_OUTPUT_FILE_H
+#endif // VOLPROFILE_TOOLS_OUTPUT_OUTPUT_FILE_H

@@ -1,6 +1,6 @@
 // The profile and its analysis as one JSON document. Prices are written as
 // JSON numbers in their exact decimal text.
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 
@@ -29,7 +29,7 @@ std::string JsonString(const std::string &text) {
 
 std::string RenderJson(const Report &report) {
   const CValueArea &area = report.m_area;
-  const Report::Level &poc =
+  const CSession &poc =
       report.m_levels[static_cast<std::size_t>(area.m_nPointOfControl)];
   fmt::memory_buffer out;
   auto to = std::back_inserter(out);
@@ -52,7 +52,7 @@ std::string RenderJson(const Report &report) {
       area.GetLevelCount(), ExactVolume(area.m_dVolume));
   fmt::format_to(to, "  \"levels\": [\n");
   for (std::size_t i = 0; i < report.m_levels.size(); ++i) {
-    const Report::Level &level = report.m_levels[i];
+    const CSession &level = report.m_levels[i];
     fmt::format_to(to,
                    "    {{\"price\": {}, \"high\": {}, \"low\": {}, "
                    "\"volume\": {}}}{}\n",

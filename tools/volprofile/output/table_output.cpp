@@ -1,6 +1,6 @@
 // The table for people: one row per level, highest price on top, with a bar
 // drawn in block characters.
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 
@@ -52,7 +52,7 @@ std::string RenderTable(const Report &report, int nWidth) {
   const int n = static_cast<int>(report.m_levels.size());
   std::size_t nPriceWidth = 5;
   std::size_t nVolumeWidth = 6;
-  for (const Report::Level &level : report.m_levels) {
+  for (const CSession &level : report.m_levels) {
     nPriceWidth = std::max(nPriceWidth, report.Price(level.m_nPrice).size());
     nVolumeWidth =
         std::max(nVolumeWidth, ReadableVolume(level.m_dVolume).size());
@@ -65,7 +65,7 @@ std::string RenderTable(const Report &report, int nWidth) {
   fmt::format_to(std::back_inserter(out), "  {:>{}}  {:>{}}\n", "price",
                  nPriceWidth, "volume", nVolumeWidth);
   for (int i = n - 1; i >= 0; --i) {
-    const Report::Level &level = report.m_levels[static_cast<std::size_t>(i)];
+    const CSession &level = report.m_levels[static_cast<std::size_t>(i)];
     const long nEighths =
         std::lround(level.m_dVolume / report.m_dMaxVolume * nBarWidth * 8);
     const bool bInArea = report.InArea(i);
@@ -76,7 +76,7 @@ std::string RenderTable(const Report &report, int nWidth) {
                    Marks(report, i));
   }
   const CValueArea &area = report.m_area;
-  const Report::Level &poc =
+  const CSession &poc =
       report.m_levels[static_cast<std::size_t>(area.m_nPointOfControl)];
   fmt::format_to(
       std::back_inserter(out),

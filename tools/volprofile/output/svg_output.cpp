@@ -1,12 +1,13 @@
 // The profile as an SVG picture: price axis on the left, one horizontal bar
 // per level, the value area shaded and the point of control marked.
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
@@ -94,7 +95,7 @@ std::string RenderSvg(const Report &report) {
 
   const double dBarHeight = dRow >= 4 ? dRow * 0.8 : dRow;
   for (int i = 0; i < n; ++i) {
-    const Report::Level &level = report.m_levels[static_cast<std::size_t>(i)];
+    const CSession &level = report.m_levels[static_cast<std::size_t>(i)];
     const double dLength = level.m_dVolume / report.m_dMaxVolume * dPlotWidth;
     const char *colour = i == area.m_nPointOfControl ? kPocColour
                          : report.InArea(i)          ? kAreaColour

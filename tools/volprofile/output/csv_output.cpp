@@ -1,5 +1,5 @@
 // Levels as CSV for programs.
-#include "report.h"
+#include "render.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@ std::string RenderCsv(const Report &report) {
   fmt::format_to(std::back_inserter(out),
                  "price,high,low,volume,point_of_control,value_area\n");
   for (std::size_t i = 0; i < report.m_levels.size(); ++i) {
-    const Report::Level &level = report.m_levels[i];
+    const CSession &level = report.m_levels[i];
     const int nIndex = static_cast<int>(i);
     fmt::format_to(std::back_inserter(out), "{},{},{},{},{},{}\n",
                    report.Price(level.m_nPrice), report.Price(level.m_nHigh),

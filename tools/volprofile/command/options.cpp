@@ -1,0 +1,165 @@
+// The option table and the checks that turn options into build options.
+#include "options.h"
+
+#include "decimal.h"
+#include "failure.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <map>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+const char *const kExitStatuses =
+    "Exit status: 0 success; 1 out of memory or internal failure; 2 bad "
+    "options; 3 an input cannot be opened or read; 4 bad CSV input (missing "
+    "or ambiguous column, bad row, empty input); 5 damaged saved profile; 6 an "
+    "output file cannot be written.";
+
+void DeclareOptions(CLI::App &app, Options &options) {
+  app.footer(kExitStatuses);
+  app.add_option("files", options.m_inputs,
+                 "CSV files of ticks (price, volume) or bars (price or close, "
+                 "high, low, volume); - reads standard input. Several files "
+                 "make one composite profile.");
+  app.add_option("--load", options.m_loads,
+                 "Add a profile saved with --save (repeatable)");
+  app.add_option("--save", options.m_save,
+                 "Save the merged profile (before --rows) for --load");
+  app.add_option("--tick-size", options.m_tickSize,
+                 "Price of one tick, as a decimal (default: the finest "
+                 "decimal step among the prices and the units of loaded "
+                 "profiles)");
+  app.add_flag("--round", options.m_bRound,
+               "Round prices off the tick grid to the nearest tick instead "
+               "of refusing them");
+  app.add_option("--ticks-per-row", options.m_nTicksPerRow,
+                 "Group this many ticks into one row")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--rows", options.m_nRows,
+                 "Shrink the profile to this many levels with the library's "
+                 "adaptive shrink")
+      ->check(CLI::Range(2, 1 << 30));
+  app.add_option("--value-area", options.m_dShare,
+                 "Share of the volume in the value area, in percent (above 0, "
+                 "at most 100)")
+      ->capture_default_str();
+  app.add_flag("--two-row-steps", options.m_bTwoRows,
+               "Grow the value area by comparing two rows on each side");
+  app.add_option("--bar-price", options.m_barPrice,
+                 "Price a bar is stored at: close, typical (high+low+close)/3 "
+                 "or mid (high+low)/2")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"close", "typical", "mid"}));
+  app.add_flag("--spread", options.m_bSpread,
+               "Spread each bar's volume evenly over every tick of its range "
+               "(needs --tick-size)");
+  app.add_option("--delimiter", options.m_delimiter,
+                 "Field delimiter (default: detected from the header; \"tab\" "
+                 "for a tab)");
+  app.add_option("--price-column", options.m_columns.m_price,
+                 "Header of the price column (default: price, last or close)");
+  app.add_option("--volume-column", options.m_columns.m_volume,
+                 "Header of the volume column (default: volume, size, qty, "
+                 "quantity or amount)");
+  app.add_option("--high-column", options.m_columns.m_high,
+                 "Header of the bars' high column (default: high)");
+  app.add_option("--low-column", options.m_columns.m_low,
+                 "Header of the bars' low column (default: low)");
+  app.add_option("--format", options.m_format,
+                 "Output: table (for people), csv or json")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+  app.add_option("-o,--output", options.m_output,
+                 "Write the output to this file instead of standard output");
+  app.add_option("--svg", options.m_svg, "Draw the profile into this SVG file");
+  app.add_option("--width", options.m_nWidth,
+                 "Width of the table in columns (default: the terminal's)")
+      ->check(CLI::Range(20, 1000));
+  app.add_flag("--skip-bad", options.m_bSkipBad,
+               "Skip bad rows and report how many were skipped");
+}
+
+// The delimiter option as a character; 0 for none given.
+std::optional<std::string> DelimiterOption(const std::string &text,
+                                           char &cDelimiter) {
+  cDelimiter = 0;
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  if (text == "tab" || text == "\\t") {
+    cDelimiter = '\t';
+    return std::nullopt;
+  }
+  if (text.size() != 1 || text[0] == '"' || text[0] == '\n' ||
+      text[0] == '\r') {
+    return fmt::format("--delimiter: \"{}\" is not a single character "
+                       "(or \"tab\")",
+                       text);
+  }
+  cDelimiter = text[0];
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> ParseCommandLine(int argc, const char *const *argv,
+                                    Options &options) {
+  CLI::App app{"Builds a volume profile (traded volume over price) from CSV "
+               "files of ticks or bars and shows it.",
+               "volprofile"};
+  DeclareOptions(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &e) {
+    const int nStatus = app.exit(e);
+    return nStatus == 0 ? kExitOk : kExitUsage;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> MakeBuildOptions(const Options &options,
+                                            BuildOptions &build) {
+  build = BuildOptions();
+  if (options.m_inputs.empty() && options.m_loads.empty()) {
+    return "nothing to read: give CSV files (or - for standard input) or "
+           "--load a saved profile";
+  }
+  if (!options.m_tickSize.empty()) {
+    Decimal tick;
+    if (!ParseDecimal(options.m_tickSize, tick) || tick.m_nMantissa <= 0) {
+      return fmt::format("--tick-size: \"{}\" is not a positive decimal "
+                         "number",
+                         options.m_tickSize);
+    }
+    build.m_tickSize = tick;
+  }
+  if (options.m_bSpread && !build.m_tickSize) {
+    return "--spread needs --tick-size: the ticks a bar is spread over";
+  }
+  if (!(options.m_dShare > 0 && options.m_dShare <= 100)) {
+    return "--value-area: the share must be above 0 and at most 100";
+  }
+  static const std::map<std::string, BarPrice> kBarPrices = {
+      {"close", BarPrice::kClose},
+      {"typical", BarPrice::kTypical},
+      {"mid", BarPrice::kMid}};
+  const auto barPrice = kBarPrices.find(options.m_barPrice);
+  if (barPrice == kBarPrices.end()) {
+    return fmt::format("--bar-price: \"{}\" is not close, typical or mid",
+                       options.m_barPrice);
+  }
+  build.m_barPrice = barPrice->second;
+  build.m_bRound = options.m_bRound;
+  build.m_bSpread = options.m_bSpread;
+  build.m_bSkipBad = options.m_bSkipBad;
+  build.m_columns = options.m_columns;
+  return DelimiterOption(options.m_delimiter, build.m_cDelimiter);
+}
+
+} // namespace cli
+} // namespace volprofile

@@ -1,0 +1,51 @@
+#ifndef VOLPROFILE_TOOLS_COMMAND_OPTIONS_H
+#define VOLPROFILE_TOOLS_COMMAND_OPTIONS_H
+
+#include "columns.h"
+#include "profile_builder.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+
+// The command line as given, before it is checked.
+struct Options {
+  std::vector<std::string> m_inputs; // CSV files; "-" is standard input
+  std::vector<std::string> m_loads;  // saved profiles to add
+  std::string m_tickSize;            // empty: found from the prices
+  bool m_bRound = false;
+  int m_nTicksPerRow = 1;
+  int m_nRows = 0; // 0: no shrink
+  double m_dShare = 70.0;
+  bool m_bTwoRows = false;
+  std::string m_barPrice = "close";
+  bool m_bSpread = false;
+  std::string m_delimiter; // empty: detected from the header
+  ColumnNames m_columns;
+  std::string m_format = "table";
+  std::string m_output; // empty or "-": standard output
+  std::string m_svg;
+  std::string m_save;
+  bool m_bSkipBad = false;
+  int m_nWidth = 0; // 0: the terminal's
+};
+
+// Reads the command line into `options`. Returns the exit status when the
+// run ends here: 0 after --help, 2 for options the table refuses (the
+// message is printed); nothing when the run goes on.
+std::optional<int> ParseCommandLine(int argc, const char *const *argv,
+                                    Options &options);
+
+// Checks what the option table cannot and fills `build`. Returns the reason
+// when the options are unusable together (nothing to read, a bad tick size,
+// --spread without a tick size, a share out of range, a bad delimiter).
+std::optional<std::string> MakeBuildOptions(const Options &options,
+                                            BuildOptions &build);
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_COMMAND_OPTIONS_H
