@@ -2,7 +2,8 @@
 #define VOLPROFILE_VOLPROFILE_H
 
 // Everything a host needs: the platform facilities, the records, the array
-// template, the volume index, the session array and its analysis.
+// template, the volume index, the session array, the level accumulator
+// and the analysis.
 #include <volprofile/platform/char_string.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
@@ -14,6 +15,7 @@
 #include <volprofile/containers/array.h>
 #include <volprofile/volindex/vol_index_array.h>
 #include <volprofile/distribution/session_array.h>
+#include <volprofile/distribution/level_accumulator.h>
 #include <volprofile/analysis/point_of_control.h>
 #include <volprofile/analysis/value_area.h>
 
