@@ -34,7 +34,7 @@ namespace {
 // the first size) more than kWindowSlotsPerLevel prices per level, so that
 // its memory follows the levels and not the span of prices that a hostile
 // input may have.
-constexpr std::uint32_t kFirstWindowSlots = 4096;
+constexpr std::uint32_t kFirstWindowSlots = 1024;
 constexpr std::uint32_t kMostWindowSlots = std::uint32_t{1} << 18;
 constexpr long long kWindowSlotsPerLevel = 4;
 constexpr std::uint32_t kFirstHashSlots = 16;
