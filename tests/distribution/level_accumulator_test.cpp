@@ -77,6 +77,7 @@ enum class Prices {
   kBothEnds,   // near INT_MIN, near INT_MAX and near 0
   kAnywhere,   // any 32-bit value
   kSparseThenDense, // spread prices first, the gaps filled later
+  kDenseWide,  // 700,000 neighbouring prices: more than the window holds
 };
 
 int NextPrice(Prices kind, std::mt19937_64 &random, long long &walk, int i,
@@ -105,6 +106,8 @@ int NextPrice(Prices kind, std::mt19937_64 &random, long long &walk, int i,
       return static_cast<int>(random() % 1000) * 997;
     }
     return static_cast<int>(random() % 997000);
+  case Prices::kDenseWide:
+    return static_cast<int>(random() % 700000) - 350000;
   }
   return 0;
 }
@@ -174,6 +177,7 @@ const Shape kShapes[] = {
     {"both_ends", Prices::kBothEnds, 60000},
     {"anywhere", Prices::kAnywhere, 30000},
     {"sparse_then_dense", Prices::kSparseThenDense, 120000},
+    {"dense_wide", Prices::kDenseWide, 400000},
 };
 
 TEST(LevelAccumulator, EqualsThePlainPathBitForBit) {

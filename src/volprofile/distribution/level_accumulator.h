@@ -70,10 +70,10 @@ public:
   // Scaled sums are exact, so merged partials give the very levels of one
   // accumulator over the whole input. Plain sums are so too whenever the
   // volumes of a price are finite and every partial sum is exact in double
-  // (for example whole numbers below 2^53 in magnitude), and when NaN
-  // volumes make a price's sum NaN without infinities; otherwise they may
-  // differ in the last bits, and are always the same for the same parts
-  // merged in the same order.
+  // (for example whole numbers whose magnitudes add up to less than 2^53),
+  // and when NaN volumes make a price's sum NaN without infinities;
+  // otherwise they may differ in the last bits, and are always the same for
+  // the same parts merged in the same order.
   int fnMerge(CLevelAccumulator &other);
 
   // Appends the levels, one per price in ascending order of price, behind
