@@ -1,6 +1,6 @@
 // Ticks to a merged profile: CLevelAccumulator, which merges as it reads,
-// against fnAddTick for every tick followed by fnSortAndMerge. Both give the
-// same levels (the digests agree).
+// against fnAddTick for every tick followed by fnSortAndMerge, on a random
+// walk and on distinct prices. Both give the same levels (the digests agree).
 #include "support/harness.h"
 #include "support/inputs.h"
 #include "support/session_access.h"
@@ -8,9 +8,9 @@
 namespace bench {
 namespace {
 
-void Accumulate(const Options &options, int n) {
-  const auto &ticks = Ticks(Shape::kWalk, n);
-  Register(options, "accumulate", "walk", "volprofile", n,
+void Accumulate(const Options &options, Shape shape, int n) {
+  const auto &ticks = Ticks(shape, n);
+  Register(options, "accumulate", ShapeName(shape), "volprofile", n,
            [&ticks](benchmark::State &state) {
              OpenSessionArray profile;
              RunTimed(
@@ -24,7 +24,8 @@ void Accumulate(const Options &options, int n) {
                  });
              state.counters["digest"] = Digest(profile.m_arrSession);
            });
-  Register(options, "accumulate", "walk", "add_tick+sort_and_merge", n,
+  Register(options, "accumulate", ShapeName(shape), "add_tick+sort_and_merge",
+           n,
            [&ticks](benchmark::State &state) {
              OpenSessionArray profile;
              RunTimed(
@@ -43,7 +44,12 @@ void Accumulate(const Options &options, int n) {
 
 void RegisterBenchmarks(const Options &options) {
   for (int n : Sizes(options, 1000, 10000000)) {
-    Accumulate(options, n);
+    Accumulate(options, Shape::kWalk, n);
+  }
+  // Every price distinct and anywhere in the 32-bit range: the window does
+  // not hold them, the hash table behind it does.
+  for (int n : Sizes(options, 1000, 1000000)) {
+    Accumulate(options, Shape::kDistinct, n);
   }
 }
 

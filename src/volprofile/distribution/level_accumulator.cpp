@@ -1,6 +1,7 @@
 // CLevelAccumulator: levels merged per price as they are read, in a dense
 // window by price offset with a hash table for the prices outside it.
 #include <volprofile/containers/array.h>
+#include <volprofile/distribution/internal/price_key_sort.h>
 #include <volprofile/distribution/internal/price_level_merge.h>
 #include <volprofile/distribution/level_accumulator.h>
 #include <volprofile/platform/exceptions.h>
@@ -38,6 +39,7 @@ constexpr std::uint32_t kFirstWindowSlots = 1024;
 constexpr std::uint32_t kMostWindowSlots = std::uint32_t{1} << 18;
 constexpr long long kWindowSlotsPerLevel = 4;
 constexpr std::uint32_t kFirstHashSlots = 16;
+constexpr long long kMostHashLevels = 1LL << 30;
 
 constexpr std::int64_t kLowestPrice = INT_MIN;
 constexpr std::int64_t kPriceEnd = static_cast<std::int64_t>(INT_MAX) + 1;
@@ -157,7 +159,11 @@ AccumulatedLevel *HashSlot(AccumulatedLevel *table, std::uint32_t slots,
 }
 
 // Slots for a table of `levels` levels: a power of two at least twice it.
+// Raises the memory exception beyond 2^31 slots (64 GB).
 std::uint32_t HashSlotsFor(long long levels) {
+  if (levels > kMostHashLevels) {
+    AfxThrowMemoryException();
+  }
   std::uint32_t slots = kFirstHashSlots;
   while (static_cast<long long>(slots) < 2 * levels) {
     slots *= 2;
@@ -171,10 +177,6 @@ std::uint32_t PowerOfTwoAtLeast(std::int64_t n) {
     p *= 2;
   }
   return p;
-}
-
-bool LessByPrice(const AccumulatedLevel &a, const AccumulatedLevel &b) {
-  return a.price < b.price;
 }
 
 } // namespace
@@ -446,15 +448,21 @@ struct AccumulatorAccess {
     if (n == 0) {
       return;
     }
-    ScratchBuffer<AccumulatedLevel> outside(
-        static_cast<std::size_t>(a.m_nHashLevels));
+    // The hash table's levels in price order, as sort keys of price and slot.
+    const auto hashLevels = static_cast<std::size_t>(a.m_nHashLevels);
+    ScratchBuffer<std::uint64_t> keys(hashLevels);
+    ScratchBuffer<std::uint64_t> spare(hashLevels);
     std::size_t count = 0;
     for (std::uint32_t i = 0; i < a.m_nHashSlots; ++i) {
       if (a.m_pHash[i].present != 0) {
-        outside[count++] = a.m_pHash[i];
+        keys[count++] = PriceKey(a.m_pHash[i].price, static_cast<int>(i));
       }
     }
-    std::sort(outside.data(), outside.data() + count, LessByPrice);
+    const std::uint64_t *sorted =
+        SortKeysByPrice(keys.data(), spare.data(), count);
+    auto outside = [&](std::size_t k) -> const AccumulatedLevel & {
+      return a.m_pHash[PriceKeyIndex(sorted[k])];
+    };
 
     const int oldSize = arrSession.GetSize();
     arrSession.SetSize(ArrayWrappingSum(oldSize, static_cast<int>(n)), -1);
@@ -465,13 +473,13 @@ struct AccumulatorAccess {
       if (level.present == 0) {
         continue;
       }
-      while (next < count && outside[next].price < level.price) {
-        WriteLevel(a, outside[next++], *out++);
+      while (next < count && outside(next).price < level.price) {
+        WriteLevel(a, outside(next++), *out++);
       }
       WriteLevel(a, level, *out++);
     }
     while (next < count) {
-      WriteLevel(a, outside[next++], *out++);
+      WriteLevel(a, outside(next++), *out++);
     }
   }
 
