@@ -26,17 +26,20 @@ struct AccumulatorAccess;
 //
 // A scaled accumulator (constructed with a number of decimals d) takes
 // volumes as whole numbers of units of 10^-d and sums them exactly, whatever
-// the order; a level's volume is its sum divided by 10^d, one correctly
-// rounded division while the sum's magnitude is at most 2^53 units.
+// the order (in 128 bits, which 64-bit inputs cannot overflow); a level's
+// volume is its sum divided by 10^d: one correctly rounded division while the
+// sum's magnitude is at most 2^53 units, beyond that the sum is rounded to a
+// double first.
 //
 // Partial accumulators of one input, each fed a consecutive part of it, are
 // joined with fnMerge in the order of the parts; see fnMerge for what the
 // result is then.
 //
 // Prices lie in a dense window by price offset while they are close together
-// (the window grows with the number of levels, to at most 262,144 prices);
-// prices outside it go to a hash table. Every buffer comes from the raw
-// storage. The adding operations and fnMerge report failures as 0 and leave
+// (32 bytes per price of the window, which grows with the number of levels:
+// at most 1,024 prices or four per level, and never more than 262,144);
+// prices outside it go to a hash table (32-byte slots, at most half of them
+// used). Every buffer comes from the raw storage. The adding operations and fnMerge report failures as 0 and leave
 // the accumulator as it was; the others say what they raise.
 class VOLPROFILE_EXPORT CLevelAccumulator {
 public:
@@ -51,7 +54,8 @@ public:
 
   // Merges the range (price, high, low, volume) into the level of its price,
   // or makes it that price's level. Returns 1; 0 on a scaled accumulator, or
-  // when memory for a new price cannot be had; nothing changes then.
+  // when a new price needs memory that cannot be had or would make more
+  // levels than the largest int; nothing changes then.
   int fnAddRange(int nPrice, int nHigh, int nLow, double dVolume);
   // fnAddRange(price, price, price, volume).
   int fnAddTick(int nPrice, double dVolume);
