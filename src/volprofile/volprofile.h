@@ -2,8 +2,8 @@
 #define VOLPROFILE_VOLPROFILE_H
 
 // Everything a host needs: the platform facilities, the records, the array
-// template, the volume index, the session array and its analysis,
-// with the grid of equal rows the analysis reads.
+// template, the volume index, the session array, the level accumulator
+// and the analysis, with the grid of equal rows the analysis reads.
 #include <volprofile/platform/char_string.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
@@ -15,6 +15,7 @@
 #include <volprofile/containers/array.h>
 #include <volprofile/volindex/vol_index_array.h>
 #include <volprofile/distribution/session_array.h>
+#include <volprofile/distribution/level_accumulator.h>
 #include <volprofile/analysis/point_of_control.h>
 #include <volprofile/analysis/value_area.h>
 #include <volprofile/analysis/row_grid.h>

@@ -66,6 +66,14 @@ set(required
   "CSessionArray::DoMergeNode(CArray<CNode, CNode&>&, int, int)"
   "CSessionArray::DoStretchBTree(CArray<CNode, CNode&>&, CArray<CSession, CSession&>&)"
   "CSessionArray::DoIteration(CArray<CNode, CNode&>&, int, CArray<CSession, CSession&>&, int&)"
+  # The level accumulator.
+  "CLevelAccumulator::CLevelAccumulator()"
+  "CLevelAccumulator::CLevelAccumulator(int)"
+  "CLevelAccumulator::fnAddTick(int, double)"
+  "CLevelAccumulator::fnAddRange(int, int, int, double)"
+  "CLevelAccumulator::fnAddScaledTick(int, long)"
+  "CLevelAccumulator::fnMerge(CLevelAccumulator&)"
+  "CLevelAccumulator::fnAppendTo(CSessionArray&)"
   # The records.
   "CSession::CSession()"
   "CSession::CSession(int, int, int, double)"

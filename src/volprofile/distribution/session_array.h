@@ -112,6 +112,9 @@ protected:
   CVolIndexArray m_arrVolIndex;
 
 private:
+  // Appends its merged levels straight into m_arrSession.
+  friend class CLevelAccumulator;
+
   // The fnSortAndMerge call in progress, null outside it. Through it the
   // tree build sizes the call's output before its first merge and lists the
   // walk's order in it.

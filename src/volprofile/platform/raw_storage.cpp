@@ -12,9 +12,15 @@ namespace volprofile {
 namespace {
 
 // Each block carries its size in front of the caller's bytes, so that the
-// live-byte counters stay exact without asking the allocator.
+// live-byte counters stay exact without asking the allocator, and the bytes
+// it holds for the caller beyond that size: its reservation (see
+// RawReallocate). The counters count the caller's bytes only: a reservation
+// is address space that nothing has written yet, which for the large blocks
+// that have one (mapped memory) takes no physical memory until a later growth
+// uses it.
 struct alignas(alignof(std::max_align_t)) BlockHeader {
   std::size_t bytes;
+  std::size_t reserved;
 };
 constexpr std::size_t kHeaderBytes = sizeof(BlockHeader);
 
@@ -90,6 +96,30 @@ void AdviseHugePages(void *raw, std::size_t total) noexcept {
 #endif
 }
 
+// Blocks that grow to at least this size reserve room for later growth.
+// Below it a reallocation is cheap; above it the allocator maps memory of
+// its own for each block, and every move or growth of such a mapping takes
+// the process's memory-map lock, which threads that grow arrays at the same
+// time then queue for. Growing arrays ask for a little more each time (at
+// most 1,024 slots), so the reservation grows geometrically instead: by
+// half of what the block held, whenever a growth needs more than that.
+constexpr std::size_t kReservationThreshold = std::size_t{256} << 10;
+
+// The bytes to hold for a block that held `reserved` and must now hold
+// `bytes`: exactly `bytes` when shrinking, when small, or when the growth is
+// already a large step; otherwise half as much again as it held.
+std::size_t ReservationFor(std::size_t reserved, std::size_t bytes) noexcept {
+  if (bytes <= reserved || bytes < kReservationThreshold) {
+    return bytes;
+  }
+  const std::size_t half = reserved / 2;
+  if (reserved > static_cast<std::size_t>(-1) - kHeaderBytes - half) {
+    return bytes;
+  }
+  const std::size_t grown = reserved + half;
+  return grown > bytes ? grown : bytes;
+}
+
 } // namespace
 
 void *RawAllocate(std::size_t bytes) {
@@ -106,6 +136,7 @@ void *RawAllocate(std::size_t bytes) {
   }
   auto *header = static_cast<BlockHeader *>(raw);
   header->bytes = bytes;
+  header->reserved = bytes;
   g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
   AddLiveBytes(bytes);
   return static_cast<char *>(raw) + kHeaderBytes;
@@ -120,20 +151,40 @@ void *RawReallocate(void *block, std::size_t bytes) {
   }
   BlockHeader *header = HeaderOf(block);
   const std::size_t oldBytes = header->bytes;
+  if (bytes >= oldBytes && bytes <= header->reserved) {
+    // Growth within the reservation: in place, without the allocator.
+    header->bytes = bytes;
+    AddLiveBytes(bytes - oldBytes);
+    return block;
+  }
+  const std::size_t oldTotal = kHeaderBytes + header->reserved;
+  const std::size_t reserved = ReservationFor(header->reserved, bytes);
   const std::size_t total = TotalBytes(bytes);
-  // realloc leaves the old block intact when it fails.
-  void *raw = total == 0 ? nullptr : std::realloc(header, total);
+  // realloc leaves the old block intact when it fails. A reservation that
+  // cannot be had is no failure while the bytes asked for can.
+  void *raw = nullptr;
+  std::size_t rawReserved = bytes;
+  if (reserved > bytes) {
+    raw = std::realloc(header, TotalBytes(reserved));
+    rawReserved = reserved;
+  }
+  if (raw == nullptr) {
+    raw = total == 0 ? nullptr : std::realloc(header, total);
+    rawReserved = bytes;
+  }
   if (raw == nullptr) {
     AfxThrowMemoryException();
   }
+  const std::size_t newTotal = kHeaderBytes + rawReserved;
   // A block that moved is a new mapping; one that grew in place keeps the
   // advice it had once it was large.
-  if (bytes >= kHugePageThreshold &&
-      (raw != static_cast<void *>(header) || oldBytes < kHugePageThreshold)) {
-    AdviseHugePages(raw, total);
+  if (newTotal >= kHugePageThreshold &&
+      (raw != static_cast<void *>(header) || oldTotal < kHugePageThreshold)) {
+    AdviseHugePages(raw, newTotal);
   }
   header = static_cast<BlockHeader *>(raw);
   header->bytes = bytes;
+  header->reserved = rawReserved;
   if (bytes >= oldBytes) {
     AddLiveBytes(bytes - oldBytes);
   } else {
