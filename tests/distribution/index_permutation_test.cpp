@@ -4,7 +4,7 @@
 #include "alternatives_support.h"
 #include "reference/alternatives_reference.h"
 
-#include <volprofile/distribution/internal/level_reordering.h>
+#include <volprofile/distribution/internal/level_exchange.h>
 
 #include <gtest/gtest.h>
 
