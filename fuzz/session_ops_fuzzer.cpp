@@ -5,6 +5,8 @@
 // change nothing, the other operations must raise the memory exception.
 #include "fuzz_support.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

@@ -4,6 +4,8 @@
 // source array is untouched.
 #include "array_test_support.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <functional>
 #include <string>
 

@@ -5,6 +5,7 @@
 // array that shows its capacity and increment, element makers for every
 // instantiation, and a snapshot that tells whether an array has changed.
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "reference/alternatives_reference.h"
 
 #include <volprofile/distribution/internal/level_exchange.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #define VOLPROFILE_TESTS_DISTRIBUTION_SESSION_ARRAY_PROBE_H
 
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // Accumulation, queries and the volume index of CSessionArray.
 #include "session_array_probe.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <cmath>
 #include <limits>
 #include <string>

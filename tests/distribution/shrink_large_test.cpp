@@ -3,6 +3,8 @@
 #include "reference/shrink_reference.h"
 #include "session_array_probe.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -2,6 +2,8 @@
 #include "reference/shrink_reference.h"
 #include "session_array_probe.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <climits>
 #include <cmath>
 #include <limits>

@@ -5,6 +5,8 @@
 #include "reference/price_tree_reference.h"
 #include "session_array_probe.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>

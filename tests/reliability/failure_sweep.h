@@ -4,6 +4,7 @@
 #include "array_state.h"
 
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

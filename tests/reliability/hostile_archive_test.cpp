@@ -6,6 +6,8 @@
 #include "array_state.h"
 #include "elements.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>

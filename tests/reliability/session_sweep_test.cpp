@@ -3,6 +3,8 @@
 #include "array_state.h"
 #include "failure_sweep.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>

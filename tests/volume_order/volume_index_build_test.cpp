@@ -2,6 +2,7 @@
 // its index must be the very one that the C library's sort with
 // CVolIndexArray::Compare gives, bit for bit.
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 
