@@ -1,4 +1,4 @@
-#include "../platform/raised.h"
+#include "support/raises.h"
 
 #include <volprofile/containers/array.h>
 #include <volprofile/platform/archive.h>

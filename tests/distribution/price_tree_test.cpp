@@ -1,6 +1,9 @@
 // Sort and merge through the price tree, against placement from the root.
 #include "reference/price_tree_reference.h"
-#include "session_array_probe.h"
+#include "support/allocation_failure_guard.h"
+#include "support/levels.h"
+#include "support/raises.h"
+#include "support/session_array_probe.h"
 
 #include <volprofile/testing/allocation_seam.h>
 

@@ -1,6 +1,9 @@
 // Shrinking to a target number of levels, against the scanning procedure.
 #include "reference/shrink_reference.h"
-#include "session_array_probe.h"
+#include "support/allocation_failure_guard.h"
+#include "support/levels.h"
+#include "support/raises.h"
+#include "support/session_array_probe.h"
 
 #include <volprofile/testing/allocation_seam.h>
 
