@@ -37,6 +37,16 @@ double KeyVolume(std::uint64_t key) {
   return dVolume;
 }
 
+// The entries' storage as the radix sort's second buffer: a buffer of its
+// own would add a key per level to the peak memory of the build. The entries
+// are built anew in it afterwards (their destructors do nothing, so reusing
+// the storage needs no destructor call).
+VolumeOrder::Keyed *EntriesAsSortSpace(CVolIndex *pEntries) {
+  static_assert(sizeof(VolumeOrder::Keyed) <= sizeof(CVolIndex),
+                "an entry's slot holds a keyed position");
+  return reinterpret_cast<VolumeOrder::Keyed *>(static_cast<void *>(pEntries));
+}
+
 } // namespace
 
 bool VolumeOrder::Prepare(const CSession *pLevels, int n) {
@@ -71,13 +81,8 @@ void VolumeOrder::WriteEntries(CVolIndex *pEntries) {
   if (n == 0) {
     return;
   }
-  static_assert(sizeof(Keyed) <= sizeof(CVolIndex),
-                "an entry's slot holds a keyed position");
   Keyed *sorted = m_keys.data();
-  // The entries' storage serves as the sort's second buffer; the entries are
-  // built anew in it below (their destructors do nothing, so reusing the
-  // storage needs no destructor call).
-  auto *spare = reinterpret_cast<Keyed *>(static_cast<void *>(pEntries));
+  Keyed *spare = EntriesAsSortSpace(pEntries);
   if (n < kRadixThreshold) {
     // Keys are unique with their positions: a strict order, one result.
     std::sort(sorted, sorted + n, [](const Keyed &a, const Keyed &b) {
