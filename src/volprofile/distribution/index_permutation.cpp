@@ -117,9 +117,25 @@ int CSessionArray::DoIndexedSort() {
   }
 
   CSession *data = m_arrSession.GetData();
-  volprofile::internal::RunExchangePasses(n, [data, entries](int j) {
-    return PairStep(data, entries[j], entries[j + 1]);
-  });
+  // The entry that a step leaves at the upper position is the lower entry of
+  // the next step: it is carried along in a register and stored at the end of
+  // the pass, since reading it back from `entries` right after storing it
+  // makes every step wait for the store (the index permutation's benchmark
+  // ran 1.4 times as long that way).
+  int lowerEntry = 0;
+  volprofile::internal::RunExchangePasses(
+      n,
+      [&](int j) {
+        if (j == 0) {
+          lowerEntry = entries[0];
+        }
+        int upperEntry = entries[j + 1];
+        const bool changed = PairStep(data, lowerEntry, upperEntry);
+        entries[j] = lowerEntry;
+        lowerEntry = upperEntry;
+        return changed;
+      },
+      [&](int last) { entries[last + 1] = lowerEntry; });
 
   volprofile::internal::ReorderLevels(data, entries, n);
   RemoveMarkedLevels(m_arrSession, entries);

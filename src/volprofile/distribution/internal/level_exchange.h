@@ -70,11 +70,12 @@ inline void AbsorbLowerLevel(CSession &upper, const CSession &lower,
 }
 
 // Runs the passes of an adjacent-exchange sort over n positions: pass i
-// (1 to n - 1) applies pairStep(k) to k = 0 .. n - 1 - i in ascending order.
-// pairStep returns whether it changed anything. A pass that changes nothing
-// ends the sort: every later pass would look at a subset of the same pairs in
-// the same state, and change nothing either.
-template <class PairStep> void RunExchangePasses(int n, PairStep pairStep) {
+// (1 to n - 1) applies pairStep(k) to k = 0 .. n - 1 - i in ascending order,
+// then endOfPass(n - 1 - i). pairStep returns whether it changed anything. A
+// pass that changes nothing ends the sort: every later pass would look at a
+// subset of the same pairs in the same state, and change nothing either.
+template <class PairStep, class EndOfPass>
+void RunExchangePasses(int n, PairStep pairStep, EndOfPass endOfPass) {
   for (int pass = 1; pass < n; ++pass) {
     bool changed = false;
     const int last = n - 1 - pass;
@@ -83,10 +84,15 @@ template <class PairStep> void RunExchangePasses(int n, PairStep pairStep) {
         changed = true;
       }
     }
+    endOfPass(last);
     if (!changed) {
       return;
     }
   }
+}
+
+template <class PairStep> void RunExchangePasses(int n, PairStep pairStep) {
+  RunExchangePasses(n, pairStep, [](int) {});
 }
 
 // Puts the levels into the order that an index permutation gives, in place.
