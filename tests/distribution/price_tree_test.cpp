@@ -2,7 +2,6 @@
 #include "reference/price_tree_reference.h"
 #include "support/allocation_failure_guard.h"
 #include "support/levels.h"
-#include "support/raises.h"
 #include "support/session_array_probe.h"
 
 #include <volprofile/testing/allocation_seam.h>

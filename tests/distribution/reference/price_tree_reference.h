@@ -1,9 +1,6 @@
 #ifndef VOLPROFILE_TESTS_DISTRIBUTION_REFERENCE_PRICE_TREE_REFERENCE_H
 #define VOLPROFILE_TESTS_DISTRIBUTION_REFERENCE_PRICE_TREE_REFERENCE_H
 
-#include "support/allocation_failure_guard.h"
-#include "support/levels.h"
-#include "support/raises.h"
 #include "support/session_array_probe.h"
 
 // The price tree as the plain procedure makes it, for comparison with the
