@@ -4,6 +4,8 @@
 // the profile it fills must hold one merged level per price afterwards.
 #include "fuzz_support.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <failure.h>
 #include <profile_builder.h>
 

@@ -1,9 +1,22 @@
-#ifndef VOLPROFILE_TESTS_PLATFORM_RAISED_H
-#define VOLPROFILE_TESTS_PLATFORM_RAISED_H
+#ifndef VOLPROFILE_TESTS_SUPPORT_RAISES_H
+#define VOLPROFILE_TESTS_SUPPORT_RAISES_H
 
 #include <volprofile/platform/exceptions.h>
 
 #include <ostream>
+
+// Whether `operation` raises a CException of type E (the exception is
+// deleted). Returns false when it raises another kind or nothing.
+template <class E, class Operation> bool Raises(Operation operation) {
+  try {
+    operation();
+  } catch (CException *exception) {
+    const bool expected = dynamic_cast<E *>(exception) != nullptr;
+    exception->Delete();
+    return expected;
+  }
+  return false;
+}
 
 // What an operation raised, for tests of failure paths: the kind of the
 // CException* it threw and, for the archive exception, its cause and whether
@@ -55,4 +68,4 @@ template <class Operation> Raised RaisedBy(Operation &&operation) {
   return raised;
 }
 
-#endif // VOLPROFILE_TESTS_PLATFORM_RAISED_H
+#endif // VOLPROFILE_TESTS_SUPPORT_RAISES_H

@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TESTS_RELIABILITY_ELEMENTS_H
-#define VOLPROFILE_TESTS_RELIABILITY_ELEMENTS_H
+#ifndef VOLPROFILE_TESTS_SUPPORT_ELEMENTS_H
+#define VOLPROFILE_TESTS_SUPPORT_ELEMENTS_H
 
 #include <volprofile/volprofile.h>
 
@@ -59,4 +59,4 @@ template <> inline const char *VolIndexArrayKind::Name() {
 
 } // namespace reliability
 
-#endif // VOLPROFILE_TESTS_RELIABILITY_ELEMENTS_H
+#endif // VOLPROFILE_TESTS_SUPPORT_ELEMENTS_H

@@ -1,7 +1,10 @@
 // DoBuildVolumeIndexArray sorts with a radix sort where the volumes allow it;
 // its index must be the very one that the C library's sort with
 // CVolIndexArray::Compare gives, bit for bit.
+#include "support/session_array_probe.h"
+
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +15,6 @@
 #include <vector>
 
 namespace {
-
-class IndexedProfile : public CSessionArray {
-public:
-  using CSessionArray::DoBuildVolumeIndexArray;
-  using CSessionArray::m_arrVolIndex;
-};
 
 class ComparatorIndex : public CVolIndexArray {
 public:
@@ -38,7 +35,7 @@ std::vector<CVolIndex> ReferenceIndex(const std::vector<double> &volumes) {
 }
 
 void ExpectSameIndex(const std::vector<double> &volumes) {
-  IndexedProfile profile;
+  SessionArrayProbe profile;
   for (std::size_t i = 0; i < volumes.size(); ++i) {
     ASSERT_EQ(profile.fnAddTick(static_cast<int>(i % 97), volumes[i]), 1);
   }
@@ -109,7 +106,7 @@ TEST(VolumeIndexBuild, NaNVolumesFallBackToTheComparatorSort) {
 }
 
 TEST(VolumeIndexBuild, EmptyProfileGivesAnEmptyIndex) {
-  IndexedProfile profile;
+  SessionArrayProbe profile;
   EXPECT_EQ(profile.DoBuildVolumeIndexArray(), 1);
   EXPECT_EQ(profile.m_arrVolIndex.GetSize(), 0);
   EXPECT_EQ(profile.m_arrVolIndex.m_nDataStartIdx, -1);
@@ -120,7 +117,7 @@ TEST(VolumeIndexBuild, MemoryFailureLeavesTheIndexEmpty) {
   // the index itself.
   for (long long k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    IndexedProfile profile;
+    SessionArrayProbe profile;
     for (int i = 0; i < 5000; ++i) {
       profile.fnAddTick(i, static_cast<double>(i % 13));
     }

@@ -1,5 +1,7 @@
-#ifndef VOLPROFILE_TESTS_RELIABILITY_ARRAY_STATE_H
-#define VOLPROFILE_TESTS_RELIABILITY_ARRAY_STATE_H
+#ifndef VOLPROFILE_TESTS_SUPPORT_ARRAY_STATE_H
+#define VOLPROFILE_TESTS_SUPPORT_ARRAY_STATE_H
+
+#include "support/session_array_probe.h"
 
 #include <volprofile/volprofile.h>
 
@@ -94,19 +96,9 @@ inline ArrayState StateOf(const std::string &name,
   return state;
 }
 
-// A session array whose arrays and protected procedures the tests reach.
-class ProbedSessionArray : public CSessionArray {
+// The probe with the state of both its arrays.
+class ProbedSessionArray : public SessionArrayProbe {
 public:
-  using CSessionArray::DoBuildVolumeIndexArray;
-  using CSessionArray::DoIndexedMerge;
-  using CSessionArray::DoIndexedSort;
-  using CSessionArray::DoMerge;
-  using CSessionArray::DoSort;
-  using CSessionArray::fnShrink;
-  using CSessionArray::fnSortAndMerge;
-  using CSessionArray::m_arrSession;
-  using CSessionArray::m_arrVolIndex;
-
   ObjectState State() const {
     return {StateOf("levels", m_arrSession), StateOf("index", m_arrVolIndex)};
   }
@@ -114,4 +106,4 @@ public:
 
 } // namespace reliability
 
-#endif // VOLPROFILE_TESTS_RELIABILITY_ARRAY_STATE_H
+#endif // VOLPROFILE_TESTS_SUPPORT_ARRAY_STATE_H

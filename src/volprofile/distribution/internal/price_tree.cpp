@@ -1,24 +1,50 @@
-#include <volprofile/distribution/internal/price_key_sort.h>
-#include <volprofile/distribution/internal/price_level_merge.h>
-#include <volprofile/distribution/internal/price_tree_build.h>
-#include <volprofile/distribution/internal/sort_and_merge_run.h>
+// The price tree: its build with the merge by price, its walk, and the copy
+// of the walk's output back into the levels.
+#include <volprofile/distribution/internal/price_tree.h>
+#include <volprofile/platform/internal/radix_sort.h>
 #include <volprofile/platform/internal/scratch_buffer.h>
+#include <volprofile/platform/raw_storage.h>
 
 #include <cstdint>
 #include <cstring>
 
-// Scratch space. The node array and the work array (the run's output, one
-// slot per distinct price) double as the build's tables, so that the build
-// needs no memory beyond them but the radix sort's keys, which are freed
-// before the work array is allocated:
+// Scratch space. The node array and the work array (the walk order, one slot
+// per distinct price) double as the build's tables, so that the build needs
+// no memory beyond them but the radix sort's keys, which are freed before the
+// work array is allocated: the peak memory is then the node array and the
+// distinct levels, and separate tables would add to it. Each reuse goes
+// through one accessor below:
 // - the price tables (the window's running merges, or the first index of
 //   each price offset) and the sort's results live in the nodes' child
-//   fields, which are reset before linking;
-// - the first indices in price order live in the work slots' prices, and the
-//   linking stack in their highs; the walk overwrites both.
+//   fields, which are reset before linking (Window, SlotVolume);
+// - the first indices in price order live in the work slots' prices
+//   (ListedIndex), and the linking stack in their highs (StackEntry); the
+//   gather overwrites both.
 namespace volprofile {
 namespace internal {
 namespace {
+
+// A level's sort key: its price in the upper 32 bits, sign bit flipped so
+// that unsigned order is the prices' signed order, and its index below.
+inline std::uint64_t PriceKey(int nPrice, int nIndex) {
+  const std::uint32_t biased = static_cast<std::uint32_t>(nPrice) ^ 0x80000000u;
+  return (static_cast<std::uint64_t>(biased) << 32) |
+         static_cast<std::uint32_t>(nIndex);
+}
+
+inline int PriceKeyIndex(std::uint64_t key) {
+  return static_cast<int>(static_cast<std::uint32_t>(key));
+}
+
+inline std::uint32_t PriceKeyPrice(std::uint64_t key) {
+  return static_cast<std::uint32_t>(key >> 32);
+}
+
+// Three digits of 11 bits cover the price in the keys' upper half.
+constexpr int kPriceDigits = 3;
+
+// The linking stack's entry kept in a work slot (see the scratch space).
+inline int &StackEntry(CSession &slot) { return slot.m_nHigh; }
 
 struct PriceSpan {
   int lowest;
@@ -158,7 +184,7 @@ void WriteBackFromWindow(CSession *levels, const Window &window,
       level.m_nHigh = slot[0].m_nRight;
       level.m_nLow = slot[1].m_nLeft;
       level.m_dVolume = SlotVolume(slot);
-      work[k++].m_nPrice = first;
+      ListedIndex(work[k++]) = first;
       ClearSlot(slot);
     }
   }
@@ -197,7 +223,7 @@ void ListFirstsFromTable(CNode *nodes, int span, CSession *work) {
   int k = 0;
   for (int offset = 0; offset < span; ++offset) {
     if (nodes[offset].m_nLeft >= 0) {
-      work[k++].m_nPrice = nodes[offset].m_nLeft;
+      ListedIndex(work[k++]) = nodes[offset].m_nLeft;
       nodes[offset].m_nLeft = -1;
     }
   }
@@ -214,8 +240,10 @@ int RecordFirstsBySort(const CSession *levels, int n, CNode *nodes) {
   for (int i = 0; i < n; ++i) {
     keys[static_cast<std::size_t>(i)] = PriceKey(levels[i].m_nPrice, i);
   }
-  const std::uint64_t *sorted =
-      SortKeysByPrice(keys.data(), spare.data(), count);
+  std::uint32_t counts[kPriceDigits * kRadixBuckets];
+  const std::uint64_t *sorted = RadixSort<32, kPriceDigits>(
+      keys.data(), spare.data(), count, counts,
+      [](std::uint64_t key) { return key; });
 
   int distinct = 0;
   int first = -1;
@@ -245,7 +273,7 @@ void MergeThroughRecords(CSession *levels, int n, const CNode *nodes) {
 
 void ListFirstsFromRecords(CNode *nodes, int n, int distinct, CSession *work) {
   for (int k = 0; k < distinct; ++k) {
-    work[k].m_nPrice = nodes[k].m_nRight;
+    ListedIndex(work[k]) = nodes[k].m_nRight;
   }
   for (int i = 0; i < n; ++i) {
     nodes[i].m_nLeft = -1;
@@ -254,23 +282,64 @@ void ListFirstsFromRecords(CNode *nodes, int n, int distinct, CSession *work) {
 }
 
 // Links the Cartesian tree of the first indices in price order (read from
-// work[k].m_nPrice) into childless nodes. The stack holds the right spine of
+// ListedIndex(work[k])) into childless nodes. The stack holds the right spine of
 // the tree built so far; it never holds more entries than have been read.
 void LinkCartesianTree(CNode *nodes, CSession *work, int distinct) {
   int depth = 0;
   for (int k = 0; k < distinct; ++k) {
-    const int index = work[k].m_nPrice;
+    const int index = ListedIndex(work[k]);
     int below = -1;
-    while (depth > 0 && work[depth - 1].m_nHigh > index) {
-      below = work[--depth].m_nHigh;
+    while (depth > 0 && StackEntry(work[depth - 1]) > index) {
+      below = StackEntry(work[--depth]);
     }
     nodes[index].m_nLeft = below;
     if (depth > 0) {
-      nodes[work[depth - 1].m_nHigh].m_nRight = index;
+      nodes[StackEntry(work[depth - 1])].m_nRight = index;
     }
-    work[depth++].m_nHigh = index;
+    StackEntry(work[depth++]) = index;
   }
 }
+
+// A walk stack in raw storage, growing by doubling. The first entries live
+// inside the object. Push raises the memory exception when it cannot grow.
+class GrowingNodeStack {
+public:
+  GrowingNodeStack() = default;
+  GrowingNodeStack(const GrowingNodeStack &) = delete;
+  GrowingNodeStack &operator=(const GrowingNodeStack &) = delete;
+  ~GrowingNodeStack() { RawFree(m_pHeap); }
+
+  bool IsEmpty() const { return m_nSize == 0; }
+  void Push(int node) {
+    if (m_nSize == m_nCapacity) {
+      Grow();
+    }
+    m_pEntries[m_nSize++] = node;
+  }
+  int Pop() { return m_pEntries[--m_nSize]; }
+
+private:
+  void Grow() {
+    const std::size_t capacity = m_nCapacity * 2;
+    auto *heap =
+        static_cast<int *>(RawReallocate(m_pHeap, capacity * sizeof(int)));
+    if (m_pHeap == nullptr) {
+      for (std::size_t i = 0; i < m_nSize; ++i) {
+        heap[i] = m_inline[i];
+      }
+    }
+    m_pHeap = heap;
+    m_pEntries = heap;
+    m_nCapacity = capacity;
+  }
+
+  static constexpr std::size_t kInline = 64;
+  int m_inline[kInline];
+  int *m_pHeap = nullptr;
+  int *m_pEntries = m_inline;
+  std::size_t m_nSize = 0;
+  std::size_t m_nCapacity = kInline;
+};
 
 } // namespace
 
@@ -302,17 +371,15 @@ bool AreOwnWalk(const CArray<CSession, CSession &> &levels) {
 }
 
 void BuildMergedPriceTree(CArray<CSession, CSession &> &levels,
-                          CArray<CNode, CNode &> &nodes, SortAndMergeRun *run) {
+                          CArray<CNode, CNode &> &nodes,
+                          CArray<CSession, CSession &> *walkOrder) {
   const int n = levels.GetSize();
-  if (n == 0) {
-    return;
-  }
   CSession *data = levels.GetData();
   CNode *tree = nodes.GetData();
 
-  // fnSortAndMerge (the caller with a run) has returned already for levels
-  // that are their own walk; the other paths build their tree as well.
-  if (run == nullptr && AreOwnWalk(levels)) {
+  // fnSortAndMerge (the caller with a walk order) has returned already for
+  // levels that are their own walk; the member steps build their chain.
+  if (walkOrder == nullptr && AreOwnWalk(levels)) {
     for (int i = 0; i + 1 < n; ++i) {
       tree[i].m_nRight = i + 1;
     }
@@ -320,7 +387,12 @@ void BuildMergedPriceTree(CArray<CSession, CSession &> &levels,
   }
 
   CArray<CSession, CSession &> ownWork;
-  CArray<CSession, CSession &> &work = run != nullptr ? *run->output : ownWork;
+  CArray<CSession, CSession &> &work = walkOrder != nullptr ? *walkOrder : ownWork;
+  if (n == 0) {
+    // No price: an empty walk order.
+    work.SetSize(0, -1);
+    return;
+  }
   int distinct = 0;
   const std::uint32_t capacity = WindowCapacity(n);
   PriceSpan span{};
@@ -348,8 +420,80 @@ void BuildMergedPriceTree(CArray<CSession, CSession &> &levels,
     }
   }
   LinkCartesianTree(tree, work.GetData(), distinct);
-  if (run != nullptr) {
-    run->listed = true;
+}
+
+// The recursive walk that follows left links by a call and right links by a
+// loop, with `stack` in place of the calls. Stack holds the nodes whose left
+// subtree is being emitted. A node at or beyond the number of levels ends its
+// chain, as the loop's test does.
+void WalkPriceTree(const CArray<CNode, CNode &> &nodes,
+                   const CArray<CSession, CSession &> &levels, int node,
+                   CArray<CSession, CSession &> &out, int &count) {
+  GrowingNodeStack stack;
+  const int n = levels.GetSize();
+  for (;;) {
+    if (node < n) {
+      const int left = nodes.GetAt(node).m_nLeft;
+      if (left >= 0) {
+        stack.Push(node);
+        node = left;
+        continue;
+      }
+    } else if (stack.IsEmpty()) {
+      return;
+    } else {
+      node = stack.Pop();
+    }
+    // Emit the node, then go right; a chain without a right link returns to
+    // the node waiting for its left subtree.
+    for (;;) {
+      out.GetAt(count) = levels.GetAt(node);
+      ++count;
+      const int right = nodes.GetAt(node).m_nRight;
+      if (right >= 0) {
+        node = right;
+        break;
+      }
+      if (stack.IsEmpty()) {
+        return;
+      }
+      node = stack.Pop();
+    }
+  }
+}
+
+// The levels are fetched a few slots ahead, as their addresses are known:
+// a gather in price order otherwise waits on one memory access after another.
+void EmitListedLevels(const CArray<CSession, CSession &> &levels,
+                             CArray<CSession, CSession &> &out) {
+  const CSession *source = levels.GetData();
+  CSession *target = out.GetData();
+  const int count = out.GetSize();
+  constexpr int kAhead = 16;
+  for (int k = 0; k < count; ++k) {
+    if (k + kAhead < count) {
+      __builtin_prefetch(source + ListedIndex(target[k + kAhead]));
+    }
+    const CSession &level = source[ListedIndex(target[k])];
+    CSession &slot = target[k];
+    slot.m_nPrice = level.m_nPrice;
+    slot.m_nHigh = level.m_nHigh;
+    slot.m_nLow = level.m_nLow;
+    slot.m_dVolume = level.m_dVolume;
+  }
+}
+
+void CopyLevelsBack(CArray<CSession, CSession &> &levels,
+                           const CArray<CSession, CSession &> &out) {
+  const int count = out.GetSize();
+  levels.SetSize(count, -1);
+  const CSession *source = out.GetData();
+  CSession *target = levels.GetData();
+  for (int k = 0; k < count; ++k) {
+    target[k].m_nPrice = source[k].m_nPrice;
+    target[k].m_nHigh = source[k].m_nHigh;
+    target[k].m_nLow = source[k].m_nLow;
+    target[k].m_dVolume = source[k].m_dVolume;
   }
 }
 

@@ -1,9 +1,10 @@
-#ifndef VOLPROFILE_TESTS_RELIABILITY_FAILURE_SWEEP_H
-#define VOLPROFILE_TESTS_RELIABILITY_FAILURE_SWEEP_H
+#ifndef VOLPROFILE_TESTS_SUPPORT_FAILURE_SWEEP_H
+#define VOLPROFILE_TESTS_SUPPORT_FAILURE_SWEEP_H
 
-#include "array_state.h"
+#include "support/array_state.h"
 
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,4 @@ template <class Object> void SweepBothModes(const SweepCase<Object> &sweep) {
 
 } // namespace reliability
 
-#endif // VOLPROFILE_TESTS_RELIABILITY_FAILURE_SWEEP_H
+#endif // VOLPROFILE_TESTS_SUPPORT_FAILURE_SWEEP_H

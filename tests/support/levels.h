@@ -1,6 +1,7 @@
-#ifndef VOLPROFILE_TESTS_DISTRIBUTION_SESSION_ARRAY_PROBE_H
-#define VOLPROFILE_TESTS_DISTRIBUTION_SESSION_ARRAY_PROBE_H
+#ifndef VOLPROFILE_TESTS_SUPPORT_LEVELS_H
+#define VOLPROFILE_TESTS_SUPPORT_LEVELS_H
 
+// Filling, reading and comparing levels (bit for bit) in the tests.
 #include <volprofile/volprofile.h>
 
 #include <gtest/gtest.h>
@@ -9,18 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-// A host class that reaches the protected steps and arrays of CSessionArray.
-class SessionArrayProbe : public CSessionArray {
-public:
-  using CSessionArray::DoBuildMergedBTree;
-  using CSessionArray::DoBuildVolumeIndexArray;
-  using CSessionArray::DoIteration;
-  using CSessionArray::DoMergeNode;
-  using CSessionArray::DoStretchBTree;
-  using CSessionArray::m_arrSession;
-  using CSessionArray::m_arrVolIndex;
-};
 
 // A price offset from `price` by `delta`, held inside the 32-bit range.
 inline int PriceNear(long long price, long long delta) {
@@ -100,24 +89,4 @@ Contents(const CArray<CSession, CSession &> &levels) {
   return content;
 }
 
-// Runs `operation`, which must raise a CException of type E; deletes it.
-template <class E, class Operation> bool Raises(Operation operation) {
-  try {
-    operation();
-  } catch (CException *exception) {
-    const bool expected = dynamic_cast<E *>(exception) != nullptr;
-    exception->Delete();
-    return expected;
-  }
-  return false;
-}
-
-// Ends any allocation failure left by a test, also when it fails early.
-struct AllocationFailureGuard {
-  AllocationFailureGuard() = default;
-  AllocationFailureGuard(const AllocationFailureGuard &) = delete;
-  AllocationFailureGuard &operator=(const AllocationFailureGuard &) = delete;
-  ~AllocationFailureGuard() { volprofile::ClearAllocationFailure(); }
-};
-
-#endif // VOLPROFILE_TESTS_DISTRIBUTION_SESSION_ARRAY_PROBE_H
+#endif // VOLPROFILE_TESTS_SUPPORT_LEVELS_H
