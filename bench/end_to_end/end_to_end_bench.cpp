@@ -93,6 +93,7 @@ struct Plan {
   int threads = 1;  // the threads the command was asked to use
   std::string note; // shown as the benchmark's label
   std::string profile; // the file the command writes its output to
+  bool throughGzip = false; // the tool reads the .gz through gzip -dc
   int priceColumn = 0, volumeColumn = 1;
 };
 
@@ -123,6 +124,7 @@ Plan MakePlan(Implementation implementation, const Input &input, int threads,
         script += " " + Quote(arg);
       }
       plan.command = Shell(script);
+      plan.throughGzip = true;
       plan.note += std::string(plan.note.empty() ? "" : "; ") +
                    "the tool reads no .gz: gzip -dc | volprofile -";
     } else {
@@ -259,10 +261,17 @@ void Measure(benchmark::State &state, InputShape shape, std::int64_t rows,
       state.SetIterationTime(outcome.seconds);
       peak = std::max(peak, outcome.peakRssBytes);
     }
+    // Bytes of CSV text, also for a .gz: the rate at which rows are read.
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(input.bytes));
+                            static_cast<std::int64_t>(input.textBytes));
     state.counters["worker_threads"] = plan.threads;
+    // The kernel counts into a spawned child's peak the peak of the process
+    // it was spawned from (this one's, about 13 MB): a floor, not the
+    // command's own use.
     state.counters["peak_rss_mb"] = static_cast<double>(peak) / 1e6;
+    if (plan.throughGzip) {
+      state.counters["through_gzip"] = 1;
+    }
     if (!plan.note.empty()) {
       state.SetLabel(plan.note);
     }

@@ -312,7 +312,13 @@ Input EnsureInput(InputShape shape, std::int64_t rows) {
   input.path = folder + "/v" + std::to_string(kGeneratorVersion) + "-" + stem +
                "-" + std::to_string(rows) +
                (shape == InputShape::kTicksGzip ? ".csv.gz" : ".csv");
+  if (shape == InputShape::kTicksGzip) {
+    input.textBytes = EnsureInput(InputShape::kTicks, rows).bytes;
+  }
   if (Exists(input.path, input.bytes)) {
+    if (input.textBytes == 0) {
+      input.textBytes = input.bytes;
+    }
     return input;
   }
   MakeFolder(folder);
@@ -344,6 +350,9 @@ Input EnsureInput(InputShape shape, std::int64_t rows) {
       !Exists(input.path, input.bytes)) {
     throw std::runtime_error("cannot rename " + partial + ": " +
                              std::strerror(errno));
+  }
+  if (input.textBytes == 0) {
+    input.textBytes = input.bytes;
   }
   return input;
 }

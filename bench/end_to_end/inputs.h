@@ -22,7 +22,8 @@ struct Input {
   std::string path;
   std::string tickSize; // as the tool's --tick-size takes it
   double tick = 0;
-  std::uint64_t bytes = 0; // the file's size on disk
+  std::uint64_t bytes = 0;     // the file's size on disk
+  std::uint64_t textBytes = 0; // the CSV text's size (unpacked, for a .gz)
 };
 
 // The folder that holds the generated files: $VOLPROFILE_E2E_DATA when set,
