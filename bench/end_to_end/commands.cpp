@@ -122,8 +122,8 @@ Outcome Run(const Command &command) {
   Outcome outcome;
   pid_t pid = 0;
   const auto start = std::chrono::steady_clock::now();
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr,
-                                 argv.data(), environ);
+  const int error =
+      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     throw std::runtime_error("cannot start " + command.Text() + ": " +
@@ -139,8 +139,8 @@ Outcome Run(const Command &command) {
   }
   const auto stop = std::chrono::steady_clock::now();
   outcome.seconds = std::chrono::duration<double>(stop - start).count();
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                     : 128 + WTERMSIG(status);
+  outcome.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   outcome.peakRssBytes = usage.ru_maxrss * 1024L;
   const std::string err = ReadFile(errPath);
   outcome.stderrTail = err.size() > 2000 ? err.substr(err.size() - 2000) : err;

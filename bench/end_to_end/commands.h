@@ -19,9 +19,9 @@ struct Command {
 
 // What one run of a command did.
 struct Outcome {
-  int status = -1;       // exit status; 128 + N for a signal N
-  double seconds = 0;    // wall time from spawn to exit
-  long peakRssBytes = 0; // the child's (and its children's) peak resident set
+  int status = -1;        // exit status; 128 + N for a signal N
+  double seconds = 0;     // wall time from spawn to exit
+  long peakRssBytes = 0;  // the child's (and its children's) peak resident set
   std::string stderrTail; // the end of its standard error, for messages
 };
 

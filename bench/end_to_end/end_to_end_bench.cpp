@@ -17,6 +17,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -27,8 +28,8 @@ constexpr int kManyThreads = 8;
 
 // What this machine offers: the tool's abilities, DuckDB or not.
 struct Setup {
-  bool toolThreads = false; // the tool's --help lists -j
-  bool toolGzip = false;    // the tool reads a .csv.gz itself
+  bool toolThreads = false;  // the tool's --help lists -j
+  bool toolGzip = false;     // the tool reads a .csv.gz itself
   std::string duckdbModules; // empty when DuckDB is not installed
 };
 Setup g_setup;
@@ -72,9 +73,8 @@ bool ListsThreadsOption(const std::string &help) {
 
 std::string DuckdbModules() {
   const char *chosen = std::getenv("VOLPROFILE_DUCKDB_DIR");
-  const std::string folder = chosen != nullptr && *chosen != 0
-                                 ? chosen
-                                 : VOLPROFILE_E2E_DUCKDB_DIR;
+  const std::string folder =
+      chosen != nullptr && *chosen != 0 ? chosen : VOLPROFILE_E2E_DUCKDB_DIR;
   return folder + "/node_modules";
 }
 
@@ -90,9 +90,9 @@ const char *kAwkSpread =
 
 struct Plan {
   Command command;
-  int threads = 1;  // the threads the command was asked to use
-  std::string note; // shown as the benchmark's label
-  std::string profile; // the file the command writes its output to
+  int threads = 1;          // the threads the command was asked to use
+  std::string note;         // shown as the benchmark's label
+  std::string profile;      // the file the command writes its output to
   bool throughGzip = false; // the tool reads the .gz through gzip -dc
   int priceColumn = 0, volumeColumn = 1;
 };
@@ -129,7 +129,8 @@ Plan MakePlan(Implementation implementation, const Input &input, int threads,
                    "the tool reads no .gz: gzip -dc | volprofile -";
     } else {
       plan.command.argv = {VOLPROFILE_E2E_TOOL, input.path};
-      plan.command.argv.insert(plan.command.argv.end(), args.begin(), args.end());
+      plan.command.argv.insert(plan.command.argv.end(), args.begin(),
+                               args.end());
     }
     plan.command.stdoutPath = "/dev/null";
     plan.volumeColumn = 3; // price,high,low,volume,...
@@ -137,8 +138,8 @@ Plan MakePlan(Implementation implementation, const Input &input, int threads,
   }
   case Implementation::kAwk:
     if (spread) {
-      plan.command.argv = {"awk", "-F,", "-v", "t=" + input.tickSize, kAwkSpread,
-                           input.path};
+      plan.command.argv = {"awk",      "-F,",     "-v", "t=" + input.tickSize,
+                           kAwkSpread, input.path};
     } else if (gzip) {
       plan.command = Shell(unzip + "awk -F, " + Quote(kAwkTicks));
       plan.note = "gzip -dc | awk";
@@ -157,9 +158,13 @@ Plan MakePlan(Implementation implementation, const Input &input, int threads,
     plan.command.stdoutPath = out;
     break;
   case Implementation::kDuckdb:
-    plan.command.argv = {"node", VOLPROFILE_E2E_SOURCE_DIR "/duckdb_profile.js",
-                         g_setup.duckdbModules, spread ? "spread" : "ticks",
-                         input.path, input.tickSize, std::to_string(threads),
+    plan.command.argv = {"node",
+                         VOLPROFILE_E2E_SOURCE_DIR "/duckdb_profile.js",
+                         g_setup.duckdbModules,
+                         spread ? "spread" : "ticks",
+                         input.path,
+                         input.tickSize,
+                         std::to_string(threads),
                          out};
     plan.command.stdoutPath = "/dev/null";
     plan.threads = threads;
@@ -194,8 +199,20 @@ const std::vector<PrintedLevel> &Reference(const Input &input) {
   if (outcome.status != 0) {
     throw std::runtime_error(Failure(plan.command, outcome));
   }
-  return references[input.path] =
-             ReadProfile(plan.profile, plan.priceColumn, plan.volumeColumn, input.tick);
+  std::vector<PrintedLevel> levels = ReadProfile(plan.profile, plan.priceColumn,
+                                                 plan.volumeColumn, input.tick);
+  // The .gz holds the plain file's bytes: its profile must be the plain one.
+  if (input.shape == InputShape::kTicksGzip) {
+    const Input plain = EnsureInput(InputShape::kTicks, input.rows);
+    const std::string difference =
+        ProfileDifference(Reference(plain), levels, 0.0, input.tick);
+    if (!difference.empty()) {
+      throw std::runtime_error("the tool's profile of " + input.path +
+                               " is not that of " + plain.path + ": " +
+                               difference);
+    }
+  }
+  return references[input.path] = std::move(levels);
 }
 
 // Runs the command once, untimed, and checks what it printed: the tool's
@@ -203,7 +220,8 @@ const std::vector<PrintedLevel> &Reference(const Input &input) {
 // sums of whole sizes; within 1e-9 for spread shares, which DuckDB adds in
 // its own order), or for the newline scan the file's line count. Throws
 // std::runtime_error saying how the output differs.
-void Check(const Plan &plan, Implementation implementation, const Input &input) {
+void Check(const Plan &plan, Implementation implementation,
+           const Input &input) {
   const Outcome outcome = Run(plan.command);
   if (outcome.status != 0) {
     throw std::runtime_error(Failure(plan.command, outcome));
@@ -213,7 +231,8 @@ void Check(const Plan &plan, Implementation implementation, const Input &input) 
     const std::string text = ReadFile(plan.profile);
     const long long lines = std::atoll(text.c_str());
     if (lines != input.rows + 1) {
-      difference = "counted " + std::to_string(lines) + " lines where the file has " +
+      difference = "counted " + std::to_string(lines) +
+                   " lines where the file has " +
                    std::to_string(input.rows + 1);
     }
   } else {
@@ -222,8 +241,8 @@ void Check(const Plan &plan, Implementation implementation, const Input &input) 
                        input.shape != InputShape::kBars;
     const std::vector<PrintedLevel> actual = ReadProfile(
         plan.profile, plan.priceColumn, plan.volumeColumn, input.tick);
-    difference = ProfileDifference(expected, actual, exact ? 0.0 : 1e-9,
-                                   input.tick);
+    difference =
+        ProfileDifference(expected, actual, exact ? 0.0 : 1e-9, input.tick);
   }
   if (!difference.empty()) {
     throw std::runtime_error(std::string(ImplementationName(implementation)) +
@@ -245,7 +264,7 @@ void Measure(benchmark::State &state, InputShape shape, std::int64_t rows,
   try {
     const Input input = EnsureInput(shape, rows);
     const Plan plan = MakePlan(implementation, input, threads,
-                              OutputPath(input, implementation, threads));
+                               OutputPath(input, implementation, threads));
     const std::string key = plan.command.Text();
     if (!checked[key]) {
       Check(plan, implementation, input);
@@ -297,20 +316,23 @@ void Discover(const Options &options) {
     g_setup.toolThreads = ListsThreadsOption(ReadFile(help.stdoutPath));
   }
   if (!g_setup.toolThreads) {
-    std::fprintf(stderr, "bench_end_to_end: volprofile --help lists no -j: the "
-                         "tool runs single-threaded in the %d-thread rows\n",
+    std::fprintf(stderr,
+                 "bench_end_to_end: volprofile --help lists no -j: the "
+                 "tool runs single-threaded in the %d-thread rows\n",
                  kManyThreads);
   }
   // The tool's own reading of a .gz is tried on a small file; without it the
   // .gz rows time `gzip -dc FILE | volprofile -`.
   const Input small = EnsureInput(InputShape::kTicksGzip, 1000);
   Command tryGzip;
-  tryGzip.argv = {VOLPROFILE_E2E_TOOL, small.path, "--tick-size", small.tickSize,
-                  "--format", "csv", "-o", "/dev/null"};
+  tryGzip.argv = {
+      VOLPROFILE_E2E_TOOL, small.path, "--tick-size", small.tickSize,
+      "--format",          "csv",      "-o",          "/dev/null"};
   g_setup.toolGzip = Run(tryGzip).status == 0;
   if (!g_setup.toolGzip) {
-    std::fprintf(stderr, "bench_end_to_end: the tool reads no .gz: its .gz rows "
-                         "time gzip -dc FILE | volprofile -\n");
+    std::fprintf(stderr,
+                 "bench_end_to_end: the tool reads no .gz: its .gz rows "
+                 "time gzip -dc FILE | volprofile -\n");
   }
 
   const std::string modules = DuckdbModules();
@@ -338,8 +360,10 @@ void Discover(const Options &options) {
     }
   }
   if (g_setup.duckdbModules.empty()) {
-    std::fprintf(stderr, "bench_end_to_end: DuckDB is not installed, its rows "
-                         "are skipped (%s)\n", why.c_str());
+    std::fprintf(stderr,
+                 "bench_end_to_end: DuckDB is not installed, its rows "
+                 "are skipped (%s)\n",
+                 why.c_str());
   }
   (void)options;
 }
@@ -358,16 +382,15 @@ void RegisterBenchmarks(const Options &options) {
   };
   // Full size: the files; smoke: tiny files of the same shapes.
   const std::vector<File> files =
-      options.smoke
-          ? std::vector<File>{{InputShape::kTicks, 1000},
-                              {InputShape::kForex, 1000},
-                              {InputShape::kBars, 200},
-                              {InputShape::kTicksGzip, 1000}}
-          : std::vector<File>{{InputShape::kTicks, 20000000},
-                              {InputShape::kTicks, 100000000},
-                              {InputShape::kForex, 20000000},
-                              {InputShape::kBars, 5000000},
-                              {InputShape::kTicksGzip, 20000000}};
+      options.smoke ? std::vector<File>{{InputShape::kTicks, 1000},
+                                        {InputShape::kForex, 1000},
+                                        {InputShape::kBars, 200},
+                                        {InputShape::kTicksGzip, 1000}}
+                    : std::vector<File>{{InputShape::kTicks, 20000000},
+                                        {InputShape::kTicks, 100000000},
+                                        {InputShape::kForex, 20000000},
+                                        {InputShape::kBars, 5000000},
+                                        {InputShape::kTicksGzip, 20000000}};
   const bool duckdb = !g_setup.duckdbModules.empty();
   for (const File &file : files) {
     struct Row {
@@ -386,9 +409,9 @@ void RegisterBenchmarks(const Options &options) {
     }
     for (const Row &row : rows) {
       const std::string operation =
-          row.threads == 1 ? "end_to_end_1_thread"
-                           : "end_to_end_" + std::to_string(row.threads) +
-                                 "_threads";
+          row.threads == 1
+              ? "end_to_end_1_thread"
+              : "end_to_end_" + std::to_string(row.threads) + "_threads";
       const InputShape shape = file.shape;
       const std::int64_t count = file.rows;
       const Implementation implementation = row.implementation;

@@ -66,7 +66,8 @@ private:
 // the first and last 3% of the session and five times in five flurries.
 class Session {
 public:
-  Session(std::int64_t steps, std::uint64_t seed) : m_random(seed), m_steps(steps) {
+  Session(std::int64_t steps, std::uint64_t seed)
+      : m_random(seed), m_steps(steps) {
     for (Flurry &flurry : m_flurries) {
       flurry.centre = m_random.Uniform(0.1, 0.9);
       flurry.width = m_random.Uniform(0.004, 0.012);
@@ -82,7 +83,11 @@ public:
       }
     }
     const std::uint64_t pick = m_random.Next() % 56;
-    int step = pick < 1 ? -2 : pick < 13 ? -1 : pick < 43 ? 0 : pick < 55 ? 1 : 2;
+    int step = pick < 1    ? -2
+               : pick < 13 ? -1
+               : pick < 43 ? 0
+               : pick < 55 ? 1
+                           : 2;
     const double drift = static_cast<double>(kStart - m_ticks) * 0.0004;
     if (m_random.Uniform() < std::fabs(drift)) {
       step += drift > 0 ? 1 : -1;
@@ -295,7 +300,8 @@ const char *ShapeName(InputShape shape) {
 std::string DataFolder() {
   const char *chosen = std::getenv("VOLPROFILE_E2E_DATA");
   return chosen != nullptr && *chosen != 0 ? chosen
-                                           : VOLPROFILE_E2E_BUILD_DIR "/e2e-data";
+                                           : VOLPROFILE_E2E_BUILD_DIR
+             "/e2e-data";
 }
 
 Input EnsureInput(InputShape shape, std::int64_t rows) {
@@ -305,7 +311,7 @@ Input EnsureInput(InputShape shape, std::int64_t rows) {
   const bool forex = shape == InputShape::kForex;
   input.tickSize = forex ? "0.00001" : "0.25";
   input.tick = forex ? 0.00001 : 0.25;
-  const char *stem = forex                           ? "forex"
+  const char *stem = forex                        ? "forex"
                      : shape == InputShape::kBars ? "bars"
                                                   : "ticks";
   const std::string folder = DataFolder();

@@ -19,7 +19,8 @@ int main(int argc, char **argv) {
   const bool standardInput = std::strcmp(argv[1], "-") == 0;
   const int fd = standardInput ? 0 : open(argv[1], O_RDONLY);
   if (fd < 0) {
-    std::fprintf(stderr, "newline_scan: %s: %s\n", argv[1], std::strerror(errno));
+    std::fprintf(stderr, "newline_scan: %s: %s\n", argv[1],
+                 std::strerror(errno));
     return 1;
   }
   constexpr std::size_t kBlock = 4 << 20;
@@ -31,7 +32,8 @@ int main(int argc, char **argv) {
       if (errno == EINTR) {
         continue;
       }
-      std::fprintf(stderr, "newline_scan: %s: %s\n", argv[1], std::strerror(errno));
+      std::fprintf(stderr, "newline_scan: %s: %s\n", argv[1],
+                   std::strerror(errno));
       return 1;
     }
     if (got == 0) {
@@ -39,7 +41,8 @@ int main(int argc, char **argv) {
     }
     const char *p = buffer.get();
     const char *const end = p + got;
-    while ((p = static_cast<const char *>(std::memchr(p, '\n', end - p))) != nullptr) {
+    while ((p = static_cast<const char *>(std::memchr(p, '\n', end - p))) !=
+           nullptr) {
       ++lines;
       ++p;
     }

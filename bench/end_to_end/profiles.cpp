@@ -103,22 +103,24 @@ std::string ProfileDifference(const std::vector<PrintedLevel> &expected,
   const std::size_t common = std::min(expected.size(), actual.size());
   std::string difference;
   if (expected.size() != actual.size()) {
-    difference = std::to_string(actual.size()) + " levels where there should be " +
+    difference = std::to_string(actual.size()) +
+                 " levels where there should be " +
                  std::to_string(expected.size()) + "; ";
   }
   for (std::size_t i = 0; i < common; ++i) {
     const PrintedLevel &e = expected[i];
     const PrintedLevel &a = actual[i];
     if (e.tick != a.tick) {
-      return difference + "the first differing price: " +
-             PriceText(a.tick, tick) + " where " + PriceText(e.tick, tick) +
-             " should be";
+      return difference +
+             "the first differing price: " + PriceText(a.tick, tick) +
+             " where " + PriceText(e.tick, tick) + " should be";
     }
     const double allowed =
         relative * std::max(std::fabs(e.volume), std::fabs(a.volume));
     if (!(std::fabs(e.volume - a.volume) <= allowed)) {
       char text[160];
-      std::snprintf(text, sizeof text, "at price %s the volume is %.17g, not %.17g",
+      std::snprintf(text, sizeof text,
+                    "at price %s the volume is %.17g, not %.17g",
                     PriceText(e.tick, tick).c_str(), a.volume, e.volume);
       return difference + text;
     }
