@@ -285,8 +285,8 @@ void Measure(benchmark::State &state, InputShape shape, std::int64_t rows,
                             static_cast<std::int64_t>(input.textBytes));
     state.counters["worker_threads"] = plan.threads;
     // The kernel counts into a spawned child's peak the peak of the process
-    // it was spawned from (this one's, about 13 MB): a floor, not the
-    // command's own use.
+    // it was spawned from (this one's: about 4 MB, 12 MB after it made a
+    // file), so small figures are a floor rather than the command's own.
     state.counters["peak_rss_mb"] = static_cast<double>(peak) / 1e6;
     if (plan.throughGzip) {
       state.counters["through_gzip"] = 1;
