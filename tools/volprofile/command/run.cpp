@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,19 +34,25 @@ struct FileCloser {
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// The table's width: the terminal's, else COLUMNS, else 100; bounded as
+// --width is, so that a wild COLUMNS cannot make a table of megabytes.
 int TerminalWidth() {
+  constexpr long kNarrowest = 20;
+  constexpr long kWidest = 1000;
+  long nWidth = 100;
   winsize size{};
   if (::isatty(STDOUT_FILENO) == 1 &&
       ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    return size.ws_col;
-  }
-  if (const char *columns = std::getenv("COLUMNS")) {
-    const int n = std::atoi(columns);
-    if (n > 0) {
-      return n;
+    nWidth = size.ws_col;
+  } else if (const char *columns = std::getenv("COLUMNS")) {
+    char *end = nullptr;
+    errno = 0;
+    const long n = std::strtol(columns, &end, 10);
+    if (end != columns && n > 0) {
+      nWidth = errno == ERANGE ? kWidest : n;
     }
   }
-  return 100;
+  return static_cast<int>(std::clamp(nWidth, kNarrowest, kWidest));
 }
 
 // Reads one CSV input ("-": standard input, which stays open).
