@@ -70,6 +70,18 @@ ShellResult RunShell(const ToolRunner &tool, const std::string &script) {
   return Finish(tool, StartShell(tool, script));
 }
 
+// Names in the folder that are neither the test's own files nor listed.
+std::vector<std::string> Leftovers(const ToolRunner &tool,
+                                   const std::vector<std::string> &known) {
+  std::vector<std::string> left;
+  for (const std::string &name : tool.List()) {
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      left.push_back(name);
+    }
+  }
+  return left;
+}
+
 } // namespace
 
 // The table's width from COLUMNS is bounded as --width is: a huge value
@@ -94,4 +106,28 @@ TEST(HostOutput, ColumnsIsBoundedAsWidthIs) {
         << "COLUMNS=" << c.columns << ": " << fromColumns.out.size()
         << " bytes, --width " << c.width << ": " << fromWidth.out.size();
   }
+}
+
+// A standard error that is closed or full changes nothing: a good run with
+// skipped rows still succeeds with the same output, a failing run keeps its
+// own exit status.
+TEST(HostOutput, UnusableStandardErrorDoesNotChangeTheResult) {
+  ToolRunner tool;
+  tool.Write("bad.csv", "price,volume\n10,1\n11,x\n12,2\n");
+  const ToolRunner::Result good =
+      tool.Run({"bad.csv", "--skip-bad", "--format", "csv"});
+  ASSERT_EQ(good.status, 0) << good.err;
+  ASSERT_FALSE(good.err.empty());
+  for (const char *redirect : {"2>&-", "2>/dev/full"}) {
+    const ShellResult skipped = RunShell(
+        tool, std::string("exec \"$VOLPROFILE\" bad.csv --skip-bad --format "
+                          "csv ") + redirect);
+    EXPECT_EQ(skipped.status, 0) << redirect;
+    EXPECT_EQ(skipped.out, good.out) << redirect;
+    const ShellResult failed = RunShell(
+        tool, std::string("exec \"$VOLPROFILE\" bad.csv ") + redirect);
+    EXPECT_EQ(failed.status, 4) << redirect;
+    EXPECT_EQ(failed.out, "") << redirect;
+  }
+  EXPECT_EQ(Leftovers(tool, {"bad.csv"}), std::vector<std::string>{});
 }

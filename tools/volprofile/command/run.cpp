@@ -3,6 +3,7 @@
 
 #include "failure.h"
 #include "host_profile.h"
+#include "message_output.h"
 #include "output_file.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
@@ -120,10 +121,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   }
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
-      fmt::print(stderr, "skipped {}\n", message);
+      PrintMessage(fmt::format("skipped {}\n", message));
     }
-    fmt::print(stderr, "volprofile: skipped {} bad row{}\n",
-               builder.SkippedRows(), builder.SkippedRows() == 1 ? "" : "s");
+    PrintMessage(fmt::format("volprofile: skipped {} bad row{}\n",
+                             builder.SkippedRows(),
+                             builder.SkippedRows() == 1 ? "" : "s"));
   }
   profile.Finish();
   if (!profile.GroupRows(options.m_nTicksPerRow)) {
@@ -159,13 +161,14 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
 }
 
 int PrintFailure(const Failure &failure) {
-  fmt::print(stderr, "volprofile: {}\n", failure.what());
+  PrintMessage(fmt::format("volprofile: {}\n", failure.what()));
   return failure.Status();
 }
 
 } // namespace
 
 int Run(const Options &options) {
+  KeepStandardDescriptorsTaken();
   BuildOptions build;
   if (const auto why = MakeBuildOptions(options, build)) {
     return PrintFailure(Failure(kExitUsage, *why));
