@@ -70,6 +70,16 @@ ShellResult RunShell(const ToolRunner &tool, const std::string &script) {
   return Finish(tool, StartShell(tool, script));
 }
 
+// Ticks on `nLevels` prices: the table, CSV and SVG of it are far larger
+// than one stdio buffer or one pipe's capacity.
+std::string ManyLevels(int nLevels) {
+  std::string csv = "price,volume\n";
+  for (int i = 1; i <= nLevels; ++i) {
+    csv += std::to_string(i) + "," + std::to_string(i % 17 + 1) + "\n";
+  }
+  return csv;
+}
+
 // Names in the folder that are neither the test's own files nor listed.
 std::vector<std::string> Leftovers(const ToolRunner &tool,
                                    const std::vector<std::string> &known) {
@@ -130,4 +140,43 @@ TEST(HostOutput, UnusableStandardErrorDoesNotChangeTheResult) {
     EXPECT_EQ(failed.out, "") << redirect;
   }
   EXPECT_EQ(Leftovers(tool, {"bad.csv"}), std::vector<std::string>{});
+}
+
+// Every output that cannot take all of its bytes ends the run with exit 6
+// and a message: a full device, a closed descriptor, a pipe whose reader
+// left (with SIGPIPE ignored, so that the write itself fails), for standard
+// output and for files, small outputs and ones of many buffers.
+TEST(HostOutput, EveryUnwrittenByteFailsTheRun) {
+  ToolRunner tool;
+  tool.Write("many.csv", ManyLevels(5000));
+  tool.Write("few.csv", "price,volume\n10,1\n11,8\n");
+  const struct {
+    const char *script;
+    const char *what; // in the message
+  } cases[] = {
+      {"exec \"$VOLPROFILE\" many.csv >/dev/full", "standard output"},
+      {"exec \"$VOLPROFILE\" few.csv >/dev/full", "standard output"},
+      {"exec \"$VOLPROFILE\" many.csv --format csv >&-", "standard output"},
+      {"exec \"$VOLPROFILE\" many.csv --format json >/dev/full",
+       "standard output"},
+      {"trap '' PIPE; { \"$VOLPROFILE\" many.csv; echo $? >.status; } | "
+       "true; exit \"$(cat .status)\"",
+       "standard output"},
+      {"exec \"$VOLPROFILE\" --help >/dev/full", "standard output"},
+      {"exec \"$VOLPROFILE\" many.csv -o /dev/full", "/dev/full"},
+      {"exec \"$VOLPROFILE\" many.csv --svg /dev/full >/dev/null",
+       "/dev/full"},
+      {"exec \"$VOLPROFILE\" many.csv --save /dev/full >/dev/null",
+       "/dev/full"},
+  };
+  for (const auto &c : cases) {
+    const ShellResult result = RunShell(tool, c.script);
+    EXPECT_EQ(result.status, 6) << c.script << "\n" << result.err;
+    EXPECT_EQ(result.err.rfind("volprofile: ", 0), 0u) << c.script;
+    EXPECT_NE(result.err.find(c.what), std::string::npos)
+        << c.script << "\n" << result.err;
+    std::remove(tool.Path(".status").c_str());
+  }
+  EXPECT_EQ(Leftovers(tool, {"many.csv", "few.csv"}),
+            std::vector<std::string>{});
 }

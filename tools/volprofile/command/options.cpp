@@ -3,10 +3,12 @@
 
 #include "decimal.h"
 #include "failure.h"
+#include "message_output.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <iostream>
 #include <map>
 
 namespace volprofile {
@@ -117,6 +119,11 @@ std::optional<int> ParseCommandLine(int argc, const char *const *argv,
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     const int nStatus = app.exit(e);
+    // --help and --version print on std::cout: a failed write fails them.
+    if (nStatus == 0 && !std::cout.flush()) {
+      PrintMessage("volprofile: standard output: cannot write\n");
+      return kExitCannotWrite;
+    }
     return nStatus == 0 ? kExitOk : kExitUsage;
   }
   return std::nullopt;

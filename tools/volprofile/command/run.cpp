@@ -96,11 +96,7 @@ std::string Title(const Options &options) {
 
 void Emit(const Options &options, const std::string &text) {
   if (options.m_output.empty() || options.m_output == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-      throw Failure(kExitCannotWrite,
-                    fmt::format("standard output: {}", std::strerror(errno)));
-    }
+    WriteStandardOutput(text);
   } else {
     WriteFileAtomically(options.m_output, text);
   }

@@ -57,10 +57,19 @@ void WriteSpecial(const std::string &path, std::string_view content) {
     ::close(fd);
     Fail(path, "write", nError, "");
   }
-  ::close(fd);
+  if (::close(fd) != 0) {
+    Fail(path, "write", errno, "");
+  }
 }
 
 } // namespace
+
+void WriteStandardOutput(std::string_view content) {
+  if (!WriteAll(STDOUT_FILENO, content)) {
+    throw Failure(kExitCannotWrite, fmt::format("standard output: {}",
+                                                std::strerror(errno)));
+  }
+}
 
 void WriteFileAtomically(const std::string &requested,
                          std::string_view content) {

@@ -15,6 +15,10 @@ namespace cli {
 // directly, since it cannot hold a partial file.
 void WriteFileAtomically(const std::string &path, std::string_view content);
 
+// Writes all of `content` to standard output, unbuffered; throws Failure
+// (cannot write) when any byte is not written.
+void WriteStandardOutput(std::string_view content);
+
 } // namespace cli
 } // namespace volprofile
 
