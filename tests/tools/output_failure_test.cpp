@@ -180,3 +180,45 @@ TEST(HostOutput, EveryUnwrittenByteFailsTheRun) {
   EXPECT_EQ(Leftovers(tool, {"many.csv", "few.csv"}),
             std::vector<std::string>{});
 }
+
+// A path that names a standard stream or a descriptor is written through the
+// descriptor, in place: appended to a log opened with >>, never a rename
+// that replaces the log with the output alone.
+TEST(HostOutput, StreamPathsAreWrittenThroughTheirDescriptor) {
+  ToolRunner tool;
+  tool.Write("ticks.csv", "price,volume\n10,1\n11,8\n12,2\n");
+  const ToolRunner::Result csv = tool.Run({"ticks.csv", "--format", "csv"});
+  const ToolRunner::Result svg =
+      tool.Run({"ticks.csv", "--format", "csv", "--svg", "picture.svg"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  const std::string picture = tool.Read("picture.svg");
+  const struct {
+    const char *arguments;
+    const char *redirect;
+    std::string appended;
+  } cases[] = {
+      {"-o /dev/stdout", ">>log.txt", csv.out},
+      {"-o /dev/fd/1", ">>log.txt", csv.out},
+      {"-o /proc/self/fd/1", ">>log.txt", csv.out},
+      {"-o /dev/fd/3", "3>>log.txt >/dev/null", csv.out},
+      {"-o /proc/self/fd/3", "3>>log.txt >/dev/null", csv.out},
+      {"--svg /dev/stderr", "2>>log.txt >/dev/null", picture},
+      {"--svg /dev/fd/2", "2>>log.txt >/dev/null", picture},
+  };
+  for (const auto &c : cases) {
+    tool.Write("log.txt", "earlier lines\n");
+    const ShellResult result =
+        RunShell(tool, std::string("exec \"$VOLPROFILE\" ticks.csv --format "
+                                   "csv ") +
+                           c.arguments + " " + c.redirect);
+    EXPECT_EQ(result.status, 0) << c.arguments << " " << result.err;
+    EXPECT_EQ(tool.Read("log.txt"), "earlier lines\n" + c.appended)
+        << c.arguments << " " << c.redirect;
+  }
+  // A descriptor that is not open is an output that cannot be written.
+  const ShellResult closed =
+      RunShell(tool, "exec \"$VOLPROFILE\" ticks.csv -o /dev/fd/7");
+  EXPECT_EQ(closed.status, 6) << closed.err;
+  EXPECT_NE(closed.err.find("/dev/fd/7"), std::string::npos) << closed.err;
+}

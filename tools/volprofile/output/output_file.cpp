@@ -62,6 +62,34 @@ void WriteSpecial(const std::string &path, std::string_view content) {
   }
 }
 
+// The descriptor a path names as a standard stream or an open descriptor
+// (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N, /proc/self/fd/N), or -1.
+// Opening such a path would reach a file the shell opened, and renaming over
+// it would replace that file (a log opened with >>) with the output alone.
+int NamedDescriptor(const std::string &path) {
+  if (path == "/dev/stdin") {
+    return STDIN_FILENO;
+  }
+  if (path == "/dev/stdout") {
+    return STDOUT_FILENO;
+  }
+  if (path == "/dev/stderr") {
+    return STDERR_FILENO;
+  }
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const std::string_view digits = std::string_view(path).substr(prefix.size());
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return -1;
+    }
+    return std::stoi(std::string(digits));
+  }
+  return -1;
+}
+
 } // namespace
 
 void WriteStandardOutput(std::string_view content) {
@@ -73,6 +101,14 @@ void WriteStandardOutput(std::string_view content) {
 
 void WriteFileAtomically(const std::string &requested,
                          std::string_view content) {
+  const int fdNamed = NamedDescriptor(requested);
+  if (fdNamed >= 0) {
+    // Written where the descriptor stands, appending if it was opened so.
+    if (!WriteAll(fdNamed, content)) {
+      Fail(requested, "write", errno, "");
+    }
+    return;
+  }
   std::string path = requested;
   struct stat info {};
   if (::stat(requested.c_str(), &info) == 0) {

@@ -12,7 +12,9 @@ namespace cli {
 // leaves a partial file where a good one was. Throws Failure (cannot write)
 // and removes the temporary file when any step fails. A symbolic link keeps
 // pointing at the new file; a device or pipe (/dev/null, a FIFO) is written
-// directly, since it cannot hold a partial file.
+// directly, since it cannot hold a partial file. A path that names a standard
+// stream or a descriptor (/dev/stdout, /dev/fd/3, /proc/self/fd/3) is written
+// through that descriptor, in place, as the shell opened it.
 void WriteFileAtomically(const std::string &path, std::string_view content);
 
 // Writes all of `content` to standard output, unbuffered; throws Failure
