@@ -222,3 +222,39 @@ TEST(HostOutput, StreamPathsAreWrittenThroughTheirDescriptor) {
   EXPECT_EQ(closed.status, 6) << closed.err;
   EXPECT_NE(closed.err.find("/dev/fd/7"), std::string::npos) << closed.err;
 }
+
+// Replacing a file keeps its permissions; a file with other hard links is
+// refused (exit 6, both names untouched), since a rename would leave the
+// other names holding the old content.
+TEST(HostOutput, ReplacedFilesKeepTheirModeAndLinksAreRefused) {
+  ToolRunner tool;
+  tool.Write("ticks.csv", "price,volume\n10,1\n11,8\n12,2\n");
+  const ToolRunner::Result csv = tool.Run({"ticks.csv", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  for (const mode_t mode : {0600, 0640, 0604, 0755}) {
+    for (const char *option : {"-o", "--save", "--svg"}) {
+      tool.Write("out", "old\n");
+      ASSERT_EQ(::chmod(tool.Path("out").c_str(), mode), 0);
+      const ToolRunner::Result result =
+          tool.Run({"ticks.csv", "--format", "csv", option, "out"});
+      ASSERT_EQ(result.status, 0) << result.err;
+      struct stat info {};
+      ASSERT_EQ(::stat(tool.Path("out").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, mode) << option;
+      EXPECT_NE(tool.Read("out"), "old\n") << option;
+    }
+  }
+  tool.Write("linked", "old\n");
+  ASSERT_EQ(::link(tool.Path("linked").c_str(), tool.Path("other").c_str()), 0);
+  for (const char *option : {"-o", "--save", "--svg"}) {
+    const ToolRunner::Result result =
+        tool.Run({"ticks.csv", "--format", "csv", option, "linked"});
+    EXPECT_EQ(result.status, 6) << option;
+    EXPECT_NE(result.err.find("linked: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("hard link"), std::string::npos) << result.err;
+    EXPECT_EQ(tool.Read("linked"), "old\n");
+    EXPECT_EQ(tool.Read("other"), "old\n");
+  }
+  EXPECT_EQ(Leftovers(tool, {"ticks.csv", "out", "linked", "other"}),
+            std::vector<std::string>{});
+}

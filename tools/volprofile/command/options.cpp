@@ -22,8 +22,14 @@ const char *const kExitStatuses =
     "or ambiguous column, bad row, empty input); 5 damaged saved profile; 6 an "
     "output file cannot be written.";
 
+const char *const kOutputFiles =
+    "Output files (-o, --svg, --save) are written only when the whole run "
+    "succeeds, each to a temporary file renamed over the old one, which keeps "
+    "its permissions; a file with more than one hard link is refused. "
+    "/dev/stdout, /dev/stderr and /dev/fd/N are written in place.";
+
 void DeclareOptions(CLI::App &app, Options &options) {
-  app.footer(kExitStatuses);
+  app.footer(std::string(kOutputFiles) + "\n\n" + kExitStatuses);
   app.add_option("files", options.m_inputs,
                  "CSV files of ticks (price, volume) or bars (price or close, "
                  "high, low, volume); - reads standard input. Several files "

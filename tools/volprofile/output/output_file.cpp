@@ -110,6 +110,7 @@ void WriteFileAtomically(const std::string &requested,
     return;
   }
   std::string path = requested;
+  bool bReplacing = false;
   struct stat info {};
   if (::stat(requested.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
@@ -124,6 +125,14 @@ void WriteFileAtomically(const std::string &requested,
       path = resolved;
       std::free(resolved);
     }
+    // A rename would leave the file's other names holding the old content.
+    if (info.st_nlink > 1) {
+      throw Failure(kExitCannotWrite,
+                    fmt::format("{}: cannot replace: it has {} hard links, "
+                                "and replacing it would split them",
+                                requested, info.st_nlink));
+    }
+    bReplacing = true;
   }
   std::string pattern = path + ".tmp.XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -133,10 +142,19 @@ void WriteFileAtomically(const std::string &requested,
     Fail(path, "create a temporary file beside it", errno, "");
   }
   const std::string temporary(name.data());
-  // mkstemp makes the file private; give it the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  if (bReplacing) {
+    // The replaced file's owner (where allowed) and permissions, so that a
+    // private file stays private. The owner first: chown clears set-id bits.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+      // Only the owner's own user and groups can be given: keep ours.
+    }
+    ::fchmod(fd, info.st_mode & 07777);
+  } else {
+    // mkstemp makes the file private; give it the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
   if (!WriteAll(fd, content)) {
     const int nError = errno;
     ::close(fd);
