@@ -42,7 +42,8 @@ pid_t StartShell(const ToolRunner &tool, const std::string &script) {
         ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
       ::_exit(121);
     }
-    ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char *>(nullptr));
+    ::execl("/bin/sh", "sh", "-c", script.c_str(),
+            static_cast<char *>(nullptr));
     ::_exit(122);
   }
   return pid;
@@ -105,10 +106,11 @@ TEST(HostOutput, ColumnsIsBoundedAsWidthIs) {
   } cases[] = {{"100000000", "1000"}, {"1001", "1000"}, {"1000", "1000"},
                {"3", "20"},           {"19", "20"},     {"64", "64"}};
   for (const auto &c : cases) {
-    const ShellResult fromColumns = RunShell(
-        tool, std::string("COLUMNS=") + c.columns +
-                  " exec \"$VOLPROFILE\" ticks.csv");
-    const ToolRunner::Result fromWidth = tool.Run({"ticks.csv", "--width", c.width});
+    const ShellResult fromColumns =
+        RunShell(tool, std::string("COLUMNS=") + c.columns +
+                           " exec \"$VOLPROFILE\" ticks.csv");
+    const ToolRunner::Result fromWidth =
+        tool.Run({"ticks.csv", "--width", c.width});
     ASSERT_EQ(fromColumns.status, 0) << c.columns << fromColumns.err;
     ASSERT_EQ(fromWidth.status, 0) << fromWidth.err;
     // Not EXPECT_EQ: an unbounded table would be hundreds of megabytes.
@@ -131,11 +133,12 @@ TEST(HostOutput, UnusableStandardErrorDoesNotChangeTheResult) {
   for (const char *redirect : {"2>&-", "2>/dev/full"}) {
     const ShellResult skipped = RunShell(
         tool, std::string("exec \"$VOLPROFILE\" bad.csv --skip-bad --format "
-                          "csv ") + redirect);
+                          "csv ") +
+                  redirect);
     EXPECT_EQ(skipped.status, 0) << redirect;
     EXPECT_EQ(skipped.out, good.out) << redirect;
-    const ShellResult failed = RunShell(
-        tool, std::string("exec \"$VOLPROFILE\" bad.csv ") + redirect);
+    const ShellResult failed =
+        RunShell(tool, std::string("exec \"$VOLPROFILE\" bad.csv ") + redirect);
     EXPECT_EQ(failed.status, 4) << redirect;
     EXPECT_EQ(failed.out, "") << redirect;
   }
@@ -164,8 +167,7 @@ TEST(HostOutput, EveryUnwrittenByteFailsTheRun) {
        "standard output"},
       {"exec \"$VOLPROFILE\" --help >/dev/full", "standard output"},
       {"exec \"$VOLPROFILE\" many.csv -o /dev/full", "/dev/full"},
-      {"exec \"$VOLPROFILE\" many.csv --svg /dev/full >/dev/null",
-       "/dev/full"},
+      {"exec \"$VOLPROFILE\" many.csv --svg /dev/full >/dev/null", "/dev/full"},
       {"exec \"$VOLPROFILE\" many.csv --save /dev/full >/dev/null",
        "/dev/full"},
   };
@@ -173,8 +175,8 @@ TEST(HostOutput, EveryUnwrittenByteFailsTheRun) {
     const ShellResult result = RunShell(tool, c.script);
     EXPECT_EQ(result.status, 6) << c.script << "\n" << result.err;
     EXPECT_EQ(result.err.rfind("volprofile: ", 0), 0u) << c.script;
-    EXPECT_NE(result.err.find(c.what), std::string::npos)
-        << c.script << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.what), std::string::npos) << c.script << "\n"
+                                                          << result.err;
     std::remove(tool.Path(".status").c_str());
   }
   EXPECT_EQ(Leftovers(tool, {"many.csv", "few.csv"}),
@@ -257,4 +259,62 @@ TEST(HostOutput, ReplacedFilesKeepTheirModeAndLinksAreRefused) {
   }
   EXPECT_EQ(Leftovers(tool, {"ticks.csv", "out", "linked", "other"}),
             std::vector<std::string>{});
+}
+
+// A run that fails writes no output file: the save, the picture and the
+// output from an earlier good run stay as they were, whatever step failed
+// (a bad row, standard output, another output file), and no temporary file
+// is left.
+TEST(HostOutput, FailedRunsLeaveEveryOutputFileAsItWas) {
+  ToolRunner tool;
+  tool.Write("ticks.csv", "price,volume\n10,1\n11,8\n12,2\n");
+  tool.Write("other.csv", "price,volume\n20,1\n21,8\n");
+  tool.Write("bad.csv", "price,volume\n20,1\n21,x\n");
+  const ToolRunner::Result first =
+      tool.Run({"ticks.csv", "--save", "day.vpf", "--svg", "picture.svg",
+                "--format", "csv", "-o", "out.csv"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string save = tool.Read("day.vpf");
+  const std::string picture = tool.Read("picture.svg");
+  const std::string out = tool.Read("out.csv");
+  const struct {
+    const char *script;
+    int status;
+  } cases[] = {
+      {"exec \"$VOLPROFILE\" bad.csv --save day.vpf --svg picture.svg "
+       "--format csv -o out.csv",
+       4},
+      {"exec \"$VOLPROFILE\" other.csv --save day.vpf --svg picture.svg "
+       ">/dev/full",
+       6},
+      {"exec \"$VOLPROFILE\" other.csv --save day.vpf --svg picture.svg "
+       "-o no/such/folder/out.csv",
+       6},
+      {"exec \"$VOLPROFILE\" other.csv --save day.vpf --svg no/such/x.svg "
+       "-o out.csv",
+       6},
+      {"exec \"$VOLPROFILE\" other.csv --save day.vpf --svg picture.svg "
+       "-o /dev/full",
+       6},
+      {"exec \"$VOLPROFILE\" other.csv --save day.vpf --svg /dev/full "
+       "-o out.csv",
+       6},
+  };
+  for (const auto &c : cases) {
+    const ShellResult result = RunShell(tool, c.script);
+    EXPECT_EQ(result.status, c.status) << c.script << "\n" << result.err;
+    EXPECT_TRUE(tool.Read("day.vpf") == save) << c.script;
+    EXPECT_TRUE(tool.Read("picture.svg") == picture) << c.script;
+    EXPECT_TRUE(tool.Read("out.csv") == out) << c.script;
+    EXPECT_EQ(Leftovers(tool, {"ticks.csv", "other.csv", "bad.csv", "day.vpf",
+                               "picture.svg", "out.csv"}),
+              std::vector<std::string>{})
+        << c.script;
+  }
+  // The save still holds the profile before --rows, as it always has.
+  const ToolRunner::Result loaded =
+      tool.Run({"--load", "day.vpf", "--format", "csv"});
+  const ToolRunner::Result read = tool.Run({"ticks.csv", "--format", "csv"});
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.out, read.out);
 }

@@ -94,14 +94,6 @@ std::string Title(const Options &options) {
   return title;
 }
 
-void Emit(const Options &options, const std::string &text) {
-  if (options.m_output.empty() || options.m_output == "-") {
-    WriteStandardOutput(text);
-  } else {
-    WriteFileAtomically(options.m_output, text);
-  }
-}
-
 // The run itself; its failures leave it as Failure or library exceptions.
 void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   CHostProfile profile;
@@ -133,8 +125,10 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   }
   // A row is ticks-per-row ticks wide: that is the unit the outputs show.
   const Decimal unit = builder.Unit();
+  // Everything is rendered first and written only once the run succeeded.
+  std::vector<RenderedOutput> outputs;
   if (!options.m_save.empty()) {
-    WriteFileAtomically(options.m_save, SaveProfile(profile.Levels(), unit));
+    outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
   }
   if (options.m_nRows > 0) {
     profile.Shrink(options.m_nRows);
@@ -144,16 +138,20 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
                                                       : ValueAreaStep::kOneRow,
                                    Title(options));
   if (!options.m_svg.empty()) {
-    WriteFileAtomically(options.m_svg, RenderSvg(report));
+    outputs.push_back({options.m_svg, RenderSvg(report)});
   }
+  // "-" is standard output, as is no -o at all.
+  const std::string output = options.m_output == "-" ? "" : options.m_output;
   if (options.m_format == "csv") {
-    Emit(options, RenderCsv(report));
+    outputs.push_back({output, RenderCsv(report)});
   } else if (options.m_format == "json") {
-    Emit(options, RenderJson(report));
+    outputs.push_back({output, RenderJson(report)});
   } else {
-    Emit(options, RenderTable(report, options.m_nWidth > 0 ? options.m_nWidth
-                                                           : TerminalWidth()));
+    outputs.push_back(
+        {output, RenderTable(report, options.m_nWidth > 0 ? options.m_nWidth
+                                                          : TerminalWidth())});
   }
+  WriteOutputs(outputs);
 }
 
 int PrintFailure(const Failure &failure) {

@@ -1,29 +1,27 @@
-// Write to a temporary file, then rename.
+// Outputs written only when the whole run succeeded: temporary files first,
+// then streams, then the renames.
 #include "output_file.h"
 
 #include "failure.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace volprofile {
 namespace cli {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string &path, const char *step, int nError,
-                       const std::string &temporary) {
-  if (!temporary.empty()) {
-    ::unlink(temporary.c_str());
-  }
+[[noreturn]] void Fail(const std::string &path, const char *step, int nError) {
   throw Failure(kExitCannotWrite, fmt::format("{}: cannot {}: {}", path, step,
                                               std::strerror(nError)));
 }
@@ -45,23 +43,6 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
-// A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written directly:
-// renaming over it would replace it with a plain file.
-void WriteSpecial(const std::string &path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY);
-  if (fd < 0) {
-    Fail(path, "open", errno, "");
-  }
-  if (!WriteAll(fd, content)) {
-    const int nError = errno;
-    ::close(fd);
-    Fail(path, "write", nError, "");
-  }
-  if (::close(fd) != 0) {
-    Fail(path, "write", errno, "");
-  }
-}
-
 // The descriptor a path names as a standard stream or an open descriptor
 // (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N, /proc/self/fd/N), or -1.
 // Opening such a path would reach a file the shell opened, and renaming over
@@ -80,7 +61,8 @@ int NamedDescriptor(const std::string &path) {
     if (path.compare(0, prefix.size(), prefix) != 0) {
       continue;
     }
-    const std::string_view digits = std::string_view(path).substr(prefix.size());
+    const std::string_view digits =
+        std::string_view(path).substr(prefix.size());
     if (digits.empty() || digits.size() > 6 ||
         digits.find_first_not_of("0123456789") != std::string_view::npos) {
       return -1;
@@ -90,86 +72,174 @@ int NamedDescriptor(const std::string &path) {
   return -1;
 }
 
-} // namespace
+// Where one output goes.
+struct Destination {
+  enum Kind { kDescriptor, kDevice, kFile } kind = kFile;
+  std::string name; // for messages: the path as given
+  std::string path; // kDevice: as given; kFile: symbolic links resolved
+  int fd = -1;      // kDescriptor
+  bool bReplacing = false;
+  struct stat replaced {};
+};
 
-void WriteStandardOutput(std::string_view content) {
-  if (!WriteAll(STDOUT_FILENO, content)) {
-    throw Failure(kExitCannotWrite, fmt::format("standard output: {}",
-                                                std::strerror(errno)));
+Destination Resolve(const RenderedOutput &output) {
+  Destination to;
+  to.name = output.path.empty() ? "standard output" : output.path;
+  to.path = output.path;
+  to.fd = output.path.empty() ? STDOUT_FILENO : NamedDescriptor(output.path);
+  if (to.fd >= 0) {
+    to.kind = Destination::kDescriptor;
+    return to;
   }
+  struct stat info {};
+  if (::stat(output.path.c_str(), &info) != 0) {
+    return to; // a new file (or one that cannot be made: said when made)
+  }
+  if (S_ISDIR(info.st_mode)) {
+    Fail(to.name, "write", EISDIR);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    // A device or a pipe: renaming over it would replace it with a file.
+    to.kind = Destination::kDevice;
+    return to;
+  }
+  // Through a symbolic link, replace the file it points to, not the link.
+  if (char *resolved = ::realpath(output.path.c_str(), nullptr)) {
+    to.path = resolved;
+    std::free(resolved);
+  }
+  // A rename would leave the file's other names holding the old content.
+  if (info.st_nlink > 1) {
+    throw Failure(kExitCannotWrite,
+                  fmt::format("{}: cannot replace: it has {} hard links, and "
+                              "replacing it would split them",
+                              to.name, info.st_nlink));
+  }
+  to.bReplacing = true;
+  to.replaced = info;
+  return to;
 }
 
-void WriteFileAtomically(const std::string &requested,
-                         std::string_view content) {
-  const int fdNamed = NamedDescriptor(requested);
-  if (fdNamed >= 0) {
+void WriteInPlace(const Destination &to, std::string_view content) {
+  if (to.kind == Destination::kDescriptor) {
     // Written where the descriptor stands, appending if it was opened so.
-    if (!WriteAll(fdNamed, content)) {
-      Fail(requested, "write", errno, "");
+    if (!WriteAll(to.fd, content)) {
+      Fail(to.name, "write", errno);
     }
     return;
   }
-  std::string path = requested;
-  bool bReplacing = false;
-  struct stat info {};
-  if (::stat(requested.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      Fail(requested, "write", EISDIR, "");
-    }
-    if (!S_ISREG(info.st_mode)) {
-      WriteSpecial(requested, content);
-      return;
-    }
-    // Through a symbolic link, replace the file it points to, not the link.
-    if (char *resolved = ::realpath(requested.c_str(), nullptr)) {
-      path = resolved;
-      std::free(resolved);
-    }
-    // A rename would leave the file's other names holding the old content.
-    if (info.st_nlink > 1) {
-      throw Failure(kExitCannotWrite,
-                    fmt::format("{}: cannot replace: it has {} hard links, "
-                                "and replacing it would split them",
-                                requested, info.st_nlink));
-    }
-    bReplacing = true;
-  }
-  std::string pattern = path + ".tmp.XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
+  const int fd = ::open(to.path.c_str(), O_WRONLY);
   if (fd < 0) {
-    Fail(path, "create a temporary file beside it", errno, "");
-  }
-  const std::string temporary(name.data());
-  if (bReplacing) {
-    // The replaced file's owner (where allowed) and permissions, so that a
-    // private file stays private. The owner first: chown clears set-id bits.
-    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-      // Only the owner's own user and groups can be given: keep ours.
-    }
-    ::fchmod(fd, info.st_mode & 07777);
-  } else {
-    // mkstemp makes the file private; give it the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    Fail(to.name, "open", errno);
   }
   if (!WriteAll(fd, content)) {
     const int nError = errno;
     ::close(fd);
-    Fail(path, "write", nError, temporary);
-  }
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    const int nError = errno;
-    ::close(fd);
-    Fail(path, "write", nError, temporary);
+    Fail(to.name, "write", nError);
   }
   if (::close(fd) != 0) {
-    Fail(path, "write", errno, temporary);
+    Fail(to.name, "write", errno);
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    Fail(path, "replace", errno, temporary);
+}
+
+// The temporary files of one WriteOutputs, removed unless renamed.
+class TemporaryFiles {
+public:
+  TemporaryFiles() = default;
+  TemporaryFiles(const TemporaryFiles &) = delete;
+  TemporaryFiles &operator=(const TemporaryFiles &) = delete;
+  ~TemporaryFiles() {
+    for (const std::string &temporary : m_temporaries) {
+      if (!temporary.empty()) {
+        ::unlink(temporary.c_str());
+      }
+    }
+  }
+
+  // Writes `content` whole into a new temporary file beside `to.path`;
+  // returns its index for Rename.
+  std::size_t Write(const Destination &to, std::string_view content) {
+    std::string name = to.path + ".tmp.XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+      Fail(to.path, "create a temporary file beside it", errno);
+    }
+    m_temporaries.push_back(name);
+    if (to.bReplacing) {
+      // The replaced file's owner (where allowed) and permissions, so that a
+      // private file stays private. The owner first: chown clears set-id.
+      if (::fchown(fd, to.replaced.st_uid, to.replaced.st_gid) != 0) {
+        // Only our own user and groups can be given: the file stays ours.
+      }
+      ::fchmod(fd, to.replaced.st_mode & 07777);
+    } else {
+      // mkstemp makes the file private; give it the usual permissions.
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(fd, 0666 & ~mask);
+    }
+    if (!WriteAll(fd, content) || (::fsync(fd) != 0 && errno != EINVAL)) {
+      const int nError = errno;
+      ::close(fd);
+      Fail(to.path, "write", nError);
+    }
+    if (::close(fd) != 0) {
+      Fail(to.path, "write", errno);
+    }
+    return m_temporaries.size() - 1;
+  }
+
+  void Rename(std::size_t index, const Destination &to) {
+    std::string &temporary = m_temporaries[index];
+    if (::rename(temporary.c_str(), to.path.c_str()) != 0) {
+      Fail(to.path, "replace", errno);
+    }
+    temporary.clear();
+  }
+
+private:
+  std::vector<std::string> m_temporaries;
+};
+
+} // namespace
+
+void WriteOutputs(const std::vector<RenderedOutput> &outputs) {
+  std::vector<Destination> destinations;
+  for (const RenderedOutput &output : outputs) {
+    destinations.push_back(Resolve(output));
+  }
+  TemporaryFiles temporaries;
+  std::vector<std::size_t> staged(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (destinations[i].kind == Destination::kFile) {
+      staged[i] = temporaries.Write(destinations[i], outputs[i].content);
+    }
+  }
+  std::vector<int> written;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (destinations[i].kind != Destination::kFile) {
+      WriteInPlace(destinations[i], outputs[i].content);
+      if (destinations[i].kind == Destination::kDescriptor) {
+        written.push_back(destinations[i].fd);
+      }
+    }
+  }
+  // Closing is the last chance to hear of bytes lost on the way (a network
+  // file system reports them there). Standard error stays open for messages.
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const int fd = written[i];
+    const bool bFirst = std::find(written.begin(), written.begin() + i, fd) ==
+                        written.begin() + i;
+    if (bFirst && fd != STDERR_FILENO && ::close(fd) != 0 && errno != EINTR) {
+      Fail(fd == STDOUT_FILENO ? "standard output"
+                               : fmt::format("/dev/fd/{}", fd),
+           "write", errno);
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (destinations[i].kind == Destination::kFile) {
+      temporaries.Rename(staged[i], destinations[i]);
+    }
   }
 }
 
