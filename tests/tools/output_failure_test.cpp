@@ -35,6 +35,10 @@ pid_t StartShell(const ToolRunner &tool, const std::string &script) {
       ::_exit(120);
     }
     ::setenv("VOLPROFILE", VOLPROFILE_TOOL, 1);
+    // The signals the tests send end the tool, whatever the test inherited.
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+      std::signal(nSignal, SIG_DFL);
+    }
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -317,4 +321,80 @@ TEST(HostOutput, FailedRunsLeaveEveryOutputFileAsItWas) {
   const ToolRunner::Result read = tool.Run({"ticks.csv", "--format", "csv"});
   EXPECT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_EQ(loaded.out, read.out);
+}
+
+// Names of 250 to 255 bytes (the longest a folder entry may have) can be
+// written: the temporary file's name does not grow from the output's.
+TEST(HostOutput, LongestFileNamesCanBeWritten) {
+  ToolRunner tool;
+  tool.Write("ticks.csv", "price,volume\n10,1\n11,8\n12,2\n");
+  const ToolRunner::Result csv = tool.Run({"ticks.csv", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  for (const std::size_t nLength : {250, 251, 255}) {
+    const std::string name(nLength, 'n');
+    for (const char *option : {"-o", "--save", "--svg"}) {
+      const ToolRunner::Result result =
+          tool.Run({"ticks.csv", "--format", "csv", option, name});
+      EXPECT_EQ(result.status, 0) << nLength << " " << option << result.err;
+      EXPECT_TRUE(tool.Exists(name)) << nLength << " " << option;
+      if (std::string(option) == "-o") {
+        EXPECT_EQ(tool.Read(name), csv.out);
+      }
+      std::remove(tool.Path(name).c_str());
+    }
+  }
+  EXPECT_EQ(Leftovers(tool, {"ticks.csv"}), std::vector<std::string>{});
+}
+
+// SIGINT, SIGTERM and SIGHUP end the tool by that signal and leave no
+// temporary file: neither while it reads (from a FIFO the test holds open)
+// nor while it waits to write (into a FIFO nobody reads, after the save's
+// temporary file has been written beside day.vpf).
+TEST(HostOutput, InterruptedRunsLeaveNoTemporaryFile) {
+  ToolRunner tool;
+  tool.Write("ticks.csv", "price,volume\n10,1\n11,8\n12,2\n");
+  ASSERT_EQ(::mkfifo(tool.Path("in.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(tool.Path("out.fifo").c_str(), 0600), 0);
+  // Read and write: holds the FIFO open without waiting for the tool.
+  const int held = ::open(tool.Path("in.fifo").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  const std::vector<std::string> known = {"ticks.csv", "in.fifo", "out.fifo",
+                                          ".out", ".err"};
+  const struct {
+    const char *script;
+    bool bWaitsToWrite; // else it waits to read
+  } stages[] = {
+      {"exec \"$VOLPROFILE\" in.fifo --save day.vpf --svg day.svg", false},
+      {"exec \"$VOLPROFILE\" ticks.csv --save day.vpf --svg day.svg -o "
+       "out.fifo",
+       true},
+  };
+  for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const auto &stage : stages) {
+      const pid_t pid = StartShell(tool, stage.script);
+      ASSERT_GT(pid, 0);
+      // Until the tool is where the stage says: a temporary file exists, or
+      // the tool has the input FIFO open (it then blocks reading it).
+      bool bReady = false;
+      for (int i = 0; i < 1000 && !bReady; ++i) {
+        ::usleep(10000);
+        if (stage.bWaitsToWrite) {
+          bReady = !Leftovers(tool, known).empty();
+        } else {
+          const std::string link = "/proc/" + std::to_string(pid) + "/fd/3";
+          char target[4096] = {};
+          bReady = ::readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+                   std::string(target).find("in.fifo") != std::string::npos;
+        }
+      }
+      EXPECT_TRUE(bReady) << stage.script;
+      ::kill(pid, nSignal);
+      const ShellResult result = Finish(tool, pid);
+      EXPECT_EQ(result.signal, nSignal)
+          << stage.script << " status " << result.status << " " << result.err;
+      EXPECT_EQ(Leftovers(tool, known), std::vector<std::string>{})
+          << "signal " << nSignal << ": " << stage.script;
+    }
+  }
+  ::close(held);
 }

@@ -3,6 +3,7 @@
 #include "output_file.h"
 
 #include "failure.h"
+#include "interrupt_cleanup.h"
 
 #include <fmt/format.h>
 
@@ -142,29 +143,43 @@ void WriteInPlace(const Destination &to, std::string_view content) {
   }
 }
 
-// The temporary files of one WriteOutputs, removed unless renamed.
+// The folder a file is in, for its temporary file.
+std::string FolderOf(const std::string &path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary files of one WriteOutputs, removed unless renamed, and by
+// SIGINT, SIGTERM and SIGHUP too.
 class TemporaryFiles {
 public:
   TemporaryFiles() = default;
   TemporaryFiles(const TemporaryFiles &) = delete;
   TemporaryFiles &operator=(const TemporaryFiles &) = delete;
   ~TemporaryFiles() {
-    for (const std::string &temporary : m_temporaries) {
-      if (!temporary.empty()) {
-        ::unlink(temporary.c_str());
+    for (const int slot : m_slots) {
+      if (slot >= 0) {
+        RemoveRegisteredTemporary(slot);
       }
     }
   }
 
   // Writes `content` whole into a new temporary file beside `to.path`;
-  // returns its index for Rename.
+  // returns its index for Rename. The name is short and fixed in length
+  // (not the output's name and a suffix), so that it fits wherever the
+  // output's name fits.
   std::size_t Write(const Destination &to, std::string_view content) {
-    std::string name = to.path + ".tmp.XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    int slot = -1;
+    std::string name;
+    const int fd = CreateRegisteredTemporary(
+        FolderOf(to.path) + "/.volprofile-XXXXXX", slot, name);
     if (fd < 0) {
       Fail(to.path, "create a temporary file beside it", errno);
     }
-    m_temporaries.push_back(name);
+    m_slots.push_back(slot);
     if (to.bReplacing) {
       // The replaced file's owner (where allowed) and permissions, so that a
       // private file stays private. The owner first: chown clears set-id.
@@ -186,19 +201,18 @@ public:
     if (::close(fd) != 0) {
       Fail(to.path, "write", errno);
     }
-    return m_temporaries.size() - 1;
+    return m_slots.size() - 1;
   }
 
   void Rename(std::size_t index, const Destination &to) {
-    std::string &temporary = m_temporaries[index];
-    if (::rename(temporary.c_str(), to.path.c_str()) != 0) {
+    if (!RenameRegisteredTemporary(m_slots[index], to.path)) {
       Fail(to.path, "replace", errno);
     }
-    temporary.clear();
+    m_slots[index] = -1;
   }
 
 private:
-  std::vector<std::string> m_temporaries;
+  std::vector<int> m_slots;
 };
 
 } // namespace
