@@ -224,7 +224,7 @@ TEST(HostOutput, StreamPathsAreWrittenThroughTheirDescriptor) {
   }
   // A descriptor that is not open is an output that cannot be written.
   const ShellResult closed =
-      RunShell(tool, "exec \"$VOLPROFILE\" ticks.csv -o /dev/fd/7");
+      RunShell(tool, "exec \"$VOLPROFILE\" ticks.csv -o /dev/fd/7 7>&-");
   EXPECT_EQ(closed.status, 6) << closed.err;
   EXPECT_NE(closed.err.find("/dev/fd/7"), std::string::npos) << closed.err;
 }
@@ -381,10 +381,15 @@ TEST(HostOutput, InterruptedRunsLeaveNoTemporaryFile) {
         if (stage.bWaitsToWrite) {
           bReady = !Leftovers(tool, known).empty();
         } else {
-          const std::string link = "/proc/" + std::to_string(pid) + "/fd/3";
-          char target[4096] = {};
-          bReady = ::readlink(link.c_str(), target, sizeof target - 1) > 0 &&
-                   std::string(target).find("in.fifo") != std::string::npos;
+          // Any descriptor: the one the tool gets depends on what it
+          // inherited.
+          for (int fd = 0; fd < 256 && !bReady; ++fd) {
+            const std::string link =
+                "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+            char target[4096] = {};
+            bReady = ::readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+                     std::string(target).find("in.fifo") != std::string::npos;
+          }
         }
       }
       EXPECT_TRUE(bReady) << stage.script;
