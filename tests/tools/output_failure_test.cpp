@@ -36,7 +36,7 @@ pid_t StartShell(const ToolRunner &tool, const std::string &script) {
     }
     ::setenv("VOLPROFILE", VOLPROFILE_TOOL, 1);
     // The signals the tests send end the tool, whatever the test inherited.
-    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
       std::signal(nSignal, SIG_DFL);
     }
     const int in = ::open("/dev/null", O_RDONLY);
@@ -402,4 +402,18 @@ TEST(HostOutput, InterruptedRunsLeaveNoTemporaryFile) {
     }
   }
   ::close(held);
+}
+
+// A reader that leaves early kills the tool with SIGPIPE (as it kills any
+// filter) while the save's temporary file waits for its rename: that file
+// goes too, and the save is not made.
+TEST(HostOutput, ABrokenPipeLeavesNoTemporaryFile) {
+  ToolRunner tool;
+  tool.Write("many.csv", ManyLevels(5000));
+  const ShellResult result = RunShell(
+      tool, "{ \"$VOLPROFILE\" many.csv --save day.vpf; echo $? >.status; } "
+            "| head -c 1 >/dev/null; exit \"$(cat .status)\"");
+  EXPECT_EQ(result.status, 128 + SIGPIPE) << result.err;
+  std::remove(tool.Path(".status").c_str());
+  EXPECT_EQ(Leftovers(tool, {"many.csv"}), std::vector<std::string>{});
 }

@@ -1,4 +1,4 @@
-// Removing temporary files on SIGINT, SIGTERM and SIGHUP.
+// Removing temporary files on SIGINT, SIGTERM, SIGHUP and SIGPIPE.
 #include "interrupt_cleanup.h"
 
 #include <cerrno>
@@ -13,7 +13,9 @@ namespace cli {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader that leaves early ends the tool while standard
+// output is written and the files' temporaries wait for their renames.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // A run has at most three outputs; the table leaves room.
 constexpr int kSlots = 8;

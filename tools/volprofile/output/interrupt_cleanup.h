@@ -6,8 +6,8 @@
 namespace volprofile {
 namespace cli {
 
-// Temporary files that SIGINT, SIGTERM or SIGHUP remove before the tool
-// dies of the signal (by its default action, so that the parent sees it).
+// Temporary files that SIGINT, SIGTERM, SIGHUP or SIGPIPE remove before the
+// tool dies of the signal (by its default action, so that the parent sees it).
 // The paths are kept in a fixed table that the handler reads and unlinks
 // without allocating; a signal the tool was started with ignored stays
 // ignored. Each call blocks those signals while it changes the table.

@@ -153,7 +153,7 @@ std::string FolderOf(const std::string &path) {
 }
 
 // The temporary files of one WriteOutputs, removed unless renamed, and by
-// SIGINT, SIGTERM and SIGHUP too.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE too.
 class TemporaryFiles {
 public:
   TemporaryFiles() = default;
