@@ -46,11 +46,11 @@ int TerminalWidth() {
       ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     nWidth = size.ws_col;
   } else if (const char *columns = std::getenv("COLUMNS")) {
+    // strtol, unlike atoi, saturates a huge value instead of overflowing.
     char *end = nullptr;
-    errno = 0;
     const long n = std::strtol(columns, &end, 10);
     if (end != columns && n > 0) {
-      nWidth = errno == ERANGE ? kWidest : n;
+      nWidth = n;
     }
   }
   return static_cast<int>(std::clamp(nWidth, kNarrowest, kWidest));
