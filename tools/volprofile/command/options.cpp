@@ -3,10 +3,12 @@
 
 #include "decimal.h"
 #include "failure.h"
+#include "message_output.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <iostream>
 #include <map>
 
 namespace volprofile {
@@ -20,8 +22,14 @@ const char *const kExitStatuses =
     "or ambiguous column, bad row, empty input); 5 damaged saved profile; 6 an "
     "output file cannot be written.";
 
+const char *const kOutputFiles =
+    "Output files (-o, --svg, --save) are written only when the whole run "
+    "succeeds, each to a temporary file renamed over the old one, which keeps "
+    "its permissions; a file with more than one hard link is refused. "
+    "/dev/stdout, /dev/stderr and /dev/fd/N are written in place.";
+
 void DeclareOptions(CLI::App &app, Options &options) {
-  app.footer(kExitStatuses);
+  app.footer(std::string(kOutputFiles) + "\n\n" + kExitStatuses);
   app.add_option("files", options.m_inputs,
                  "CSV files of ticks (price, volume) or bars (price or close, "
                  "high, low, volume); - reads standard input. Several files "
@@ -117,6 +125,11 @@ std::optional<int> ParseCommandLine(int argc, const char *const *argv,
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     const int nStatus = app.exit(e);
+    // --help and --version print on std::cout: a failed write fails them.
+    if (nStatus == 0 && !std::cout.flush()) {
+      PrintMessage("volprofile: standard output: cannot write\n");
+      return kExitCannotWrite;
+    }
     return nStatus == 0 ? kExitOk : kExitUsage;
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include "failure.h"
 #include "host_profile.h"
+#include "message_output.h"
 #include "output_file.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
@@ -11,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,19 +35,25 @@ struct FileCloser {
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// The table's width: the terminal's, else COLUMNS, else 100; bounded as
+// --width is, so that a wild COLUMNS cannot make a table of megabytes.
 int TerminalWidth() {
+  constexpr long kNarrowest = 20;
+  constexpr long kWidest = 1000;
+  long nWidth = 100;
   winsize size{};
   if (::isatty(STDOUT_FILENO) == 1 &&
       ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    return size.ws_col;
-  }
-  if (const char *columns = std::getenv("COLUMNS")) {
-    const int n = std::atoi(columns);
-    if (n > 0) {
-      return n;
+    nWidth = size.ws_col;
+  } else if (const char *columns = std::getenv("COLUMNS")) {
+    // strtol, unlike atoi, saturates a huge value instead of overflowing.
+    char *end = nullptr;
+    const long n = std::strtol(columns, &end, 10);
+    if (end != columns && n > 0) {
+      nWidth = n;
     }
   }
-  return 100;
+  return static_cast<int>(std::clamp(nWidth, kNarrowest, kWidest));
 }
 
 // Reads one CSV input ("-": standard input, which stays open).
@@ -86,18 +94,6 @@ std::string Title(const Options &options) {
   return title;
 }
 
-void Emit(const Options &options, const std::string &text) {
-  if (options.m_output.empty() || options.m_output == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-      throw Failure(kExitCannotWrite,
-                    fmt::format("standard output: {}", std::strerror(errno)));
-    }
-  } else {
-    WriteFileAtomically(options.m_output, text);
-  }
-}
-
 // The run itself; its failures leave it as Failure or library exceptions.
 void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   CHostProfile profile;
@@ -113,10 +109,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   }
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
-      fmt::print(stderr, "skipped {}\n", message);
+      PrintMessage(fmt::format("skipped {}\n", message));
     }
-    fmt::print(stderr, "volprofile: skipped {} bad row{}\n",
-               builder.SkippedRows(), builder.SkippedRows() == 1 ? "" : "s");
+    PrintMessage(fmt::format("volprofile: skipped {} bad row{}\n",
+                             builder.SkippedRows(),
+                             builder.SkippedRows() == 1 ? "" : "s"));
   }
   profile.Finish();
   if (!profile.GroupRows(options.m_nTicksPerRow)) {
@@ -128,8 +125,10 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   }
   // A row is ticks-per-row ticks wide: that is the unit the outputs show.
   const Decimal unit = builder.Unit();
+  // Everything is rendered first and written only once the run succeeded.
+  std::vector<RenderedOutput> outputs;
   if (!options.m_save.empty()) {
-    WriteFileAtomically(options.m_save, SaveProfile(profile.Levels(), unit));
+    outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
   }
   if (options.m_nRows > 0) {
     profile.Shrink(options.m_nRows);
@@ -139,26 +138,31 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
                                                       : ValueAreaStep::kOneRow,
                                    Title(options));
   if (!options.m_svg.empty()) {
-    WriteFileAtomically(options.m_svg, RenderSvg(report));
+    outputs.push_back({options.m_svg, RenderSvg(report)});
   }
+  // "-" is standard output, as is no -o at all.
+  const std::string output = options.m_output == "-" ? "" : options.m_output;
   if (options.m_format == "csv") {
-    Emit(options, RenderCsv(report));
+    outputs.push_back({output, RenderCsv(report)});
   } else if (options.m_format == "json") {
-    Emit(options, RenderJson(report));
+    outputs.push_back({output, RenderJson(report)});
   } else {
-    Emit(options, RenderTable(report, options.m_nWidth > 0 ? options.m_nWidth
-                                                           : TerminalWidth()));
+    outputs.push_back(
+        {output, RenderTable(report, options.m_nWidth > 0 ? options.m_nWidth
+                                                          : TerminalWidth())});
   }
+  WriteOutputs(outputs);
 }
 
 int PrintFailure(const Failure &failure) {
-  fmt::print(stderr, "volprofile: {}\n", failure.what());
+  PrintMessage(fmt::format("volprofile: {}\n", failure.what()));
   return failure.Status();
 }
 
 } // namespace
 
 int Run(const Options &options) {
+  KeepStandardDescriptorsTaken();
   BuildOptions build;
   if (const auto why = MakeBuildOptions(options, build)) {
     return PrintFailure(Failure(kExitUsage, *why));
