@@ -76,7 +76,7 @@ TEST(Options, UnusableTogetherSayWhy) {
 
 TEST(Options, TheTableRefusesWhatItCanCheck) {
   for (std::vector<const char *> args :
-       {std::vector<const char *>{"volprofile", "a.csv", "--rows", "1"},
+       {std::vector<const char *>{"volprofile", "a.csv", "--rows", "0"},
         {"volprofile", "a.csv", "--format", "xml"},
         {"volprofile", "a.csv", "--width", "19"},
         {"volprofile", "a.csv", "--no-such-option"}}) {

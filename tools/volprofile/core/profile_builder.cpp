@@ -2,11 +2,14 @@
 #include "profile_builder.h"
 
 #include "failure.h"
+#include "input_kind.h"
 #include "line_reader.h"
 #include "volume.h"
+#include "volume_decimals.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace volprofile {
@@ -101,6 +104,8 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     return RowError{volumeField.m_nColumn,
                     fmt::format("volume \"{}\" {}", volumeField.m_text, why)};
   }
+  m_dRowVolume = dVolume;
+  m_nRowDecimals = VolumeTextDecimals(volumeField.m_text);
   const Field &priceField = fields[static_cast<std::size_t>(columns.m_nPrice)];
   Decimal price;
   if (auto error = PriceField(priceField, "price", price)) {
@@ -196,6 +201,12 @@ void ProfileBuilder::ReadCsv(
 
   bool bHeader = false;
   while (reader.Next(line)) {
+    if (reader.LineNumber() == 1) {
+      if (const char *kind = NonTextInputKind(line)) {
+        throw Failure(kExitBadInput,
+                      fmt::format("{}: is {}, not CSV text", name, kind));
+      }
+    }
     if (!IsBlank(line)) {
       bHeader = true;
       break;
@@ -245,6 +256,8 @@ void ProfileBuilder::ReadCsv(
     }
     if (!error) {
       ++nRowsHere;
+      m_dVolumeRead += m_dRowVolume;
+      m_nVolumeDecimals = std::max(m_nVolumeDecimals, m_nRowDecimals);
       continue;
     }
     const std::string message = AtLocation(name, reader.LineNumber(),
@@ -310,6 +323,9 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
     }
     m_profile.AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
                        static_cast<int>(nLow), level.m_dVolume);
+    m_dVolumeRead += level.m_dVolume;
+    m_nVolumeDecimals =
+        std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
   }
 }
 

@@ -62,6 +62,10 @@ public:
   const std::vector<std::string> &SkippedMessages() const {
     return m_skippedMessages;
   }
+  // The volumes of the rows and saved levels taken in: their sum, added in
+  // the order they were read, and the most decimals their text carries.
+  double VolumeRead() const { return m_dVolumeRead; }
+  int VolumeDecimals() const { return m_nVolumeDecimals; }
 
 private:
   struct RowError {
@@ -88,6 +92,10 @@ private:
   std::optional<Decimal> m_unit;
   std::int64_t m_nSkipped = 0;
   std::vector<std::string> m_skippedMessages;
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  double m_dRowVolume = 0; // of the row AddRow read last
+  int m_nRowDecimals = 0;
 };
 
 } // namespace cli
