@@ -57,8 +57,6 @@ TEST(Options, UnusableTogetherSayWhy) {
        "--tick-size: \"0\" is not a positive decimal number"},
       {{"a.csv", "--tick-size", "x"},
        "--tick-size: \"x\" is not a positive decimal number"},
-      {{"a.csv", "--spread"},
-       "--spread needs --tick-size: the ticks a bar is spread over"},
       {{"a.csv", "--value-area", "100.5"},
        "--value-area: the share must be above 0 and at most 100"},
       {{"a.csv", "--value-area", "0"},

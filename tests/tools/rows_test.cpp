@@ -460,3 +460,36 @@ TEST(Rows, TitlesAreEscapedForJsonAndSvg) {
     EXPECT_EQ(std::system(check.c_str()), 0);
   }
 }
+
+// --spread without --tick-size spreads on the tick found from all the
+// prices: the whole-dollar bars read before the first cent are spread over
+// cents too, as --tick-size 0.01 spreads them.
+TEST(Rows, SpreadWithoutATickSizeSpreadsOnTheFinalTick) {
+  ToolRunner tool;
+  tool.Write("bars.csv", "high,low,close,volume\n11,10,10,303\n12,10,11,7\n"
+                         "10.5,10.25,10.5,26\n");
+  std::int64_t nTotal = 0;
+  tool.Write("daily.csv", DailyBars(nTotal));
+  for (const char *file : {"bars.csv", "daily.csv"}) {
+    json found = Json(tool, {file, "--spread", "--ticks-per-row", "1"});
+    json given = Json(tool, {file, "--spread", "--ticks-per-row", "1",
+                             "--tick-size", "0.01"});
+    EXPECT_EQ(found.at("tick_size").get<double>(), 0.01);
+    EXPECT_EQ(found, given) << file;
+  }
+  // 303 over the 101 cents of 10 to 11, 7 over 201, 26 over 26.
+  const json doc = Json(tool, {"bars.csv", "--spread", "--ticks-per-row", "1"});
+  const json &rows = doc.at("levels");
+  ASSERT_EQ(rows.size(), 201u);
+  EXPECT_EQ(rows[0].at("volume").get<double>(), 3 + 7.0 / 201);
+  EXPECT_EQ(rows[200].at("volume").get<double>(), 7.0 / 201);
+  EXPECT_EQ(doc.at("total_volume").get<double>(), 336);
+
+  // A bar that grows too wide when the tick becomes finer is a bad row.
+  tool.Write("wide.csv", "high,low,close,volume\n20000,1,5,3\n1.25,1,1,2\n");
+  const ToolRunner::Result wide = tool.Run({"wide.csv", "--spread"});
+  EXPECT_EQ(wide.status, 4);
+  EXPECT_EQ(wide.err, "volprofile: wide.csv:2: the bar spans 1999901 ticks of "
+                      "the tick size 0.01, more than the 1000000 that --spread "
+                      "spreads a bar over; give --tick-size\n");
+}

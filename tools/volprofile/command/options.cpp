@@ -69,7 +69,7 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->check(CLI::IsMember({"close", "typical", "mid"}));
   app.add_flag("--spread", options.m_bSpread,
                "Spread each bar's volume evenly over every tick of its range "
-               "(needs --tick-size)");
+               "(without --tick-size, of the tick found from all the prices)");
   app.add_option("--delimiter", options.m_delimiter,
                  "Field delimiter (default: detected from the header; \"tab\" "
                  "for a tab)");
@@ -149,9 +149,6 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
                          options.m_tickSize);
     }
     build.m_tickSize = tick;
-  }
-  if (options.m_bSpread && !build.m_tickSize) {
-    return "--spread needs --tick-size: the ticks a bar is spread over";
   }
   if (options.m_nRows > 0 && options.m_nTicksPerRow > 0) {
     return "--rows and --ticks-per-row both set the row height: give one";

@@ -42,7 +42,7 @@ std::optional<int> ParseCommandLine(int argc, const char *const *argv,
 
 // Checks what the option table cannot and fills `build`. Returns the reason
 // when the options are unusable together (nothing to read, a bad tick size,
-// --spread without a tick size, a share out of range, a bad delimiter, two
+// a share out of range, a bad delimiter, two
 // row options that contradict each other).
 std::optional<std::string> MakeBuildOptions(const Options &options,
                                             BuildOptions &build);

@@ -112,6 +112,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
     LoadProfile(path, levels, unit);
     builder.AddSavedLevels(levels, unit, path);
   }
+  builder.FinishSpreading();
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
       fmt::print(stderr, "skipped {}\n", message);

@@ -54,8 +54,12 @@ bool ProfileBuilder::Refine(const Decimal &step) {
   const Decimal unit = CommonUnit(*m_unit, step);
   std::int64_t nFactor = 1;
   if (!UnitRatio(*m_unit, unit, nFactor) ||
-      (nFactor > 1 && !m_profile.Scale(nFactor))) {
+      (nFactor > 1 &&
+       !(m_pending.CanScale(nFactor) && m_profile.Scale(nFactor)))) {
     return false;
+  }
+  if (nFactor > 1) {
+    m_pending.Scale(nFactor);
   }
   m_unit = unit;
   return true;
@@ -173,6 +177,11 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
                                   "that --spread spreads a bar over",
                                   nTicks, kMaxSpreadTicks)};
     }
+    if (!m_options.m_tickSize) {
+      m_pending.Add({nLow, nHigh, dVolume,
+                     static_cast<std::int32_t>(m_sources.size() - 1), m_nLine});
+      return std::nullopt;
+    }
     const double dShare = dVolume / static_cast<double>(nTicks);
     for (std::int64_t p = nLow; p <= nHigh; ++p) {
       m_profile.AddTick(static_cast<int>(p), dShare);
@@ -195,6 +204,7 @@ void ProfileBuilder::ReadCsv(
     std::FILE *file, const std::string &name,
     const std::function<void(std::int64_t)> &progress) {
   LineReader reader(file);
+  m_sources.push_back(name);
   std::string_view line;
   std::vector<Field> fields;
   int nBadColumn = 0;
@@ -252,6 +262,7 @@ void ProfileBuilder::ReadCsv(
                        fmt::format("row has {} fields, the columns need {}",
                                    fields.size(), nNeeded)};
     } else {
+      m_nLine = reader.LineNumber();
       error = AddRow(fields, columns);
     }
     if (!error) {
@@ -282,6 +293,35 @@ void ProfileBuilder::ReadCsv(
         kExitBadInput,
         AtLocation(name, nHeaderLine, 0, "empty input: a header and no rows"));
   }
+}
+
+void ProfileBuilder::FinishSpreading() {
+  for (const PendingSpread::Bar &bar : m_pending.Bars()) {
+    const std::int64_t nTicks =
+        static_cast<std::int64_t>(bar.m_nHigh) - bar.m_nLow + 1;
+    if (nTicks > kMaxSpreadTicks) {
+      const std::string message = AtLocation(
+          m_sources[static_cast<std::size_t>(bar.m_nSource)], bar.m_nLine, 0,
+          fmt::format("the bar spans {} ticks of the tick size {}, more than "
+                      "the {} that --spread spreads a bar over; give "
+                      "--tick-size",
+                      nTicks, FormatDecimal(Unit()), kMaxSpreadTicks));
+      if (!m_options.m_bSkipBad) {
+        throw Failure(kExitBadInput, message);
+      }
+      ++m_nSkipped;
+      m_dVolumeRead -= bar.m_dVolume;
+      if (m_skippedMessages.size() < kKeptMessages) {
+        m_skippedMessages.push_back(message);
+      }
+      continue;
+    }
+    const double dShare = bar.m_dVolume / static_cast<double>(nTicks);
+    for (std::int64_t p = bar.m_nLow; p <= bar.m_nHigh; ++p) {
+      m_profile.AddTick(static_cast<int>(p), dShare);
+    }
+  }
+  m_pending.Clear();
 }
 
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,

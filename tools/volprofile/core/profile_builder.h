@@ -4,6 +4,7 @@
 #include "columns.h"
 #include "decimal.h"
 #include "host_profile.h"
+#include "pending_spread.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,12 @@ public:
   void AddSavedLevels(const CArray<CSession, CSession &> &levels,
                       const Decimal &unit, const std::string &name);
 
+  // Spreads the bars that waited for the final tick (--spread without
+  // --tick-size: PendingSpread), once every input and saved profile is in.
+  // Throws Failure (bad input) for a bar that spans more ticks of the final
+  // tick than --spread spreads a bar over, unless bad rows are skipped.
+  void FinishSpreading();
+
   // The price unit of the profile as it stands.
   Decimal Unit() const;
   // Rows skipped with --skip-bad, and the messages of the first few.
@@ -96,6 +103,9 @@ private:
   int m_nVolumeDecimals = 0;
   double m_dRowVolume = 0; // of the row AddRow read last
   int m_nRowDecimals = 0;
+  PendingSpread m_pending;
+  std::vector<std::string> m_sources; // the inputs read, for its messages
+  std::int64_t m_nLine = 0;           // the line AddRow reads
 };
 
 } // namespace cli
