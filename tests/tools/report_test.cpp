@@ -2,6 +2,7 @@
 #include "host_profile.h"
 #include "render.h"
 #include "row_layout.h"
+#include "text_escape.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,40 @@ TEST(Report, TotalBeyondTheLargestDoubleIsBadInput) {
     EXPECT_STREQ(failure.what(),
                  "the profile's total volume is too large to add up");
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(VolumeText, ReadableVolumesGroupThousandsWithTheInputsDecimals) {
+  const struct {
+    double volume;
+    int decimals;
+    const char *text;
+  } cases[] = {
+      {0, 0, "0"},
+      {999, 0, "999"},
+      {1000, 0, "1,000"},
+      {3998678914.999981, 0, "3,998,678,915"},
+      {1234567.126, 2, "1,234,567.13"},
+      {1000.125, 3, "1,000.125"},
+      {0.4, 0, "0"},
+      {15.5, 1, "15.5"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(ReadableVolume(c.volume, c.decimals), c.text) << c.text;
+  }
+  EXPECT_EQ(ExactVolume(3998678914.999981), "3998678914.999981");
+  EXPECT_EQ(ExactVolume(0.1), "0.1");
+}
+
+TEST(TextEscape, OutsideTextBecomesWellFormedJsonAndXml) {
+  const std::string text = "a'b\"c\\d\te\x1b" "f\xc3\xa9g\xff<&>";
+  EXPECT_EQ(JsonQuoted(text),
+            "\"a'b\\\"c\\\\d\\te\\u001bf\xc3\xa9g\xEF\xBF\xBD<&>\"");
+  EXPECT_EQ(XmlEscaped(text), "a&apos;b&quot;c\\d\te\xEF\xBF\xBD"
+                              "f\xc3\xa9g\xEF\xBF\xBD&lt;&amp;&gt;");
 }
 
 } // namespace

@@ -51,6 +51,27 @@ RoundStep RoundStepAtLeast(double dAtLeast, int nLowestPower) {
   }
 }
 
+// The label step of the price axis in ticks: the smallest price of 1, 2 or
+// 5 times a power of ten that is a whole number of ticks of `unit` and at
+// least dAtLeast ticks; for a unit no such price fits (a tick of 0.07), a
+// round number of ticks.
+std::int64_t PriceStepTicks(const Decimal &unit, double dAtLeast) {
+  // A price m * 10^p in ticks of u * 10^-s is m * 10^(p + s) / u.
+  for (int nPower = 0; nPower <= 18; ++nPower) {
+    for (std::int64_t nMantissa : {1, 2, 5}) {
+      if (nPower == 18 && nMantissa > 1) {
+        break;
+      }
+      const std::int64_t nPrice = nMantissa * PowerOfTen(nPower);
+      if (nPrice % unit.m_nMantissa == 0 &&
+          static_cast<double>(nPrice / unit.m_nMantissa) >= dAtLeast) {
+        return nPrice / unit.m_nMantissa;
+      }
+    }
+  }
+  return static_cast<std::int64_t>(RoundStepAtLeast(dAtLeast, 0).Value());
+}
+
 struct Marker {
   double m_dY;
   std::string m_text;
@@ -128,25 +149,34 @@ std::string RenderSvg(const Report &report) {
         report.Span(row), ReadableVolume(row.m_dVolume, nDecimals));
   }
 
-  // Price axis: labels at multiples of a round number of ticks (1, 2, 5,
-  // 10, ...), far enough apart not to overlap, each at the middle of its
-  // tick.
+  // Price axis: labels at multiples of a round price (1, 2 or 5 times a
+  // power of ten that is a whole number of ticks: 0.50, 1.00, 2.00, 5.00 for
+  // a tick of 0.25), far enough apart not to overlap. On rows of one tick a
+  // label sits at its tick's middle, beside the row; on taller rows at the
+  // price's lower edge, where a row can start.
   fmt::format_to(to,
                  "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2:.2f}\" "
                  "stroke=\"#333\"/>\n",
                  kLeft, kTop, kTop + dPlotHeight);
-  const RoundStep priceStep = RoundStepAtLeast(kLabelGap / dTickHeight, 0);
-  const double dPriceStep = priceStep.Value();
-  for (double dTicks = std::ceil(lowest.m_nLow / dPriceStep) * dPriceStep;
-       dTicks < static_cast<double>(nTop); dTicks += dPriceStep) {
-    const double dY = priceY(dTicks + 0.5);
+  const std::int64_t nPriceStep =
+      PriceStepTicks(report.m_unit, kLabelGap / dTickHeight);
+  const bool bOneTickRows = report.m_nTicksPerRow == 1;
+  const double dLabelOffset = bOneTickRows ? 0.5 : 0.0;
+  // On taller rows the top edge is a price too: the one above the last row.
+  const std::int64_t nLastLabel = bOneTickRows ? nTop - 1 : nTop;
+  for (std::int64_t nTicks = FloorDiv(lowest.m_nLow, nPriceStep) * nPriceStep;
+       nTicks <= nLastLabel; nTicks += nPriceStep) {
+    if (nTicks < lowest.m_nLow) {
+      continue;
+    }
+    const double dY = priceY(static_cast<double>(nTicks) + dLabelOffset);
     fmt::format_to(to,
                    "<line x1=\"{}\" y1=\"{:.2f}\" x2=\"{}\" y2=\"{:.2f}\" "
                    "stroke=\"#333\"/>\n"
                    "<text x=\"{}\" y=\"{:.2f}\" text-anchor=\"end\" "
                    "dominant-baseline=\"middle\">{}</text>\n",
                    kLeft - 4, dY, kLeft, dY, kLeft - 8, dY,
-                   report.Price(static_cast<int>(dTicks)));
+                   FormatTicks(nTicks, report.m_unit));
   }
 
   // Markers on the right at the value area's edges and the point of
@@ -181,7 +211,8 @@ std::string RenderSvg(const Report &report) {
                    markers[k].m_colour, markers[k].m_text);
   }
 
-  // Volume axis: ticks at multiples of a round step, at least 4 of them.
+  // Volume axis: ticks at multiples of a round step (1, 2 or 5 times a
+  // power of ten, at least a fifth of the largest volume): three to six.
   const double dAxisY = kTop + dPlotHeight + 6;
   fmt::format_to(to,
                  "<line x1=\"{}\" y1=\"{:.2f}\" x2=\"{:.1f}\" y2=\"{:.2f}\" "
