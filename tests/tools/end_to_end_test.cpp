@@ -111,10 +111,10 @@ TEST(Host, CsvOutputOfTicksMatchesTheLibrary) {
 
 TEST(Host, JsonOutputOfTheSampleMatchesTheLibrary) {
   ToolRunner tool;
-  const json doc = ParseJson(tool.Run(
-      {VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--tick-size", "0.25",
-       "--ticks-per-row", "1", "--format", "json", "--value-area", "68.5",
-       "--two-row-steps"}));
+  const json doc = ParseJson(
+      tool.Run({VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--tick-size",
+                "0.25", "--ticks-per-row", "1", "--format", "json",
+                "--value-area", "68.5", "--two-row-steps"}));
   EXPECT_EQ(doc.at("tick_size").get<double>(), 0.25);
   auto expected = ReferenceProfile(SampleTicks());
   ExpectJsonMatches(doc, *expected, 68.5, true);
@@ -168,26 +168,24 @@ TEST(Host, ReadsEveryTickFormTheSame) {
     return text;
   }());
 
-  const json plain = Untitled(ParseJson(
-      tool.Run({"plain.csv", "--tick-size", "0.25", "--ticks-per-row", "1",
-                "--format", "json"})));
+  const json plain = Untitled(
+      ParseJson(tool.Run({"plain.csv", "--tick-size", "0.25", "--ticks-per-row",
+                          "1", "--format", "json"})));
   auto expected = ReferenceProfile(ticks);
   ExpectJsonMatches(plain, *expected);
-  EXPECT_EQ(Untitled(ParseJson(tool.Run(
-                {"other.csv", "--tick-size", "0.25", "--ticks-per-row", "1",
-                 "--format", "json"}))),
+  EXPECT_EQ(Untitled(ParseJson(
+                tool.Run({"other.csv", "--tick-size", "0.25", "--ticks-per-row",
+                          "1", "--format", "json"}))),
             plain);
   EXPECT_EQ(Untitled(ParseJson(
                 tool.Run({"named.tsv", "--tick-size", "0.25", "--ticks-per-row",
                           "1", "--format", "json", "--delimiter", "tab",
-                          "--price-column", "P",
-                          "--volume-column", "v"}))),
+                          "--price-column", "P", "--volume-column", "v"}))),
             plain);
   EXPECT_EQ(
-      Untitled(ParseJson(tool.Run(
-          {"-", "--tick-size", "0.25", "--ticks-per-row", "1", "--format",
-           "json"},
-          TicksCsv(ticks)))),
+      Untitled(ParseJson(tool.Run({"-", "--tick-size", "0.25",
+                                   "--ticks-per-row", "1", "--format", "json"},
+                                  TicksCsv(ticks)))),
       plain);
 }
 
@@ -244,9 +242,9 @@ TEST(Host, BarsBecomeRangesAtTheChosenPrice) {
       expected.fnAddRange(c.bars[i][0], c.bars[i][1], c.bars[i][2], volumes[i]);
     }
     expected.fnSortAndMerge();
-    const json doc =
-        ParseJson(tool.Run({"bars.csv", "--tick-size", "0.25", "--bar-price",
-                            c.mode, "--ticks-per-row", "1", "--format", "json"}));
+    const json doc = ParseJson(
+        tool.Run({"bars.csv", "--tick-size", "0.25", "--bar-price", c.mode,
+                  "--ticks-per-row", "1", "--format", "json"}));
     ExpectJsonMatches(doc, expected);
   }
 
@@ -260,9 +258,9 @@ TEST(Host, BarsBecomeRangesAtTheChosenPrice) {
     }
   }
   spread.fnSortAndMerge();
-  const json doc = ParseJson(tool.Run(
-      {"bars.csv", "--tick-size", "0.25", "--spread", "--ticks-per-row", "1",
-       "--format", "json"}));
+  const json doc =
+      ParseJson(tool.Run({"bars.csv", "--tick-size", "0.25", "--spread",
+                          "--ticks-per-row", "1", "--format", "json"}));
   const json &levels = doc.at("levels");
   ASSERT_EQ(static_cast<int>(levels.size()), spread.fnGetSize());
   for (int i = 0; i < spread.fnGetSize(); ++i) {
@@ -306,8 +304,8 @@ TEST(Host, RowsGroupTicksAndFoldLikeTheLibrary) {
   shrunk->fnShrink(12);
   ASSERT_EQ(shrunk->fnGetSize(), 12);
   const CValueArea area = FindValueArea(*shrunk);
-  const json doc = ParseJson(tool.Run(
-      {"ticks.csv", "--tick-size", "0.25", "--fold", "12", "--format", "json"}));
+  const json doc = ParseJson(tool.Run({"ticks.csv", "--tick-size", "0.25",
+                                       "--fold", "12", "--format", "json"}));
   const json &levels = doc.at("levels");
   ASSERT_EQ(levels.size(), 12u);
   for (int i = 0; i < 12; ++i) {
@@ -340,12 +338,12 @@ TEST(Host, CompositeOfTwoFilesEqualsOneFileHoldingBoth) {
   tool.Write("a.csv", TicksCsv(first));
   tool.Write("b.csv", TicksCsv(second));
   tool.Write("ab.csv", TicksCsv(both));
-  const json composite = ParseJson(
-      tool.Run({"a.csv", "b.csv", "--tick-size", "0.25", "--ticks-per-row", "1",
-                "--format", "json"}));
-  const json single = ParseJson(tool.Run(
-      {"ab.csv", "--tick-size", "0.25", "--ticks-per-row", "1", "--format",
-       "json"}));
+  const json composite =
+      ParseJson(tool.Run({"a.csv", "b.csv", "--tick-size", "0.25",
+                          "--ticks-per-row", "1", "--format", "json"}));
+  const json single =
+      ParseJson(tool.Run({"ab.csv", "--tick-size", "0.25", "--ticks-per-row",
+                          "1", "--format", "json"}));
   EXPECT_EQ(Untitled(composite), Untitled(single));
   EXPECT_EQ(composite.at("title").get<std::string>(),
             "Volume profile of a.csv, b.csv");

@@ -14,7 +14,12 @@ using namespace volprofile::cli;
 namespace {
 
 ReportInput Input(int nTicksPerRow, double dShare) {
-  return {Decimal{25, 2}, nTicksPerRow, dShare, ValueAreaStep::kOneRow, 9, 0,
+  return {Decimal{25, 2},
+          nTicksPerRow,
+          dShare,
+          ValueAreaStep::kOneRow,
+          9,
+          0,
           "Volume profile of t.csv"};
 }
 
@@ -113,7 +118,8 @@ TEST(VolumeText, ReadableVolumesGroupThousandsWithTheInputsDecimals) {
 }
 
 TEST(TextEscape, OutsideTextBecomesWellFormedJsonAndXml) {
-  const std::string text = "a'b\"c\\d\te\x1b" "f\xc3\xa9g\xff<&>";
+  const std::string text = "a'b\"c\\d\te\x1b"
+                           "f\xc3\xa9g\xff<&>";
   EXPECT_EQ(JsonQuoted(text),
             "\"a'b\\\"c\\\\d\\te\\u001bf\xc3\xa9g\xEF\xBF\xBD<&>\"");
   EXPECT_EQ(XmlEscaped(text), "a&apos;b&quot;c\\d\te\xEF\xBF\xBD"

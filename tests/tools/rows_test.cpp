@@ -46,8 +46,8 @@ std::string DailyBars(std::int64_t &nTotal) {
         std::min(nOpen, nClose) - std::llabs(std::llround(reach(random)));
     const std::int64_t nVolume = volume(random);
     nTotal += nVolume;
-    csv += "d" + std::to_string(day) + "," + Cents(nOpen) + "," +
-           Cents(nHigh) + "," + Cents(nLow) + "," + Cents(nClose) + "," +
+    csv += "d" + std::to_string(day) + "," + Cents(nOpen) + "," + Cents(nHigh) +
+           "," + Cents(nLow) + "," + Cents(nClose) + "," +
            std::to_string(nVolume) + "\n";
     nPrice = nClose;
   }
@@ -94,7 +94,8 @@ void ExpectContiguousRows(const json &doc, std::int64_t nHeight,
   EXPECT_EQ(va.at("high"),
             rows.at(va.at("last_index").get<std::size_t>()).at("high"));
   const json &poc = doc.at("point_of_control");
-  EXPECT_EQ(poc.at("low"), rows.at(poc.at("index").get<std::size_t>()).at("low"));
+  EXPECT_EQ(poc.at("low"),
+            rows.at(poc.at("index").get<std::size_t>()).at("low"));
   EXPECT_EQ(poc.at("high"),
             rows.at(poc.at("index").get<std::size_t>()).at("high"));
 }
@@ -121,18 +122,15 @@ TEST(Rows, EveryRowOptionGivesContiguousEqualRowsOfTheInputsVolume) {
     std::vector<std::string> args;
     int maxRows; // 0: no bound to check
   } cases[] = {
-      {{"--rows", "24"}, 24},
-      {{"--rows", "7"}, 7},
-      {{"--rows", "1000"}, 1000},
-      {{"--ticks-per-row", "1000"}, 0},
-      {{"--ticks-per-row", "1"}, 0},
-      {{}, 100},
+      {{"--rows", "24"}, 24},        {{"--rows", "7"}, 7},
+      {{"--rows", "1000"}, 1000},    {{"--ticks-per-row", "1000"}, 0},
+      {{"--ticks-per-row", "1"}, 0}, {{}, 100},
   };
   for (const auto &c : cases) {
     std::vector<std::string> args = {"bars.csv"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const std::string what = c.args.empty() ? "default" : c.args[0] + " " +
-                                                             c.args[1];
+    const std::string what =
+        c.args.empty() ? "default" : c.args[0] + " " + c.args[1];
     const json doc = Json(tool, args);
     const json &rows = doc.at("rows");
     const std::int64_t nHeight = rows.at("ticks_per_row").get<std::int64_t>();
@@ -201,8 +199,7 @@ TEST(Rows, AnEmptyRowInsideTheValueAreaIsARowOfVolumeZero) {
   ToolRunner tool;
   tool.Write("closes.csv", "price,volume\n100.50,40\n120.10,30\n129.99,20\n"
                            "131.00,10\n145.00,10\n150.25,10\n");
-  const json doc =
-      Json(tool, {"closes.csv", "--ticks-per-row", "1000"});
+  const json doc = Json(tool, {"closes.csv", "--ticks-per-row", "1000"});
   const json &rows = doc.at("levels");
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[1].at("price").get<double>(), 110.0);
@@ -215,8 +212,8 @@ TEST(Rows, AnEmptyRowInsideTheValueAreaIsARowOfVolumeZero) {
   EXPECT_EQ(doc.at("point_of_control").at("low").get<double>(), 120.0);
   EXPECT_EQ(doc.at("point_of_control").at("high").get<double>(), 129.99);
 
-  const ToolRunner::Result table = tool.Run(
-      {"closes.csv", "--ticks-per-row", "1000", "--width", "60"});
+  const ToolRunner::Result table =
+      tool.Run({"closes.csv", "--ticks-per-row", "1000", "--width", "60"});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_NE(table.out.find("110.00-119.99       0"), std::string::npos)
       << table.out;
@@ -247,9 +244,9 @@ TEST(Rows, TheValueAreaAndThePointOfControlAreGivenByTheirRowsEdges) {
   EXPECT_EQ(poc.at("low").get<double>(), 27.10);
   EXPECT_EQ(poc.at("high").get<double>(), 27.19);
 
-  const ToolRunner::Result table = tool.Run(
-      {"ticks.csv", "--ticks-per-row", "10", "--width", "60", "--svg",
-       "p.svg"});
+  const ToolRunner::Result table =
+      tool.Run({"ticks.csv", "--ticks-per-row", "10", "--width", "60", "--svg",
+                "p.svg"});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_NE(table.out.find("value area 70%    27.10 to 27.39 (3 rows"),
             std::string::npos)
@@ -285,8 +282,7 @@ TEST(Rows, FoldedLevelsSpanTheRangeAndTheTableSaysTheirSpans) {
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
     const std::string low = Cents(ToCents(level->at("low").get<double>()));
     const std::string high = Cents(ToCents(level->at("high").get<double>()));
-    nAt = table.out.find(low == high ? " " + low + " " : low + "-" + high,
-                         nAt);
+    nAt = table.out.find(low == high ? " " + low + " " : low + "-" + high, nAt);
     ASSERT_NE(nAt, std::string::npos) << low << "-" << high << table.out;
   }
   EXPECT_NE(table.out.find("rows              24 folded"), std::string::npos);
@@ -343,7 +339,8 @@ TEST(Rows, VolumesReadAsTheInputWroteThem) {
       poc.insert(static_cast<std::size_t>(i), ",");
     }
     EXPECT_NE(result.out.find("(volume " + poc + ")\n"), std::string::npos)
-        << poc << "\n" << result.out.substr(result.out.find("\nrows"));
+        << poc << "\n"
+        << result.out.substr(result.out.find("\nrows"));
   }
 }
 
@@ -407,11 +404,15 @@ TEST(Rows, InputsThatAreNotCsvSayWhatTheyAre) {
   } cases[] = {
       {"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03price"s, "gzip-compressed"},
       {"\x28\xb5\x2f\xfd\x24\x00price,volume\n"s, "zstd-compressed"},
-      {"\xfd" "7zXZ\0\0\x04\xe6\xd6\xb4\x46"s, "xz-compressed"},
+      {"\xfd"
+       "7zXZ\0\0\x04\xe6\xd6\xb4\x46"s,
+       "xz-compressed"},
       {"BZh91AY&SY\x12\x34price,volume\n"s, "bzip2-compressed"},
       {"PK\x03\x04\x14\x00\x00\x00price.csv"s, "a zip archive"},
       {"price,volume\n1,2\0\0\n"s, nullptr},
-      {"\x7f" "ELF\x02\x01\x01\0\0\0\0\0\n"s, "binary (it holds NUL bytes)"},
+      {"\x7f"
+       "ELF\x02\x01\x01\0\0\0\0\0\n"s,
+       "binary (it holds NUL bytes)"},
   };
   for (const auto &c : cases) {
     ToolRunner tool;
@@ -438,7 +439,8 @@ TEST(Rows, InputsThatAreNotCsvSayWhatTheyAre) {
 // that is not UTF-8 is a well-formed JSON string and well-formed SVG text.
 TEST(Rows, TitlesAreEscapedForJsonAndSvg) {
   ToolRunner tool;
-  const std::string name = "q\"b\\c\x01" "d\xff<&>.csv";
+  const std::string name = "q\"b\\c\x01"
+                           "d\xff<&>.csv";
   tool.Write(name, "price,volume\n1,2\n");
   const ToolRunner::Result result =
       tool.Run({name, "--format", "json", "--svg", "p.svg"});
@@ -448,7 +450,8 @@ TEST(Rows, TitlesAreEscapedForJsonAndSvg) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(json::parse(result.out).at("title").get<std::string>(),
-            "Volume profile of q\"b\\c\x01" "d\xEF\xBF\xBD<&>.csv");
+            "Volume profile of q\"b\\c\x01"
+            "d\xEF\xBF\xBD<&>.csv");
   const std::string svg = tool.Read("p.svg");
   EXPECT_NE(svg.find(">Volume profile of q&quot;b\\c\xEF\xBF\xBD"
                      "d\xEF\xBF\xBD&lt;&amp;&gt;.csv</text>"),

@@ -133,13 +133,13 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   }
   CHostProfile rows;
   const int nTicksPerRow = LayOutRows(
-      profile, {options.m_nTicksPerRow, options.m_nRows, options.m_nFold},
-      unit, rows);
+      profile, {options.m_nTicksPerRow, options.m_nRows, options.m_nFold}, unit,
+      rows);
   const Report report = MakeReport(
-      rows, {unit, nTicksPerRow, options.m_dShare,
-             options.m_bTwoRows ? ValueAreaStep::kTwoRows
-                                : ValueAreaStep::kOneRow,
-             builder.VolumeRead(), builder.VolumeDecimals(), Title(options)});
+      rows,
+      {unit, nTicksPerRow, options.m_dShare,
+       options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
+       builder.VolumeRead(), builder.VolumeDecimals(), Title(options)});
   if (!options.m_svg.empty()) {
     WriteFileAtomically(options.m_svg, RenderSvg(report));
   }

@@ -12,7 +12,7 @@ const char *NonTextInputKind(std::string_view start) {
   } kSignatures[] = {
       {"\x1f\x8b"sv, "gzip-compressed"},
       {"\x28\xb5\x2f\xfd"sv, "zstd-compressed"},
-      {"\xfd" "7zXZ\0"sv, "xz-compressed"},
+      {"\xfd\x37zXZ\0"sv, "xz-compressed"},
       {"PK\x03\x04"sv, "a zip archive"},
       {"PK\x05\x06"sv, "a zip archive"},
   };

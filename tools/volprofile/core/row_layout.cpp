@@ -54,9 +54,8 @@ int RowHeight(const RowChoice &choice, int nLow, int nHigh,
             : fmt::format("--rows {}: no row height lays the prices {} out "
                           "in so few rows",
                           choice.m_nRows, Range(nLow, nHigh, unit));
-    return Refusing(why, [&] {
-      return ChooseRowHeight(nLow, nHigh, choice.m_nRows);
-    });
+    return Refusing(
+        why, [&] { return ChooseRowHeight(nLow, nHigh, choice.m_nRows); });
   }
   return ChooseDefaultRowHeight(nLow, nHigh);
 }

@@ -19,9 +19,9 @@ std::string RenderJson(const Report &report) {
   fmt::format_to(to, "  \"total_volume\": {},\n",
                  ExactVolume(report.m_dTotalVolume));
   // Rows of equal height name their height; folded ones do not have one.
-  const std::string height =
-      report.m_nTicksPerRow > 0 ? std::to_string(report.m_nTicksPerRow)
-                                : std::string("null");
+  const std::string height = report.m_nTicksPerRow > 0
+                                 ? std::to_string(report.m_nTicksPerRow)
+                                 : std::string("null");
   fmt::format_to(to,
                  "  \"rows\": {{\"count\": {}, \"ticks_per_row\": {}, "
                  "\"folded\": {}}},\n",

@@ -22,9 +22,9 @@ struct ReportRow {
 
 // What the report is made from besides the rows.
 struct ReportInput {
-  Decimal m_unit;      // price of one tick
-  int m_nTicksPerRow;  // the rows' height; 0: folded levels of unequal height
-  double m_dShare;     // value-area share asked for, in percent
+  Decimal m_unit;     // price of one tick
+  int m_nTicksPerRow; // the rows' height; 0: folded levels of unequal height
+  double m_dShare;    // value-area share asked for, in percent
   ValueAreaStep m_step;
   double m_dVolumeRead;  // the input's volumes summed as read
   int m_nVolumeDecimals; // the decimals they carry
@@ -36,12 +36,12 @@ struct ReportInput {
 struct Report {
   std::vector<ReportRow> m_rows;
   Decimal m_unit;
-  int m_nTicksPerRow = 1;  // 0: folded, rows of unequal height
-  CValueArea m_area;       // positions of the rows; includes the POC
-  int m_nAreaLow = 0;      // low edge of the value area's lowest row
-  int m_nAreaHigh = 0;     // high edge of its highest row
-  double m_dShare = 70.0;  // value-area share asked for, in percent
-  double m_dMaxVolume = 0; // largest row volume
+  int m_nTicksPerRow = 1;    // 0: folded, rows of unequal height
+  CValueArea m_area;         // positions of the rows; includes the POC
+  int m_nAreaLow = 0;        // low edge of the value area's lowest row
+  int m_nAreaHigh = 0;       // high edge of its highest row
+  double m_dShare = 70.0;    // value-area share asked for, in percent
+  double m_dMaxVolume = 0;   // largest row volume
   double m_dTotalVolume = 0; // the input's volumes summed as read
   int m_nVolumeDecimals = 0; // the table's decimals for volumes
   std::string m_title;

@@ -221,9 +221,8 @@ std::string RenderSvg(const Report &report) {
   const RoundStep volumeStep = RoundStepAtLeast(report.m_dMaxVolume / 5, -9);
   const int nStepDecimals = std::max(0, -volumeStep.m_nPower);
   for (std::int64_t k = 0;; ++k) {
-    const double dVolume =
-        static_cast<double>(k * volumeStep.m_nMantissa) *
-        std::pow(10.0, volumeStep.m_nPower);
+    const double dVolume = static_cast<double>(k * volumeStep.m_nMantissa) *
+                           std::pow(10.0, volumeStep.m_nPower);
     if (dVolume > report.m_dMaxVolume * (1 + 1e-9)) {
       break;
     }
