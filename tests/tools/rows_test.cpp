@@ -409,6 +409,7 @@ TEST(Rows, InputsThatAreNotCsvSayWhatTheyAre) {
        "xz-compressed"},
       {"BZh91AY&SY\x12\x34price,volume\n"s, "bzip2-compressed"},
       {"PK\x03\x04\x14\x00\x00\x00price.csv"s, "a zip archive"},
+      {"\xff\xfep\0r\0i\0c\0e\0,\0v\0\n\0"s, "UTF-16 text (save it as UTF-8)"},
       {"price,volume\n1,2\0\0\n"s, nullptr},
       {"\x7f"
        "ELF\x02\x01\x01\0\0\0\0\0\n"s,

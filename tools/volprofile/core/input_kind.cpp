@@ -15,6 +15,9 @@ const char *NonTextInputKind(std::string_view start) {
       {"\xfd\x37zXZ\0"sv, "xz-compressed"},
       {"PK\x03\x04"sv, "a zip archive"},
       {"PK\x05\x06"sv, "a zip archive"},
+      // Byte order marks of UTF-16, as spreadsheets save "Unicode text".
+      {"\xff\xfe"sv, "UTF-16 text (save it as UTF-8)"},
+      {"\xfe\xff"sv, "UTF-16 text (save it as UTF-8)"},
   };
   for (const auto &signature : kSignatures) {
     if (start.substr(0, signature.m_magic.size()) == signature.m_magic) {

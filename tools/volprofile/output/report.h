@@ -22,13 +22,13 @@ struct ReportRow {
 
 // What the report is made from besides the rows.
 struct ReportInput {
-  Decimal m_unit;     // price of one tick
-  int m_nTicksPerRow; // the rows' height; 0: folded levels of unequal height
-  double m_dShare;    // value-area share asked for, in percent
-  ValueAreaStep m_step;
-  double m_dVolumeRead;  // the input's volumes summed as read
-  int m_nVolumeDecimals; // the decimals they carry
-  std::string m_title;   // what the profile was made of
+  Decimal m_unit;         // price of one tick
+  int m_nTicksPerRow = 1; // the rows' height; 0: folded, of unequal height
+  double m_dShare = 70.0; // value-area share asked for, in percent
+  ValueAreaStep m_step = ValueAreaStep::kOneRow;
+  double m_dVolumeRead = 0;  // the input's volumes summed as read
+  int m_nVolumeDecimals = 0; // the decimals they carry
+  std::string m_title;       // what the profile was made of
 };
 
 // A finished profile as the outputs show it: the rows ascending, with the
