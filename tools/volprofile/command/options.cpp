@@ -5,9 +5,12 @@
 #include "failure.h"
 #include "message_output.h"
 
+#include <volprofile/volprofile.h>
+
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <climits>
 #include <iostream>
 #include <map>
 
@@ -37,7 +40,8 @@ void DeclareOptions(CLI::App &app, Options &options) {
   app.add_option("--load", options.m_loads,
                  "Add a profile saved with --save (repeatable)");
   app.add_option("--save", options.m_save,
-                 "Save the merged profile (before --rows) for --load");
+                 "Save the merged profile (before its rows are laid out) for "
+                 "--load");
   app.add_option("--tick-size", options.m_tickSize,
                  "Price of one tick, as a decimal (default: the finest "
                  "decimal step among the prices and the units of loaded "
@@ -46,11 +50,19 @@ void DeclareOptions(CLI::App &app, Options &options) {
                "Round prices off the tick grid to the nearest tick instead "
                "of refusing them");
   app.add_option("--ticks-per-row", options.m_nTicksPerRow,
-                 "Group this many ticks into one row")
-      ->check(CLI::PositiveNumber);
+                 "Rows of this many ticks each (1: one row per tick). "
+                 "Default: the smallest of 1, 2, 5, 10, 20, 50, ... ticks "
+                 "that gives at most 100 rows")
+      ->check(CLI::Range(1, INT_MAX));
   app.add_option("--rows", options.m_nRows,
-                 "Shrink the profile to this many levels with the library's "
-                 "adaptive shrink")
+                 "At most this many rows of equal height: the smallest row "
+                 "height that covers the prices in so many (a range of fewer "
+                 "ticks gets one row per tick)")
+      ->check(CLI::Range(1, volprofile::kMaxGridRows));
+  app.add_option("--fold", options.m_nFold,
+                 "Fold the profile to this many levels with the library's "
+                 "adaptive shrink: rows of unequal height that keep the busy "
+                 "parts' detail (of the rows of --ticks-per-row, if given)")
       ->check(CLI::Range(2, 1 << 30));
   app.add_option("--value-area", options.m_dShare,
                  "Share of the volume in the value area, in percent (above 0, "
@@ -65,7 +77,7 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->check(CLI::IsMember({"close", "typical", "mid"}));
   app.add_flag("--spread", options.m_bSpread,
                "Spread each bar's volume evenly over every tick of its range "
-               "(needs --tick-size)");
+               "(without --tick-size, of the tick found from all the prices)");
   app.add_option("--delimiter", options.m_delimiter,
                  "Field delimiter (default: detected from the header; \"tab\" "
                  "for a tab)");
@@ -151,8 +163,11 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
     }
     build.m_tickSize = tick;
   }
-  if (options.m_bSpread && !build.m_tickSize) {
-    return "--spread needs --tick-size: the ticks a bar is spread over";
+  if (options.m_nRows > 0 && options.m_nTicksPerRow > 0) {
+    return "--rows and --ticks-per-row both set the row height: give one";
+  }
+  if (options.m_nRows > 0 && options.m_nFold > 0) {
+    return "--rows and --fold both set the number of rows: give one";
   }
   if (!(options.m_dShare > 0 && options.m_dShare <= 100)) {
     return "--value-area: the share must be above 0 and at most 100";

@@ -17,8 +17,9 @@ struct Options {
   std::vector<std::string> m_loads;  // saved profiles to add
   std::string m_tickSize;            // empty: found from the prices
   bool m_bRound = false;
-  int m_nTicksPerRow = 1;
-  int m_nRows = 0; // 0: no shrink
+  int m_nTicksPerRow = 0; // 0: not given
+  int m_nRows = 0;        // 0: not given
+  int m_nFold = 0;        // 0: no fold
   double m_dShare = 70.0;
   bool m_bTwoRows = false;
   std::string m_barPrice = "close";
@@ -41,7 +42,8 @@ std::optional<int> ParseCommandLine(int argc, const char *const *argv,
 
 // Checks what the option table cannot and fills `build`. Returns the reason
 // when the options are unusable together (nothing to read, a bad tick size,
-// --spread without a tick size, a share out of range, a bad delimiter).
+// a share out of range, a bad delimiter, two
+// row options that contradict each other).
 std::optional<std::string> MakeBuildOptions(const Options &options,
                                             BuildOptions &build);
 

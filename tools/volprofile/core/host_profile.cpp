@@ -1,4 +1,4 @@
-// Batching the input through fnSortAndMerge, and reshaping the levels.
+// Batching the input through fnSortAndMerge, rescaling and folding the levels.
 #include "host_profile.h"
 
 #include "decimal.h"
@@ -76,26 +76,6 @@ void CHostProfile::Shrink(int nCount) {
   }
   m_arrSession.SetSize(nKept);
   fnShrink(nCount);
-}
-
-bool CHostProfile::GroupRows(int nTicksPerRow) {
-  if (nTicksPerRow <= 1) {
-    return true;
-  }
-  CSession *pLevels = m_arrSession.GetData();
-  const int n = m_arrSession.GetSize();
-  for (int i = 0; i < n; ++i) {
-    if (!FitsPrice(FloorDiv(pLevels[i].m_nPrice, nTicksPerRow) *
-                   nTicksPerRow)) {
-      return false;
-    }
-  }
-  for (int i = 0; i < n; ++i) {
-    pLevels[i].m_nPrice = static_cast<int>(
-        FloorDiv(pLevels[i].m_nPrice, nTicksPerRow) * nTicksPerRow);
-  }
-  Finish();
-  return true;
 }
 
 } // namespace cli

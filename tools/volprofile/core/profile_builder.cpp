@@ -2,11 +2,14 @@
 #include "profile_builder.h"
 
 #include "failure.h"
+#include "input_kind.h"
 #include "line_reader.h"
 #include "volume.h"
+#include "volume_decimals.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace volprofile {
@@ -51,8 +54,12 @@ bool ProfileBuilder::Refine(const Decimal &step) {
   const Decimal unit = CommonUnit(*m_unit, step);
   std::int64_t nFactor = 1;
   if (!UnitRatio(*m_unit, unit, nFactor) ||
-      (nFactor > 1 && !m_profile.Scale(nFactor))) {
+      (nFactor > 1 &&
+       !(m_pending.CanScale(nFactor) && m_profile.Scale(nFactor)))) {
     return false;
+  }
+  if (nFactor > 1) {
+    m_pending.Scale(nFactor);
   }
   m_unit = unit;
   return true;
@@ -101,6 +108,8 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     return RowError{volumeField.m_nColumn,
                     fmt::format("volume \"{}\" {}", volumeField.m_text, why)};
   }
+  m_dRowVolume = dVolume;
+  m_nRowDecimals = VolumeTextDecimals(volumeField.m_text);
   const Field &priceField = fields[static_cast<std::size_t>(columns.m_nPrice)];
   Decimal price;
   if (auto error = PriceField(priceField, "price", price)) {
@@ -168,6 +177,11 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
                                   "that --spread spreads a bar over",
                                   nTicks, kMaxSpreadTicks)};
     }
+    if (!m_options.m_tickSize) {
+      m_pending.Add({nLow, nHigh, dVolume,
+                     static_cast<std::int32_t>(m_sources.size() - 1), m_nLine});
+      return std::nullopt;
+    }
     const double dShare = dVolume / static_cast<double>(nTicks);
     for (std::int64_t p = nLow; p <= nHigh; ++p) {
       m_profile.AddTick(static_cast<int>(p), dShare);
@@ -190,12 +204,19 @@ void ProfileBuilder::ReadCsv(
     std::FILE *file, const std::string &name,
     const std::function<void(std::int64_t)> &progress) {
   LineReader reader(file);
+  m_sources.push_back(name);
   std::string_view line;
   std::vector<Field> fields;
   int nBadColumn = 0;
 
   bool bHeader = false;
   while (reader.Next(line)) {
+    if (reader.LineNumber() == 1) {
+      if (const char *kind = NonTextInputKind(line)) {
+        throw Failure(kExitBadInput,
+                      fmt::format("{}: is {}, not CSV text", name, kind));
+      }
+    }
     if (!IsBlank(line)) {
       bHeader = true;
       break;
@@ -241,10 +262,13 @@ void ProfileBuilder::ReadCsv(
                        fmt::format("row has {} fields, the columns need {}",
                                    fields.size(), nNeeded)};
     } else {
+      m_nLine = reader.LineNumber();
       error = AddRow(fields, columns);
     }
     if (!error) {
       ++nRowsHere;
+      m_dVolumeRead += m_dRowVolume;
+      m_nVolumeDecimals = std::max(m_nVolumeDecimals, m_nRowDecimals);
       continue;
     }
     const std::string message = AtLocation(name, reader.LineNumber(),
@@ -269,6 +293,35 @@ void ProfileBuilder::ReadCsv(
         kExitBadInput,
         AtLocation(name, nHeaderLine, 0, "empty input: a header and no rows"));
   }
+}
+
+void ProfileBuilder::FinishSpreading() {
+  for (const PendingSpread::Bar &bar : m_pending.Bars()) {
+    const std::int64_t nTicks =
+        static_cast<std::int64_t>(bar.m_nHigh) - bar.m_nLow + 1;
+    if (nTicks > kMaxSpreadTicks) {
+      const std::string message = AtLocation(
+          m_sources[static_cast<std::size_t>(bar.m_nSource)], bar.m_nLine, 0,
+          fmt::format("the bar spans {} ticks of the tick size {}, more than "
+                      "the {} that --spread spreads a bar over; give "
+                      "--tick-size",
+                      nTicks, FormatDecimal(Unit()), kMaxSpreadTicks));
+      if (!m_options.m_bSkipBad) {
+        throw Failure(kExitBadInput, message);
+      }
+      ++m_nSkipped;
+      m_dVolumeRead -= bar.m_dVolume;
+      if (m_skippedMessages.size() < kKeptMessages) {
+        m_skippedMessages.push_back(message);
+      }
+      continue;
+    }
+    const double dShare = bar.m_dVolume / static_cast<double>(nTicks);
+    for (std::int64_t p = bar.m_nLow; p <= bar.m_nHigh; ++p) {
+      m_profile.AddTick(static_cast<int>(p), dShare);
+    }
+  }
+  m_pending.Clear();
 }
 
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
@@ -310,6 +363,9 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
     }
     m_profile.AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
                        static_cast<int>(nLow), level.m_dVolume);
+    m_dVolumeRead += level.m_dVolume;
+    m_nVolumeDecimals =
+        std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
   }
 }
 
