@@ -3,6 +3,7 @@
 
 #include "decimal.h"
 #include "failure.h"
+#include "quoted_text.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -97,9 +98,9 @@ std::optional<std::string> DelimiterOption(const std::string &text,
   }
   if (text.size() != 1 || text[0] == '"' || text[0] == '\n' ||
       text[0] == '\r') {
-    return fmt::format("--delimiter: \"{}\" is not a single character "
+    return fmt::format("--delimiter: {} is not a single character "
                        "(or \"tab\")",
-                       text);
+                       Quoted(text));
   }
   cDelimiter = text[0];
   return std::nullopt;
@@ -150,8 +151,8 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
       {"mid", BarPrice::kMid}};
   const auto barPrice = kBarPrices.find(options.m_barPrice);
   if (barPrice == kBarPrices.end()) {
-    return fmt::format("--bar-price: \"{}\" is not close, typical or mid",
-                       options.m_barPrice);
+    return fmt::format("--bar-price: {} is not close, typical or mid",
+                       Quoted(options.m_barPrice));
   }
   build.m_barPrice = barPrice->second;
   build.m_bRound = options.m_bRound;

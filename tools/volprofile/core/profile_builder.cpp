@@ -3,6 +3,7 @@
 
 #include "failure.h"
 #include "line_reader.h"
+#include "quoted_text.h"
 #include "volume.h"
 
 #include <fmt/format.h>
@@ -35,7 +36,7 @@ ProfileBuilder::PriceField(const Field &field, const char *what,
                            Decimal &value) {
   if (!ParseDecimal(field.m_text, value)) {
     return RowError{field.m_nColumn,
-                    fmt::format("malformed {} \"{}\"", what, field.m_text)};
+                    fmt::format("malformed {} {}", what, Quoted(field.m_text))};
   }
   return std::nullopt;
 }
@@ -65,9 +66,9 @@ ProfileBuilder::RefineForPrice(const Field &field, const Decimal &price) {
   }
   return RowError{
       field.m_nColumn,
-      fmt::format("price \"{}\" has {} decimals, which takes the prices read "
+      fmt::format("price {} has {} decimals, which takes the prices read "
                   "so far out of range; give --tick-size",
-                  field.m_text, price.m_nScale)};
+                  Quoted(field.m_text), price.m_nScale)};
 }
 
 std::optional<ProfileBuilder::RowError>
@@ -79,16 +80,18 @@ ProfileBuilder::Convert(const Field &field, const char *what,
     return std::nullopt;
   case TickConversion::kOffGrid:
     return RowError{field.m_nColumn,
-                    fmt::format("{} \"{}\" is not a multiple of the tick size "
+                    fmt::format("{} {} is not a multiple of the tick size "
                                 "{} (use --round to round it)",
-                                what, field.m_text, FormatDecimal(Unit()))};
+                                what, Quoted(field.m_text),
+                                Printable(FormatDecimal(Unit())))};
   case TickConversion::kOutOfRange:
     break;
   }
   return RowError{field.m_nColumn,
-                  fmt::format("{} \"{}\" is out of range: more than 2^31 ticks "
+                  fmt::format("{} {} is out of range: more than 2^31 ticks "
                               "of {}",
-                              what, field.m_text, FormatDecimal(Unit()))};
+                              what, Quoted(field.m_text),
+                              Printable(FormatDecimal(Unit())))};
 }
 
 std::optional<ProfileBuilder::RowError>
@@ -99,7 +102,8 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   double dVolume = 0;
   if (const char *why = ParseVolume(volumeField.m_text, dVolume)) {
     return RowError{volumeField.m_nColumn,
-                    fmt::format("volume \"{}\" {}", volumeField.m_text, why)};
+                    fmt::format("volume {} {}", Quoted(volumeField.m_text),
+                                why)};
   }
   const Field &priceField = fields[static_cast<std::size_t>(columns.m_nPrice)];
   Decimal price;
@@ -150,15 +154,17 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   if (nHigh < nLow) {
     return RowError{highField.m_nColumn,
-                    fmt::format("high \"{}\" is below low \"{}\"",
-                                highField.m_text, lowField.m_text)};
+                    fmt::format("high {} is below low {}",
+                                Quoted(highField.m_text),
+                                Quoted(lowField.m_text))};
   }
   if (nClose < nLow || nClose > nHigh) {
     return RowError{priceField.m_nColumn,
-                    fmt::format("price \"{}\" lies outside the bar's range {} "
+                    fmt::format("price {} lies outside the bar's range {} "
                                 "to {}",
-                                priceField.m_text, lowField.m_text,
-                                highField.m_text)};
+                                Quoted(priceField.m_text),
+                                Printable(lowField.m_text),
+                                Printable(highField.m_text))};
   }
   if (m_options.m_bSpread) {
     const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
