@@ -99,6 +99,182 @@ const std::string kTiny = "0." + kZeros127 + "1"; // 10^-128
 
 } // namespace
 
+TEST(HostileInput, PricesPastEveryRangeAreBadRowsNotWrongPrices) {
+  ExpectReads({
+      {"128 decimals beyond the tick: no division by zero",
+       "price,volume\n" + kTiny + ",1\n",
+       Options("1"),
+       kExitBadInput,
+       "in.csv:2:1: price \"0.00000000000000000000000000000000000000...\" is "
+       "not a multiple of the tick size 1 (use --round to round it)",
+       ""},
+      {"the same, rounded: tick 0",
+       "price,volume\n" + kTiny + ",1\n-" + kTiny + ",2\n",
+       Options("1", true),
+       0,
+       "",
+       "0:3;"},
+      {"the same, skipped",
+       "price,volume\n" + kTiny + ",1\n5,2\n",
+       Options("1", false, true),
+       0,
+       "in.csv:2:1: price \"0.00000000000000000000000000000000000000...\" is "
+       "not a multiple of the tick size 1 (use --round to round it)",
+       "5:2;"},
+      {"a unit of 10^-128 is kept; a price of 100 does not fit it",
+       "price,volume\n" + kTiny + ",1\n100,5\n",
+       Options(nullptr, false, true),
+       0,
+       "in.csv:3:1: price \"100\" is out of range: more than 2^31 ticks of "
+       "0.00000000000000000000000000000000000000...",
+       kTiny + ":1;"},
+      {"rescaling a large price to 15 decimals",
+       "price,volume\n206216152,7\n0.000000000000001,1\n",
+       Options(),
+       kExitBadInput,
+       "in.csv:3:1: price \"0.000000000000001\" has 15 decimals, which takes "
+       "the prices read so far out of range; give --tick-size",
+       ""},
+      {"rescaling by a factor past 2^31 with price 0 and -1",
+       "price,volume\n0,1\n-1,2\n0." + std::string(9, '0') + "1,1\n",
+       Options(nullptr, false, true),
+       0,
+       "in.csv:4:1: price \"0.0000000001\" has 10 decimals, which takes the "
+       "prices read so far out of range; give --tick-size",
+       "-1:2;0:1;"},
+      {"a price of 40 digits is out of range, not malformed",
+       "price,volume\n1234567890123456789012345678901234567890,2\n",
+       Options(),
+       kExitBadInput,
+       "in.csv:2:1: price \"1234567890123456789012345678901234567890\" is out "
+       "of range: more than 18 significant digits",
+       ""},
+      {"19 significant digits after the point",
+       "price,volume\n0.1234567890123456789,2\n",
+       Options(),
+       kExitBadInput,
+       "in.csv:2:1: price \"0.1234567890123456789\" is out of range: more "
+       "than 18 significant digits",
+       ""},
+      {"text that is not a number is still malformed",
+       "price,volume\n12345678901234567890x,2\n",
+       Options(),
+       kExitBadInput,
+       "in.csv:2:1: malformed price \"12345678901234567890x\"",
+       ""},
+      {"a tick finer than 10^-39 and a price of 18 digits",
+       "price,volume\n999999999999999999,1\n",
+       Options("0.0000000000000000000000000000000000000001"),
+       kExitBadInput,
+       "in.csv:2:1: price \"999999999999999999\" is out of range: more than "
+       "2^31 ticks of 0.00000000000000000000000000000000000000...",
+       ""},
+      {"a tick of 18 nines and a price rounded to it",
+       "price,volume\n500000000000000000,1\n499999999999999999,2\n",
+       Options("999999999999999999", true),
+       0,
+       "",
+       "0:2;999999999999999999:1;"},
+  });
+}
+
+// Every price the reader accepts reads back as itself from its ticks.
+TEST(HostileInput, AnAcceptedPriceFormatsBackToItsOwnValue) {
+  const struct {
+    const char *price;
+    const char *tick;
+  } cases[] = {{"4500.25", "0.25"},
+               {"-0.000000000000000001", "0.000000000000000001"},
+               {"2147483647", "1"},
+               {"-2147483648", "1"},
+               {"0.0000000000000000000000000000001", nullptr},
+               {"536870911.75", "0.25"},
+               {"999999999999999999", "999999999999999999"}};
+  for (const auto &c : cases) {
+    Decimal price;
+    ASSERT_TRUE(ParseDecimal(c.price, price)) << c.price;
+    const Decimal unit = c.tick ? Options(c.tick).m_tickSize.value()
+                                : PowerOfTenUnit(price.m_nScale);
+    std::int32_t nTicks = 0;
+    ASSERT_EQ(ToTicks(price, unit, false, nTicks), TickConversion::kExact)
+        << c.price;
+    Decimal back;
+    ASSERT_TRUE(ParseDecimal(FormatTicks(nTicks, unit), back)) << c.price;
+    EXPECT_EQ(back.m_nMantissa, price.m_nMantissa) << c.price;
+    EXPECT_EQ(back.m_nScale, price.m_nScale) << c.price;
+  }
+  // One tick past either end is out of range.
+  for (const char *price : {"2147483648", "-2147483649"}) {
+    Decimal value;
+    ASSERT_TRUE(ParseDecimal(price, value));
+    std::int32_t nTicks = 0;
+    EXPECT_EQ(ToTicks(value, PowerOfTenUnit(0), true, nTicks),
+              TickConversion::kOutOfRange)
+        << price;
+  }
+}
+
+// The rescaling a finer price or a saved profile's unit asks for, with units
+// whose digits reach past 128 bits.
+TEST(HostileInput, UnitsOfAnyScaleCompareExactly) {
+  Decimal tiny;
+  ASSERT_TRUE(ParseDecimal(kTiny, tiny));
+  const Decimal one = PowerOfTenUnit(0);
+  Decimal nines;
+  ASSERT_TRUE(ParseDecimal("999999999999999999", nines));
+  Decimal quarter;
+  ASSERT_TRUE(ParseDecimal("0.25", quarter));
+
+  const Decimal common = CommonUnit(one, tiny);
+  EXPECT_EQ(FormatDecimal(common), kTiny);
+  EXPECT_EQ(FormatDecimal(CommonUnit(quarter, tiny)), kTiny);
+  Decimal threeTiny = tiny;
+  threeTiny.m_nMantissa = 3;
+  Decimal twoTiny = tiny;
+  twoTiny.m_nMantissa = 2;
+  EXPECT_EQ(FormatDecimal(CommonUnit(one, threeTiny)), kTiny);
+  EXPECT_EQ(FormatDecimal(CommonUnit(nines, threeTiny)), "0." + kZeros127 + "3");
+  EXPECT_EQ(FormatDecimal(CommonUnit(quarter, twoTiny)), "0." + kZeros127 + "2");
+
+  std::int64_t nRatio = 0;
+  EXPECT_FALSE(UnitRatio(one, tiny, nRatio)); // 10^128: past 63 bits
+  EXPECT_FALSE(UnitRatio(tiny, one, nRatio)); // not a whole number
+  EXPECT_TRUE(UnitRatio(nines, one, nRatio));
+  EXPECT_EQ(nRatio, 999999999999999999);
+  EXPECT_FALSE(UnitRatio(one, PowerOfTenUnit(19), nRatio)); // 10^19
+  EXPECT_TRUE(UnitRatio(one, PowerOfTenUnit(18), nRatio));
+  EXPECT_EQ(nRatio, 1000000000000000000);
+
+  EXPECT_TRUE(IsWholeMultiple(one, tiny));
+  EXPECT_TRUE(IsWholeMultiple(nines, one));
+  EXPECT_FALSE(IsWholeMultiple(tiny, one));
+  EXPECT_FALSE(IsWholeMultiple(quarter, PowerOfTenUnit(0)));
+}
+
+TEST(HostileInput, ScalingRefusesWhatLeavesThe32BitRange) {
+  const struct {
+    int price;
+    std::int64_t factor;
+    bool fits;
+  } cases[] = {{206216152, 1000000000000000, false},
+               {206216152, 10, true},
+               {-1, std::int64_t{1} << 31, true},
+               {1, std::int64_t{1} << 31, false},
+               {-1, (std::int64_t{1} << 31) + 1, false},
+               {0, INT64_MAX, true},
+               {-2, INT64_MAX, false},
+               {7, 0, false}};
+  for (const auto &c : cases) {
+    CHostProfile profile;
+    profile.AddTick(c.price, 1.0);
+    EXPECT_EQ(profile.Scale(c.factor), c.fits) << c.price << " " << c.factor;
+    const std::int64_t expected =
+        c.fits ? c.price * c.factor : std::int64_t{c.price};
+    EXPECT_EQ(profile.fnGetSession(0).m_nPrice, expected)
+        << c.price << " " << c.factor;
+  }
+}
+
 TEST(HostileInput, MessagesShowABoundedEscapedPrefixOfTheInput) {
   const struct {
     std::string text;
@@ -174,4 +350,45 @@ TEST(HostileInput, MessagesShowABoundedEscapedPrefixOfTheInput) {
        "--volume-column",
        ""},
   });
+}
+
+// The faults the exit status shows: a signal where a bad row was, and
+// options whose message said nothing of the fault.
+TEST(HostileInput, TheHostExitsWithTheKindOfTheFault) {
+  const struct {
+    const char *name;
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"128 decimals beyond the tick",
+       "price,volume\n" + kTiny + ",1\n",
+       {"-", "--tick-size", "1"},
+       kExitBadInput,
+       "volprofile: <stdin>:2:1: price "
+       "\"0.00000000000000000000000000000000000000...\" is not a multiple of "
+       "the tick size 1 (use --round to round it)\n"},
+      {"the same, skipped",
+       "price,volume\n" + kTiny + ",1\n",
+       {"-", "--tick-size", "1", "--skip-bad"},
+       kExitBadInput,
+       "skipped <stdin>:2:1: price "
+       "\"0.00000000000000000000000000000000000000...\" is not a multiple of "
+       "the tick size 1 (use --round to round it)\n"
+       "volprofile: skipped 1 bad row\n"
+       "volprofile: empty input: no rows to make a profile of\n"},
+      {"a tick size of 40 digits",
+       "price,volume\n1,1\n",
+       {"-", "--tick-size", "1234567890123456789012345678901234567890"},
+       kExitUsage,
+       "volprofile: --tick-size: \"1234567890123456789012345678901234567890\" "
+       "is out of range: more than 18 significant digits\n"},
+  };
+  ToolRunner tool;
+  for (const auto &c : cases) {
+    const ToolRunner::Result result = tool.Run(c.args, c.input);
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.err, c.message) << c.name;
+  }
 }

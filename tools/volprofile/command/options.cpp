@@ -132,10 +132,16 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
   }
   if (!options.m_tickSize.empty()) {
     Decimal tick;
-    if (!ParseDecimal(options.m_tickSize, tick) || tick.m_nMantissa <= 0) {
-      return fmt::format("--tick-size: \"{}\" is not a positive decimal "
+    const DecimalText read = ReadDecimal(options.m_tickSize, tick);
+    if (read == DecimalText::kTooManyDigits) {
+      return fmt::format("--tick-size: {} is out of range: more than {} "
+                         "significant digits",
+                         Quoted(options.m_tickSize), kMaxDecimalDigits);
+    }
+    if (read != DecimalText::kRead || tick.m_nMantissa <= 0) {
+      return fmt::format("--tick-size: {} is not a positive decimal "
                          "number",
-                         options.m_tickSize);
+                         Quoted(options.m_tickSize));
     }
     build.m_tickSize = tick;
   }

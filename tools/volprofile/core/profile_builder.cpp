@@ -34,16 +34,28 @@ Decimal ProfileBuilder::Unit() const {
 std::optional<ProfileBuilder::RowError>
 ProfileBuilder::PriceField(const Field &field, const char *what,
                            Decimal &value) {
-  if (!ParseDecimal(field.m_text, value)) {
+  switch (ReadDecimal(field.m_text, value)) {
+  case DecimalText::kRead:
+    return std::nullopt;
+  case DecimalText::kTooManyDigits:
     return RowError{field.m_nColumn,
-                    fmt::format("malformed {} {}", what, Quoted(field.m_text))};
+                    fmt::format("{} {} is out of range: more than {} "
+                                "significant digits",
+                                what, Quoted(field.m_text),
+                                kMaxDecimalDigits)};
+  case DecimalText::kMalformed:
+    break;
   }
-  return std::nullopt;
+  return RowError{field.m_nColumn,
+                  fmt::format("malformed {} {}", what, Quoted(field.m_text))};
 }
 
 bool ProfileBuilder::Refine(const Decimal &step) {
   if (m_options.m_tickSize) {
     return true;
+  }
+  if (step.m_nMantissa <= 0) {
+    return false;
   }
   if (!m_unit) {
     m_unit = step;
