@@ -275,6 +275,85 @@ TEST(HostileInput, ScalingRefusesWhatLeavesThe32BitRange) {
   }
 }
 
+TEST(HostileInput, LinesAreBoundedAndEndInAnyOfTheThreeWays) {
+  BuildOptions bounded = Options();
+  bounded.m_nMaxLineLength = 16;
+  const std::string sixteen = "12345678.25,7777"; // 16 bytes
+  ExpectReads({
+      {"a line at the limit, ended by LF or CRLF",
+       "price,volume\n" + sixteen + "\n" + sixteen + "\r\n",
+       bounded,
+       0,
+       "",
+       "12345678.25:15554;"},
+      {"a line one byte over the limit, even with --skip-bad",
+       "price,volume\n" + sixteen + "7\n1,1\n",
+       [&] {
+         BuildOptions skipping = bounded;
+         skipping.m_bSkipBad = true;
+         return skipping;
+       }(),
+       kExitBadInput,
+       "in.csv:2: line longer than 16 bytes; raise the limit with "
+       "--max-line-length",
+       ""},
+      {"a last line without an end over the limit",
+       "price,volume\n" + sixteen + "7",
+       bounded,
+       kExitBadInput,
+       "in.csv:2: line longer than 16 bytes; raise the limit with "
+       "--max-line-length",
+       ""},
+      {"a header over the limit",
+       "price,volume,,,,,\n1,1\n",
+       bounded,
+       kExitBadInput,
+       "in.csv:1: line longer than 16 bytes; raise the limit with "
+       "--max-line-length",
+       ""},
+      {"classic Mac line ends",
+       "price,volume\r1.5,2\r\r3,4\r",
+       Options(),
+       0,
+       "",
+       "1.5:2;3.0:4;"},
+      {"classic Mac line ends, the last line without one",
+       "\xEF\xBB\xBFprice,volume\r1,2\r3,4",
+       Options(),
+       0,
+       "",
+       "1:2;3:4;"},
+      {"a CR inside a line of a file with CRLF ends stays in the line",
+       "price,volume\r\n1,2\r\n\"3\r\",4\r\n",
+       Options(),
+       kExitBadInput,
+       "in.csv:3:1: malformed price \"3\\x0d\"",
+       ""},
+  });
+}
+
+// The line end is decided at the first "\r" even where the buffer ends right
+// behind it.
+TEST(HostileInput, ACarriageReturnAtTheBufferEndStillEndsTheLine) {
+  for (const char *after : {"b\r", "\nb\n"}) {
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const std::string first((1 << 20) - 1, 'a');
+    const std::string content = first + "\r" + after;
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::rewind(file);
+    LineReader reader(file);
+    std::string_view line;
+    std::vector<std::string> lines;
+    while (reader.Next(line)) {
+      lines.emplace_back(line);
+    }
+    std::fclose(file);
+    const std::vector<std::string> expected = {first, "b"};
+    EXPECT_EQ(lines, expected) << after[0];
+  }
+}
+
 TEST(HostileInput, MessagesShowABoundedEscapedPrefixOfTheInput) {
   const struct {
     std::string text;
@@ -378,6 +457,24 @@ TEST(HostileInput, TheHostExitsWithTheKindOfTheFault) {
        "the tick size 1 (use --round to round it)\n"
        "volprofile: skipped 1 bad row\n"
        "volprofile: empty input: no rows to make a profile of\n"},
+      {"no line end in a stream of zeros",
+       "",
+       {"/dev/zero"},
+       kExitBadInput,
+       "volprofile: /dev/zero:1: line longer than 1048576 bytes; raise the "
+       "limit with --max-line-length\n"},
+      {"a longer limit",
+       "price,volume\n" + std::string(2000, '1') + ",1\n",
+       {"-", "--max-line-length", "1000"},
+       kExitBadInput,
+       "volprofile: <stdin>:2: line longer than 1000 bytes; raise the limit "
+       "with --max-line-length\n"},
+      {"no limit at all",
+       "",
+       {"-", "--max-line-length", "0"},
+       kExitUsage,
+       "--max-line-length: Value 0 not in range 1 to 1073741824\n"
+       "Run with --help for more information.\n"},
       {"a tick size of 40 digits",
        "price,volume\n1,1\n",
        {"-", "--tick-size", "1234567890123456789012345678901234567890"},

@@ -83,6 +83,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->check(CLI::Range(20, 1000));
   app.add_flag("--skip-bad", options.m_bSkipBad,
                "Skip bad rows and report how many were skipped");
+  app.add_option("--max-line-length", options.m_nMaxLineLength,
+                 "Longest CSV line read, in bytes; a longer one is bad input")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{1}, kMaxLineLengthLimit));
 }
 
 // The delimiter option as a character; 0 for none given.
@@ -164,6 +168,7 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
   build.m_bRound = options.m_bRound;
   build.m_bSpread = options.m_bSpread;
   build.m_bSkipBad = options.m_bSkipBad;
+  build.m_nMaxLineLength = options.m_nMaxLineLength;
   build.m_columns = options.m_columns;
   return DelimiterOption(options.m_delimiter, build.m_cDelimiter);
 }

@@ -207,7 +207,20 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
 void ProfileBuilder::ReadCsv(
     std::FILE *file, const std::string &name,
     const std::function<void(std::int64_t)> &progress) {
-  LineReader reader(file);
+  LineReader reader(file,
+                    static_cast<std::size_t>(m_options.m_nMaxLineLength));
+  // A line too long ends the reading: skipping it would mean reading a
+  // stream without line ends to its end.
+  const auto failIfTooLong = [&]() {
+    if (reader.TooLong()) {
+      throw Failure(kExitBadInput,
+                    AtLocation(name, reader.LineNumber() + 1, 0,
+                               fmt::format("line longer than {} bytes; "
+                                           "raise the limit with "
+                                           "--max-line-length",
+                                           m_options.m_nMaxLineLength)));
+    }
+  };
   std::string_view line;
   std::vector<Field> fields;
   int nBadColumn = 0;
@@ -219,6 +232,7 @@ void ProfileBuilder::ReadCsv(
       break;
     }
   }
+  failIfTooLong();
   if (!bHeader) {
     if (reader.Failed()) {
       throw Failure(kExitCannotOpen, fmt::format("{}: read error", name));
@@ -275,6 +289,7 @@ void ProfileBuilder::ReadCsv(
       m_skippedMessages.push_back(message);
     }
   }
+  failIfTooLong();
   if (reader.Failed()) {
     throw Failure(kExitCannotOpen, fmt::format("{}: read error after line {}",
                                                name, reader.LineNumber()));
