@@ -431,6 +431,36 @@ TEST(HostileInput, MessagesShowABoundedEscapedPrefixOfTheInput) {
   });
 }
 
+TEST(HostileInput, ADoubledQuoteInAQuotedFieldIsOneQuote) {
+  const struct {
+    const char *line;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"\"pri\"\"ce\",volume", {"pri\"ce", "volume"}},
+      {"\"\"\"\",\"a\"\"\"\"b\",\"\"", {"\"", "a\"\"b", ""}},
+      {"x,\"say \"\"hi\"\"\" ,\"plain\"", {"x", "say \"hi\"", "plain"}},
+  };
+  for (const auto &c : cases) {
+    std::vector<Field> fields;
+    std::string unquoted;
+    int nBad = 0;
+    ASSERT_TRUE(SplitFields(c.line, ',', fields, unquoted, nBad)) << c.line;
+    std::vector<std::string> texts;
+    for (const Field &field : fields) {
+      texts.emplace_back(field.m_text);
+    }
+    EXPECT_EQ(texts, c.texts) << c.line;
+  }
+  BuildOptions named = Options();
+  named.m_columns.m_price = "pri\"ce";
+  ExpectReads({{"a column named with a quote",
+                "\"pri\"\"ce\",volume\n\"1\",\"2\"\n",
+                named,
+                0,
+                "",
+                "1:2;"}});
+}
+
 // The faults the exit status shows: a signal where a bad row was, and
 // options whose message said nothing of the fault.
 TEST(HostileInput, TheHostExitsWithTheKindOfTheFault) {

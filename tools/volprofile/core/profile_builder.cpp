@@ -223,6 +223,7 @@ void ProfileBuilder::ReadCsv(
   };
   std::string_view line;
   std::vector<Field> fields;
+  std::string unquoted; // the texts of fields with doubled quotes
   int nBadColumn = 0;
 
   bool bHeader = false;
@@ -243,7 +244,7 @@ void ProfileBuilder::ReadCsv(
   const std::int64_t nHeaderLine = reader.LineNumber();
   const char cDelimiter =
       m_options.m_cDelimiter ? m_options.m_cDelimiter : DetectDelimiter(line);
-  if (!SplitFields(line, cDelimiter, fields, nBadColumn)) {
+  if (!SplitFields(line, cDelimiter, fields, unquoted, nBadColumn)) {
     throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
                                             "unterminated quote in header"));
   }
@@ -266,7 +267,7 @@ void ProfileBuilder::ReadCsv(
       continue;
     }
     std::optional<RowError> error;
-    if (!SplitFields(line, cDelimiter, fields, nBadColumn)) {
+    if (!SplitFields(line, cDelimiter, fields, unquoted, nBadColumn)) {
       error = RowError{nBadColumn, "malformed quoted field"};
     } else if (fields.size() < nNeeded) {
       error = RowError{static_cast<int>(line.size()) + 1,
