@@ -275,6 +275,34 @@ TEST(HostileInput, ScalingRefusesWhatLeavesThe32BitRange) {
   }
 }
 
+TEST(HostileInput, ASavedUnitTooCoarseIsNotCalledOffTheGrid) {
+  CHostProfile profile;
+  CHostProfile saved;
+  saved.AddTick(1, 2.0);
+  saved.Finish();
+  ProfileBuilder builder(Options("1"), profile);
+  Decimal nines;
+  ASSERT_TRUE(ParseDecimal("999999999999999999", nines));
+  Decimal half;
+  ASSERT_TRUE(ParseDecimal("0.5", half));
+  const struct {
+    Decimal unit;
+    const char *message;
+  } cases[] = {
+      {nines, "p.vpf: its tick size 999999999999999999 is more than "
+              "2147483647 ticks of the tick size 1: its prices do not fit"},
+      {half, "p.vpf: its tick size 0.5 is not a multiple of the tick size 1"}};
+  for (const auto &c : cases) {
+    try {
+      builder.AddSavedLevels(saved.Levels(), c.unit, "p.vpf");
+      ADD_FAILURE() << c.message;
+    } catch (const Failure &failure) {
+      EXPECT_EQ(failure.Status(), kExitBadArchive);
+      EXPECT_STREQ(failure.what(), c.message);
+    }
+  }
+}
+
 TEST(HostileInput, LinesAreBoundedAndEndInAnyOfTheThreeWays) {
   BuildOptions bounded = Options();
   bounded.m_nMaxLineLength = 16;
@@ -504,6 +532,12 @@ TEST(HostileInput, TheHostExitsWithTheKindOfTheFault) {
        {"-", "--max-line-length", "0"},
        kExitUsage,
        "--max-line-length: Value 0 not in range 1 to 1073741824\n"
+       "Run with --help for more information.\n"},
+      {"no ticks per row",
+       "price,volume\n1,1\n",
+       {"-", "--ticks-per-row", "0"},
+       kExitUsage,
+       "--ticks-per-row: Value 0 not in range 1 to 2147483647\n"
        "Run with --help for more information.\n"},
       {"a tick size of 40 digits",
        "price,volume\n1,1\n",

@@ -40,7 +40,7 @@ void DeclareOptions(CLI::App &app, Options &options) {
                "of refusing them");
   app.add_option("--ticks-per-row", options.m_nTicksPerRow,
                  "Group this many ticks into one row")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, INT32_MAX));
   app.add_option("--rows", options.m_nRows,
                  "Shrink the profile to this many levels with the library's "
                  "adaptive shrink")

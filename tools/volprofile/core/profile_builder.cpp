@@ -317,6 +317,14 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                               "far out of range; give --tick-size",
                               name, FormatDecimal(unit)));
   }
+  if (IsWholeMultiple(unit, Unit()) &&
+      (!UnitRatio(unit, Unit(), nRatio) || nRatio > INT32_MAX)) {
+    throw Failure(kExitBadArchive,
+                  fmt::format("{}: its tick size {} is more than {} ticks of "
+                              "the tick size {}: its prices do not fit",
+                              name, Printable(FormatDecimal(unit)), INT32_MAX,
+                              Printable(FormatDecimal(Unit()))));
+  }
   if (!UnitRatio(unit, Unit(), nRatio) || nRatio > INT32_MAX) {
     throw Failure(kExitBadArchive,
                   fmt::format("{}: its tick size {} is not a multiple of the "
