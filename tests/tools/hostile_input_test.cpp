@@ -236,6 +236,21 @@ TEST(HostileInput, UnitsOfAnyScaleCompareExactly) {
   EXPECT_EQ(FormatDecimal(CommonUnit(nines, threeTiny)), "0." + kZeros127 + "3");
   EXPECT_EQ(FormatDecimal(CommonUnit(quarter, twoTiny)), "0." + kZeros127 + "2");
 
+  // A price of a million decimals: the common unit is still exact.
+  const struct {
+    Decimal a;
+    Decimal b;
+    Decimal common;
+  } far[] = {{{6, 0}, {4, 1000000}, {4, 1000000}},
+             {{3, 0}, {9, 1000001}, {3, 1000001}},
+             {{5, 999999}, {2, 0}, {5, 999999}},
+             {{1, 0}, {7, 1000000}, {1, 1000000}}};
+  for (const auto &c : far) {
+    const Decimal unit = CommonUnit(c.a, c.b);
+    EXPECT_EQ(unit.m_nMantissa, c.common.m_nMantissa) << c.b.m_nScale;
+    EXPECT_EQ(unit.m_nScale, c.common.m_nScale) << c.b.m_nScale;
+  }
+
   std::int64_t nRatio = 0;
   EXPECT_FALSE(UnitRatio(one, tiny, nRatio)); // 10^128: past 63 bits
   EXPECT_FALSE(UnitRatio(tiny, one, nRatio)); // not a whole number

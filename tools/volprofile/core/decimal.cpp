@@ -191,8 +191,10 @@ TickConversion ToTicks(const Decimal &price, const Decimal &unit, bool bRound,
 Decimal CommonUnit(const Decimal &a, const Decimal &b) {
   // The one at the coarser scale, brought to the finer: its digits may reach
   // past the widest integer, so only its remainder modulo the other's
-  // mantissa is kept (gcd(x, y) = gcd(x mod y, y)), built digit power by
-  // digit power with products below 10^19 * 10^18.
+  // mantissa is kept (gcd(x, y) = gcd(x mod y, y)), with the power of ten
+  // taken modulo y by squaring: steps logarithmic in the scales' difference,
+  // which a long price makes large, and products of two remainders below
+  // 2^63, which fit.
   const bool bAFiner = a.m_nScale >= b.m_nScale;
   const Decimal &finer = bAFiner ? a : b;
   const Decimal &coarser = bAFiner ? b : a;
@@ -201,9 +203,15 @@ Decimal CommonUnit(const Decimal &a, const Decimal &b) {
   }
   const Wide y = Magnitude(finer.m_nMantissa);
   Wide x = Magnitude(coarser.m_nMantissa) % y;
-  for (int i = coarser.m_nScale; i < finer.m_nScale && x != 0; ++i) {
-    x = x * 10 % y;
+  Wide power = 1 % y;
+  Wide square = 10 % y;
+  for (int n = finer.m_nScale - coarser.m_nScale; n > 0; n >>= 1) {
+    if ((n & 1) != 0) {
+      power = power * square % y;
+    }
+    square = square * square % y;
   }
+  x = x * power % y;
   Wide gcd = y;
   while (x != 0) {
     const Wide r = gcd % x;
