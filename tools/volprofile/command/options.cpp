@@ -4,6 +4,7 @@
 #include "decimal.h"
 #include "failure.h"
 #include "message_output.h"
+#include "quoted_text.h"
 
 #include <volprofile/volprofile.h>
 
@@ -102,6 +103,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->check(CLI::Range(20, 1000));
   app.add_flag("--skip-bad", options.m_bSkipBad,
                "Skip bad rows and report how many were skipped");
+  app.add_option("--max-line-length", options.m_nMaxLineLength,
+                 "Longest CSV line read, in bytes; a longer one is bad input")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{1}, kMaxLineLengthLimit));
 }
 
 // The delimiter option as a character; 0 for none given.
@@ -117,9 +122,9 @@ std::optional<std::string> DelimiterOption(const std::string &text,
   }
   if (text.size() != 1 || text[0] == '"' || text[0] == '\n' ||
       text[0] == '\r') {
-    return fmt::format("--delimiter: \"{}\" is not a single character "
+    return fmt::format("--delimiter: {} is not a single character "
                        "(or \"tab\")",
-                       text);
+                       Quoted(text));
   }
   cDelimiter = text[0];
   return std::nullopt;
@@ -156,10 +161,16 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
   }
   if (!options.m_tickSize.empty()) {
     Decimal tick;
-    if (!ParseDecimal(options.m_tickSize, tick) || tick.m_nMantissa <= 0) {
-      return fmt::format("--tick-size: \"{}\" is not a positive decimal "
+    const DecimalText read = ReadDecimal(options.m_tickSize, tick);
+    if (read == DecimalText::kTooManyDigits) {
+      return fmt::format("--tick-size: {} is out of range: more than {} "
+                         "significant digits",
+                         Quoted(options.m_tickSize), kMaxDecimalDigits);
+    }
+    if (read != DecimalText::kRead || tick.m_nMantissa <= 0) {
+      return fmt::format("--tick-size: {} is not a positive decimal "
                          "number",
-                         options.m_tickSize);
+                         Quoted(options.m_tickSize));
     }
     build.m_tickSize = tick;
   }
@@ -178,13 +189,14 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
       {"mid", BarPrice::kMid}};
   const auto barPrice = kBarPrices.find(options.m_barPrice);
   if (barPrice == kBarPrices.end()) {
-    return fmt::format("--bar-price: \"{}\" is not close, typical or mid",
-                       options.m_barPrice);
+    return fmt::format("--bar-price: {} is not close, typical or mid",
+                       Quoted(options.m_barPrice));
   }
   build.m_barPrice = barPrice->second;
   build.m_bRound = options.m_bRound;
   build.m_bSpread = options.m_bSpread;
   build.m_bSkipBad = options.m_bSkipBad;
+  build.m_nMaxLineLength = options.m_nMaxLineLength;
   build.m_columns = options.m_columns;
   return DelimiterOption(options.m_delimiter, build.m_cDelimiter);
 }

@@ -4,6 +4,7 @@
 #include "columns.h"
 #include "profile_builder.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct Options {
   std::string m_save;
   bool m_bSkipBad = false;
   int m_nWidth = 0; // 0: the terminal's
+  std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
 };
 
 // Reads the command line into `options`. Returns the exit status when the

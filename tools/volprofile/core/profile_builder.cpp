@@ -4,6 +4,7 @@
 #include "failure.h"
 #include "input_kind.h"
 #include "line_reader.h"
+#include "quoted_text.h"
 #include "volume.h"
 #include "volume_decimals.h"
 
@@ -36,16 +37,28 @@ Decimal ProfileBuilder::Unit() const {
 std::optional<ProfileBuilder::RowError>
 ProfileBuilder::PriceField(const Field &field, const char *what,
                            Decimal &value) {
-  if (!ParseDecimal(field.m_text, value)) {
+  switch (ReadDecimal(field.m_text, value)) {
+  case DecimalText::kRead:
+    return std::nullopt;
+  case DecimalText::kTooManyDigits:
     return RowError{field.m_nColumn,
-                    fmt::format("malformed {} \"{}\"", what, field.m_text)};
+                    fmt::format("{} {} is out of range: more than {} "
+                                "significant digits",
+                                what, Quoted(field.m_text),
+                                kMaxDecimalDigits)};
+  case DecimalText::kMalformed:
+    break;
   }
-  return std::nullopt;
+  return RowError{field.m_nColumn,
+                  fmt::format("malformed {} {}", what, Quoted(field.m_text))};
 }
 
 bool ProfileBuilder::Refine(const Decimal &step) {
   if (m_options.m_tickSize) {
     return true;
+  }
+  if (step.m_nMantissa <= 0) {
+    return false;
   }
   if (!m_unit) {
     m_unit = step;
@@ -72,9 +85,9 @@ ProfileBuilder::RefineForPrice(const Field &field, const Decimal &price) {
   }
   return RowError{
       field.m_nColumn,
-      fmt::format("price \"{}\" has {} decimals, which takes the prices read "
+      fmt::format("price {} has {} decimals, which takes the prices read "
                   "so far out of range; give --tick-size",
-                  field.m_text, price.m_nScale)};
+                  Quoted(field.m_text), price.m_nScale)};
 }
 
 std::optional<ProfileBuilder::RowError>
@@ -86,16 +99,18 @@ ProfileBuilder::Convert(const Field &field, const char *what,
     return std::nullopt;
   case TickConversion::kOffGrid:
     return RowError{field.m_nColumn,
-                    fmt::format("{} \"{}\" is not a multiple of the tick size "
+                    fmt::format("{} {} is not a multiple of the tick size "
                                 "{} (use --round to round it)",
-                                what, field.m_text, FormatDecimal(Unit()))};
+                                what, Quoted(field.m_text),
+                                Printable(FormatDecimal(Unit())))};
   case TickConversion::kOutOfRange:
     break;
   }
   return RowError{field.m_nColumn,
-                  fmt::format("{} \"{}\" is out of range: more than 2^31 ticks "
+                  fmt::format("{} {} is out of range: more than 2^31 ticks "
                               "of {}",
-                              what, field.m_text, FormatDecimal(Unit()))};
+                              what, Quoted(field.m_text),
+                              Printable(FormatDecimal(Unit())))};
 }
 
 std::optional<ProfileBuilder::RowError>
@@ -106,7 +121,8 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   double dVolume = 0;
   if (const char *why = ParseVolume(volumeField.m_text, dVolume)) {
     return RowError{volumeField.m_nColumn,
-                    fmt::format("volume \"{}\" {}", volumeField.m_text, why)};
+                    fmt::format("volume {} {}", Quoted(volumeField.m_text),
+                                why)};
   }
   m_dRowVolume = dVolume;
   m_nRowDecimals = VolumeTextDecimals(volumeField.m_text);
@@ -159,15 +175,17 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   if (nHigh < nLow) {
     return RowError{highField.m_nColumn,
-                    fmt::format("high \"{}\" is below low \"{}\"",
-                                highField.m_text, lowField.m_text)};
+                    fmt::format("high {} is below low {}",
+                                Quoted(highField.m_text),
+                                Quoted(lowField.m_text))};
   }
   if (nClose < nLow || nClose > nHigh) {
     return RowError{priceField.m_nColumn,
-                    fmt::format("price \"{}\" lies outside the bar's range {} "
+                    fmt::format("price {} lies outside the bar's range {} "
                                 "to {}",
-                                priceField.m_text, lowField.m_text,
-                                highField.m_text)};
+                                Quoted(priceField.m_text),
+                                Printable(lowField.m_text),
+                                Printable(highField.m_text))};
   }
   if (m_options.m_bSpread) {
     const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
@@ -203,10 +221,24 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
 void ProfileBuilder::ReadCsv(
     std::FILE *file, const std::string &name,
     const std::function<void(std::int64_t)> &progress) {
-  LineReader reader(file);
+  LineReader reader(file,
+                    static_cast<std::size_t>(m_options.m_nMaxLineLength));
   m_sources.push_back(name);
+  // A line too long ends the reading: skipping it would mean reading a
+  // stream without line ends to its end.
+  const auto failIfTooLong = [&]() {
+    if (reader.TooLong()) {
+      throw Failure(kExitBadInput,
+                    AtLocation(name, reader.LineNumber() + 1, 0,
+                               fmt::format("line longer than {} bytes; "
+                                           "raise the limit with "
+                                           "--max-line-length",
+                                           m_options.m_nMaxLineLength)));
+    }
+  };
   std::string_view line;
   std::vector<Field> fields;
+  std::string unquoted; // the texts of fields with doubled quotes
   int nBadColumn = 0;
 
   bool bHeader = false;
@@ -222,6 +254,7 @@ void ProfileBuilder::ReadCsv(
       break;
     }
   }
+  failIfTooLong();
   if (!bHeader) {
     if (reader.Failed()) {
       throw Failure(kExitCannotOpen, fmt::format("{}: read error", name));
@@ -232,7 +265,7 @@ void ProfileBuilder::ReadCsv(
   const std::int64_t nHeaderLine = reader.LineNumber();
   const char cDelimiter =
       m_options.m_cDelimiter ? m_options.m_cDelimiter : DetectDelimiter(line);
-  if (!SplitFields(line, cDelimiter, fields, nBadColumn)) {
+  if (!SplitFields(line, cDelimiter, fields, unquoted, nBadColumn)) {
     throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
                                             "unterminated quote in header"));
   }
@@ -255,7 +288,7 @@ void ProfileBuilder::ReadCsv(
       continue;
     }
     std::optional<RowError> error;
-    if (!SplitFields(line, cDelimiter, fields, nBadColumn)) {
+    if (!SplitFields(line, cDelimiter, fields, unquoted, nBadColumn)) {
       error = RowError{nBadColumn, "malformed quoted field"};
     } else if (fields.size() < nNeeded) {
       error = RowError{static_cast<int>(line.size()) + 1,
@@ -281,6 +314,7 @@ void ProfileBuilder::ReadCsv(
       m_skippedMessages.push_back(message);
     }
   }
+  failIfTooLong();
   if (reader.Failed()) {
     throw Failure(kExitCannotOpen, fmt::format("{}: read error after line {}",
                                                name, reader.LineNumber()));
@@ -335,6 +369,14 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                   fmt::format("{}: its tick size {} takes the prices read so "
                               "far out of range; give --tick-size",
                               name, FormatDecimal(unit)));
+  }
+  if (IsWholeMultiple(unit, Unit()) &&
+      (!UnitRatio(unit, Unit(), nRatio) || nRatio > INT32_MAX)) {
+    throw Failure(kExitBadArchive,
+                  fmt::format("{}: its tick size {} is more than {} ticks of "
+                              "the tick size {}: its prices do not fit",
+                              name, Printable(FormatDecimal(unit)), INT32_MAX,
+                              Printable(FormatDecimal(Unit()))));
   }
   if (!UnitRatio(unit, Unit(), nRatio) || nRatio > INT32_MAX) {
     throw Failure(kExitBadArchive,

@@ -23,6 +23,10 @@ enum class BarPrice {
   kMid      // (high + low) / 2, to the nearest tick, a half to the lower
 };
 
+// The longest CSV line read by default, and the most it may be set to.
+constexpr std::int64_t kDefaultMaxLineLength = std::int64_t{1} << 20;
+constexpr std::int64_t kMaxLineLengthLimit = std::int64_t{1} << 30;
+
 struct BuildOptions {
   // The price unit; none: the finest decimal step among the prices read
   // (and the units of loaded profiles).
@@ -32,6 +36,9 @@ struct BuildOptions {
   bool m_bSkipBad = false;
   BarPrice m_barPrice = BarPrice::kClose;
   char m_cDelimiter = 0; // 0: detected from the header
+  // A longer line (without its end) is bad input that --skip-bad does not
+  // skip: a stream without line ends would otherwise be held whole.
+  std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
   ColumnNames m_columns;
 };
 
