@@ -119,6 +119,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
                builder.SkippedRows(), builder.SkippedRows() == 1 ? "" : "s");
   }
   profile.Finish();
+  // The saved profile keeps every tick: rows are only a way of showing it, and
+  // a grouped level's price would lie outside its range.
+  const std::string saved = options.m_save.empty()
+                                ? std::string()
+                                : SaveProfile(profile.Levels(), builder.Unit());
   if (!profile.GroupRows(options.m_nTicksPerRow)) {
     throw Failure(kExitBadInput, "--ticks-per-row: the rows' prices do not fit "
                                  "the range of prices");
@@ -129,7 +134,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   // A row is ticks-per-row ticks wide: that is the unit the outputs show.
   const Decimal unit = builder.Unit();
   if (!options.m_save.empty()) {
-    WriteFileAtomically(options.m_save, SaveProfile(profile.Levels(), unit));
+    WriteFileAtomically(options.m_save, saved);
   }
   if (options.m_nRows > 0) {
     profile.Shrink(options.m_nRows);
