@@ -1,5 +1,5 @@
 // Saved profiles under damage and from unusual files: the checksum, the
-// checks of each level, version-1 files, pipes and folders.
+// checks of each level, version-1 files, pipes, folders and --load's value.
 #include "tool_runner.h"
 
 #include <failure.h>
@@ -250,6 +250,20 @@ TEST(SavedProfile, AFolderCannotBeRead) {
   EXPECT_NE(result.err.find("volprofile: .: cannot read: Is a directory"),
             std::string::npos)
       << result.err;
+}
+
+TEST(SavedProfile, EachLoadTakesOneFile) {
+  ToolRunner tool;
+  tool.Write("a.csv", "price,volume\n1.25,3\n1.50,2\n");
+  tool.Write("b.csv", "price,volume\n1.50,4\n2.75,1\n");
+  ASSERT_EQ(tool.Run({"a.csv", "--save", "a.vpf"}).status, 0);
+  const ToolRunner::Result after =
+      tool.Run({"--load", "a.vpf", "b.csv", "--format", "csv"});
+  const ToolRunner::Result before =
+      tool.Run({"b.csv", "--load", "a.vpf", "--format", "csv"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, before.out);
 }
 
 TEST(SavedProfile, ASaveWithRowsKeepsEveryTick) {
