@@ -4,6 +4,14 @@
 // Everything a host needs: the platform facilities, the records, the array
 // template, the volume index, the session array and its analysis,
 // with the grid of equal rows the analysis reads.
+//
+// Threads: an array or an archive belongs to one thread at a time. Threads
+// may each use arrays of their own at once; one array used by two threads at
+// the same time (even one reading while the other changes it) needs the
+// host's own lock. The allocation counters are process-wide atomics that
+// count every thread's allocations; the allocation failure seam
+// (FailAllocationAfter) is for tests only: it is process-wide, and the failure
+// it arms falls on whichever thread allocates next.
 #include <volprofile/platform/char_string.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
