@@ -250,6 +250,13 @@ TEST(SavedProfile, AFolderCannotBeRead) {
   EXPECT_NE(result.err.find("volprofile: .: cannot read: Is a directory"),
             std::string::npos)
       << result.err;
+
+  // An endless stream is refused by its first bytes, not read to its end.
+  const ToolRunner::Result zeros = tool.Run({"--load", "/dev/zero"});
+  EXPECT_EQ(zeros.status, kExitBadArchive);
+  EXPECT_NE(zeros.err.find("/dev/zero: not a saved volprofile profile"),
+            std::string::npos)
+      << zeros.err;
 }
 
 TEST(SavedProfile, EachLoadTakesOneFile) {

@@ -211,6 +211,11 @@ void LoadProfile(const std::string &path, CArray<CSession, CSession &> &levels,
   std::size_t nGot = 0;
   while ((nGot = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
     bytes.append(chunk, nGot);
+    // An endless stream that is no saved profile (/dev/zero) ends here.
+    if (bytes.size() >= sizeof kMagic &&
+        std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+      break;
+    }
   }
   if (std::ferror(file.get()) != 0) {
     throw Failure(kExitCannotOpen, fmt::format("{}: cannot read: {}", path,
