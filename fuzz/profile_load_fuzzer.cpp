@@ -32,21 +32,45 @@ bool Load(std::string_view bytes, Levels &levels, Decimal &unit) {
   }
 }
 
-// Adds the levels to a fresh profile, merges it and checks that it holds one
-// level per price afterwards, when the builder takes them.
+// Adds the levels to a profile that holds `first` (a level at tick size
+// `firstUnit`, when given), merges it and checks that it holds one level per
+// price afterwards, each within its range, when the builder takes them.
 void Join(const volprofile::cli::BuildOptions &options, const Levels &levels,
-          const Decimal &unit) {
+          const Decimal &unit, const CSession *first = nullptr,
+          const Decimal &firstUnit = Decimal{1, 0}) {
   volprofile::cli::CHostProfile profile;
   volprofile::cli::ProfileBuilder builder(options, profile);
   try {
+    if (first != nullptr) {
+      Levels before;
+      CSession level = *first;
+      before.Add(level);
+      builder.AddSavedLevels(before, firstUnit, "first.vpf");
+    }
     builder.AddSavedLevels(levels, unit, "fuzz.vpf");
     profile.Finish();
   } catch (const Failure &) {
     return;
   }
-  for (int i = 1; i < profile.fnGetSize(); ++i) {
-    VP_FUZZ_CHECK(profile.fnGetSession(i - 1).m_nPrice <
-                  profile.fnGetSession(i).m_nPrice);
+  for (int i = 0; i < profile.fnGetSize(); ++i) {
+    const CSession &level = profile.fnGetSession(i);
+    VP_FUZZ_CHECK(level.m_nLow <= level.m_nPrice &&
+                  level.m_nPrice <= level.m_nHigh);
+    VP_FUZZ_CHECK(i == 0 ||
+                  profile.fnGetSession(i - 1).m_nPrice < level.m_nPrice);
+  }
+  // A level read first keeps its price: its ticks are only made finer.
+  if (first != nullptr) {
+    std::int64_t nRatio = 0;
+    const Decimal finalUnit = builder.Unit();
+    VP_FUZZ_CHECK(volprofile::cli::UnitRatio(firstUnit, finalUnit, nRatio));
+    bool bFound = false;
+    for (int i = 0; i < profile.fnGetSize(); ++i) {
+      bFound = bFound ||
+               static_cast<std::int64_t>(profile.fnGetSession(i).m_nPrice) ==
+                   first->m_nPrice * nRatio;
+    }
+    VP_FUZZ_CHECK(bFound);
   }
 }
 
@@ -88,6 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
       volprofile::cli::BuildOptions ticked;
       ticked.m_tickSize = Decimal{1, 2};
       Join(ticked, levels, unit);
+      // After levels read at other tick sizes, one near the largest price
+      // and one small, which a finer unit must rescale or refuse.
+      const CSession large(2000000000, 2000000000, 2000000000, 1.0);
+      const CSession small(3, 4, 3, 2.0);
+      Join(volprofile::cli::BuildOptions{}, levels, unit, &large);
+      Join(volprofile::cli::BuildOptions{}, levels, unit, &small,
+           Decimal{5, 1});
     }
   }
   VP_FUZZ_CHECK(volprofile::GetAllocationCounters().liveBlocks == liveBlocks);

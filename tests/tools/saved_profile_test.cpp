@@ -215,6 +215,21 @@ TEST(SavedProfile, Version1FilesStillLoad) {
   EXPECT_EQ(fromV1.out, fromCsv.out);
 }
 
+TEST(SavedProfile, AFineTickSizeThatTakesThePricesReadOutOfRangeIsRefused) {
+  // The rescaling factor, 10^15, times the price read overflows 64 bits.
+  ToolRunner tool;
+  tool.Write("fine.csv", "price,volume\n0.000000000000001,1\n");
+  tool.Write("big.csv", "price,volume\n206216152,7\n");
+  ASSERT_EQ(tool.Run({"fine.csv", "--save", "fine.vpf"}).status, 0);
+  const ToolRunner::Result result = tool.Run({"big.csv", "--load", "fine.vpf"});
+  EXPECT_EQ(result.status, kExitBadArchive) << result.out;
+  EXPECT_NE(result.err.find("volprofile: fine.vpf: its tick size "
+                            "0.000000000000001 takes the prices read so far "
+                            "out of range; give --tick-size"),
+            std::string::npos)
+      << result.err;
+}
+
 TEST(SavedProfile, LoadsFromAPipe) {
   const std::string saved = Saved(SampleLevels());
   int fds[2];

@@ -51,7 +51,9 @@ bool CHostProfile::Scale(std::int64_t nFactor) {
   for (int i = 0; i < n; ++i) {
     const CSession &level = pLevels[i];
     for (int nPrice : {level.m_nPrice, level.m_nHigh, level.m_nLow}) {
-      if (!FitsPrice(nPrice * nFactor)) {
+      std::int64_t nScaled = 0;
+      if (__builtin_mul_overflow(nPrice, nFactor, &nScaled) ||
+          !FitsPrice(nScaled)) {
         return false;
       }
     }
