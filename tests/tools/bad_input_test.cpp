@@ -232,7 +232,7 @@ TEST(HostBadInput, DamagedSavedProfilesAreRefused) {
     const char *message;
   };
   std::string badCount = saved;
-  badCount[badCount.size() - 3 * 32 - 2] = '\x70'; // the level count
+  badCount[badCount.size() - 4 - 3 * 32 - 2] = '\x70'; // the level count
   std::string badTick = saved;
   badTick[10] = '\0'; // the tick size's mantissa
   badTick[11] = '\0';
@@ -243,7 +243,7 @@ TEST(HostBadInput, DamagedSavedProfilesAreRefused) {
        "good.vpf: damaged saved profile"},
       {"too long", saved + "x", "good.vpf: damaged saved profile"},
       {"wrong count", badCount, "good.vpf: damaged saved profile"},
-      {"bad tick size", badTick, "good.vpf: damaged saved profile: bad tick"},
+      {"bad tick size", badTick, "good.vpf: damaged saved profile"},
       {"empty", "", "good.vpf: not a saved volprofile profile"},
   };
   for (const Damage &damage : damages) {

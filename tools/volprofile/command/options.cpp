@@ -38,8 +38,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "CSV files of ticks (price, volume) or bars (price or close, "
                  "high, low, volume); - reads standard input. Several files "
                  "make one composite profile.");
+  // One file per --load, so that a CSV file after it stays an input.
   app.add_option("--load", options.m_loads,
-                 "Add a profile saved with --save (repeatable)");
+                 "Add a profile saved with --save (repeatable)")
+      ->allow_extra_args(false);
   app.add_option("--save", options.m_save,
                  "Save the merged profile (before its rows are laid out) for "
                  "--load");
