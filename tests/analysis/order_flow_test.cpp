@@ -17,10 +17,10 @@
 #include <vector>
 
 using volprofile::BuildRowGrid;
+using volprofile::CImbalanceRule;
 using volprofile::COrderFlowGrid;
 using volprofile::COrderFlowRow;
 using volprofile::COrderFlowSummary;
-using volprofile::CImbalanceRule;
 using volprofile::CRowImbalance;
 using volprofile::FindRowImbalance;
 using volprofile::ImbalanceComparison;
@@ -107,7 +107,8 @@ TEST(OrderFlowGrid, TotalsAreThePlainGridAndSidesTheirOwnSums) {
     for (const int ticksPerRow : {1, 3, 10}) {
       SCOPED_TRACE(std::string(whole ? "whole" : "fractional") +
                    " volumes, rows of " + std::to_string(ticksPerRow));
-      const std::vector<Trade> trades = RandomTrades(7u + ticksPerRow, 2000, whole);
+      const std::vector<Trade> trades =
+          RandomTrades(7u + ticksPerRow, 2000, whole);
       Profiles profiles(trades);
       COrderFlowGrid grid;
       profiles.Build(grid, ticksPerRow);
@@ -165,8 +166,10 @@ TEST(OrderFlowGrid, LaysSidesOnTheTotalsRowsEmptyRowsAndSidesIncluded) {
     int low, high;
     double total, buying, selling, unknown;
   };
-  const Want want[] = {{-10, -6, 5, 4, 0, 1}, {-5, -1, 0, 0, 0, 0},
-                       {0, 4, 8, 2, 0, 6},    {5, 9, 0, 0, 0, 0},
+  const Want want[] = {{-10, -6, 5, 4, 0, 1},
+                       {-5, -1, 0, 0, 0, 0},
+                       {0, 4, 8, 2, 0, 6},
+                       {5, 9, 0, 0, 0, 0},
                        {10, 14, 5, 5, 0, 0}};
   ASSERT_EQ(grid.GetRowCount(), 5);
   for (int i = 0; i < 5; ++i) {
@@ -270,12 +273,10 @@ TEST(OrderFlowGrid, RefusesSidesThatDoNotFitTheTotalGridUnchanged) {
   // More rows than allowed, and the grid's own arrays as inputs.
   EXPECT_TRUE(Raises<CInvalidArgException>(
       [&] { grid.Build(*total, none, none, none, 1, 9); }));
-  EXPECT_TRUE(Raises<CInvalidArgException>([&] {
-    grid.Build(grid.GetTotalGrid(), none, none, none, 5);
-  }));
-  EXPECT_TRUE(Raises<CInvalidArgException>([&] {
-    grid.Build(*total, grid.GetBuyingGrid(), none, none, 5);
-  }));
+  EXPECT_TRUE(Raises<CInvalidArgException>(
+      [&] { grid.Build(grid.GetTotalGrid(), none, none, none, 5); }));
+  EXPECT_TRUE(Raises<CInvalidArgException>(
+      [&] { grid.Build(*total, grid.GetBuyingGrid(), none, none, 5); }));
   EXPECT_EQ(grid.GetRow(0).m_dBuying, 5);
 
   // The same profile may be given for several sides: it is only read.
@@ -400,16 +401,16 @@ TEST(RowImbalance, RefusesBadRulesAndRows) {
   for (const double ratio : {1.0, 0.5, -3.0, nan, inf}) {
     CImbalanceRule rule;
     rule.m_dRatio = ratio;
-    EXPECT_TRUE(Raises<CInvalidArgException>(
-        [&] { FindRowImbalance(*grid, 0, rule); }))
-        << ratio;
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] {
+      FindRowImbalance(*grid, 0, rule);
+    })) << ratio;
   }
   for (const double least : {-1.0, nan, inf}) {
     CImbalanceRule rule;
     rule.m_dMinVolume = least;
-    EXPECT_TRUE(Raises<CInvalidArgException>(
-        [&] { FindRowImbalance(*grid, 0, rule); }))
-        << least;
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] {
+      FindRowImbalance(*grid, 0, rule);
+    })) << least;
   }
   EXPECT_TRUE(Raises<CInvalidArgException>(
       [&] { FindRowImbalance(*grid, 2, CImbalanceRule()); }));

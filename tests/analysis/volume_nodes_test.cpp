@@ -103,12 +103,18 @@ TEST(VolumeNodes, MatchesHandWorkedProfiles) {
       // tail of 30 is higher than the trough of 20). A threshold of exactly
       // 20 keeps it, 25 does not.
       {"prominence, 10%", {10, 100, 20, 50, 30}, Rule(1, 10), "H1 L2 H3"},
-      {"prominence at the threshold", {10, 100, 20, 50, 30}, Rule(1, 20),
+      {"prominence at the threshold",
+       {10, 100, 20, 50, 30},
+       Rule(1, 20),
        "H1 L2 H3"},
-      {"prominence below the threshold", {10, 100, 20, 50, 30}, Rule(1, 25),
+      {"prominence below the threshold",
+       {10, 100, 20, 50, 30},
+       Rule(1, 25),
        "H1 L2"},
       {"all of the point of control", {0, 10, 0}, Rule(1, 100), "H1"},
-      {"empty rows part two peaks", {0, 8, 0, 0, 6, 1}, Rule(1, 10),
+      {"empty rows part two peaks",
+       {0, 8, 0, 0, 6, 1},
+       Rule(1, 10),
        "H1 L2[2-3] H4"},
   };
   for (const Case &c : cases) {
@@ -227,19 +233,19 @@ TEST(VolumeNodes, AgreesWithAPlainWalkOnRandomProfiles) {
 TEST(VolumeNodes, RefusesBadRulesAndProfilesThatAreNoGrid) {
   auto grid = MakeProfileFrom(0, {1, 3, 1});
   for (const int rows : {0, 2, -1, 100, volprofile::kMaxSmoothingRows + 2}) {
-    EXPECT_TRUE(Raises<CInvalidArgException>(
-        [&] { FindVolumeNodes(*grid, 1, Rule(rows, 10)); }))
-        << rows;
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] {
+      FindVolumeNodes(*grid, 1, Rule(rows, 10));
+    })) << rows;
   }
   // The widest window is taken; over three rows it makes them all equal.
-  EXPECT_TRUE(
-      FindVolumeNodes(*grid, 1, Rule(volprofile::kMaxSmoothingRows, 0)).empty());
+  EXPECT_TRUE(FindVolumeNodes(*grid, 1, Rule(volprofile::kMaxSmoothingRows, 0))
+                  .empty());
   EXPECT_EQ(Describe(FindVolumeNodes(*grid, 1, Rule(1, 0))), "H1");
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const double percent : {-1.0, 100.5, nan}) {
-    EXPECT_TRUE(Raises<CInvalidArgException>(
-        [&] { FindVolumeNodes(*grid, 1, Rule(3, percent)); }))
-        << percent;
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] {
+      FindVolumeNodes(*grid, 1, Rule(3, percent));
+    })) << percent;
   }
   const struct {
     const char *name;
@@ -256,8 +262,8 @@ TEST(VolumeNodes, RefusesBadRulesAndProfilesThatAreNoGrid) {
   };
   for (const auto &c : bad) {
     auto profile = MakeProfile(c.levels);
-    EXPECT_TRUE(Raises<CInvalidArgException>(
-        [&] { FindVolumeNodes(*profile, c.ticksPerRow); }))
-        << c.name;
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] {
+      FindVolumeNodes(*profile, c.ticksPerRow);
+    })) << c.name;
   }
 }

@@ -206,9 +206,9 @@ TEST(SideClassifier, TickRuleOnAHandMadeSequenceWithAReset) {
   } steps[] = {
       {"100", "unknown"},   // the first trade: nothing before it
       {"100.0", "unknown"}, // a zero tick with no side before it
-      {"100.25", "buy"},    {"100.25", "buy"}, {"100.25", "buy"},
-      {"100", "sell"},      {"100", "sell"},   {"99.75", "sell"},
-      {"100", "buy"},       {nullptr, ""},     // a new file or session
+      {"100.25", "buy"},    {"100.25", "buy"},  {"100.25", "buy"},
+      {"100", "sell"},      {"100", "sell"},    {"99.75", "sell"},
+      {"100", "buy"},       {nullptr, ""}, // a new file or session
       {"100", "unknown"},   {"100", "unknown"}, {"99.5", "sell"},
       {"99.5", "sell"},     {"99.75", "buy"},
   };
@@ -231,7 +231,7 @@ TEST(SideClassifier, ClassifiesBarsByCloseAgainstOpen) {
     const char *close;
     const char *side;
   } cases[] = {
-      {"100", "101", "buy"},       {"101", "100", "sell"},
+      {"100", "101", "buy"},        {"101", "100", "sell"},
       {"100", "100.00", "unknown"}, {"-2.5", "-2.25", "buy"},
       {"0.01", "0.009", "sell"},
   };

@@ -34,9 +34,8 @@ bool ForEachSideRow(CSessionArray &side, std::int64_t nFirstRow, int nRows,
   for (int nRow = 0; nRow < nRows; ++nRow) {
     const std::int64_t nStart = nFirstRow + nRow * nHeight;
     double dVolume = 0.0;
-    while (i < n &&
-           internal::RowStart(side.fnGetSession(i).m_nPrice, nHeight) ==
-               nStart) {
+    while (i < n && internal::RowStart(side.fnGetSession(i).m_nPrice,
+                                       nHeight) == nStart) {
       dVolume += side.fnGetSession(i).m_dVolume;
       ++i;
     }
@@ -48,8 +47,8 @@ bool ForEachSideRow(CSessionArray &side, std::int64_t nFirstRow, int nRows,
 void CheckSide(CSessionArray &side, std::int64_t nFirstRow, int nRows,
                std::int64_t nHeight) {
   CheckSideLevels(side);
-  const bool bAllInside = ForEachSideRow(
-      side, nFirstRow, nRows, nHeight, [](int, double dVolume) {
+  const bool bAllInside =
+      ForEachSideRow(side, nFirstRow, nRows, nHeight, [](int, double dVolume) {
         if (!std::isfinite(dVolume)) {
           AfxThrowInvalidArgException();
         }
@@ -223,12 +222,10 @@ CRowImbalance FindRowImbalance(COrderFlowGrid &grid, int nRow,
     return imbalance;
   }
   if (nRow > 0) {
-    imbalance.m_bBuying =
-        Outweighs(dBuying, Volume(selling, nRow - 1), rule);
+    imbalance.m_bBuying = Outweighs(dBuying, Volume(selling, nRow - 1), rule);
   }
   if (nRow + 1 < grid.GetRowCount()) {
-    imbalance.m_bSelling =
-        Outweighs(dSelling, Volume(buying, nRow + 1), rule);
+    imbalance.m_bSelling = Outweighs(dSelling, Volume(buying, nRow + 1), rule);
   }
   return imbalance;
 }

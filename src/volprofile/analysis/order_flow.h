@@ -20,11 +20,11 @@ struct VOLPROFILE_EXPORT COrderFlowRow {
 
 // The order flow of a whole grid.
 struct VOLPROFILE_EXPORT COrderFlowSummary {
-  double m_dTotal = 0.0;   // the sum of the rows' totals
-  double m_dBuying = 0.0;  // the sum of the rows' buying volume
-  double m_dSelling = 0.0; // the sum of the rows' selling volume
-  double m_dUnknown = 0.0; // the sum of the rows' unknown volume
-  double m_dDelta = 0.0;   // m_dBuying - m_dSelling
+  double m_dTotal = 0.0;        // the sum of the rows' totals
+  double m_dBuying = 0.0;       // the sum of the rows' buying volume
+  double m_dSelling = 0.0;      // the sum of the rows' selling volume
+  double m_dUnknown = 0.0;      // the sum of the rows' unknown volume
+  double m_dDelta = 0.0;        // m_dBuying - m_dSelling
   int m_nLargestDeltaRow = -1;  // position of the row of largest delta
   int m_nSmallestDeltaRow = -1; // position of the row of smallest delta
 };
@@ -144,8 +144,9 @@ struct VOLPROFILE_EXPORT CRowImbalance {
 // Raises the invalid-argument exception when nRow is not a row of the grid,
 // the ratio is not finite or not above 1, or the least volume is negative or
 // not finite.
-VOLPROFILE_EXPORT CRowImbalance FindRowImbalance(
-    COrderFlowGrid &grid, int nRow, const CImbalanceRule &rule = CImbalanceRule());
+VOLPROFILE_EXPORT CRowImbalance
+FindRowImbalance(COrderFlowGrid &grid, int nRow,
+                 const CImbalanceRule &rule = CImbalanceRule());
 
 } // namespace volprofile
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <utility>
 
 namespace volprofile {
 
@@ -38,21 +37,26 @@ std::vector<double> Smooth(CSessionArray &grid, int nWidth) {
 // each holding the lowest value between it and the row beneath it on the
 // stack: a row pops every row not above it and takes in their lows, so the
 // row left on top is the nearest higher one.
-std::vector<double> Cols(const std::vector<double> &values,
-                         bool bLeftToRight) {
+std::vector<double> Cols(const std::vector<double> &values, bool bLeftToRight) {
   const int n = static_cast<int>(values.size());
   std::vector<double> cols(values.size());
-  std::vector<std::pair<double, double>> stack; // (value, low since below)
+  // A type of this file, not std::pair: the library's hidden visibility
+  // does not reach instantiations over the standard library's types alone.
+  struct Entry {
+    double m_dValue;
+    double m_dLow; // the lowest value since the entry beneath
+  };
+  std::vector<Entry> stack;
   stack.reserve(values.size());
   for (int k = 0; k < n; ++k) {
     const auto i = static_cast<std::size_t>(bLeftToRight ? k : n - 1 - k);
     const double dValue = values[i];
     double dLow = dValue;
-    while (!stack.empty() && stack.back().first <= dValue) {
-      dLow = std::min(dLow, stack.back().second);
+    while (!stack.empty() && stack.back().m_dValue <= dValue) {
+      dLow = std::min(dLow, stack.back().m_dLow);
       stack.pop_back();
     }
-    stack.emplace_back(dValue, dLow);
+    stack.push_back({dValue, dLow});
     cols[i] = dLow;
   }
   return cols;
@@ -77,7 +81,8 @@ std::vector<Stretch> ProminentPeaks(const std::vector<double> &values,
   while (nFirst < n) {
     int nLast = nFirst;
     const double dHeight = values[static_cast<std::size_t>(nFirst)];
-    while (nLast + 1 < n && values[static_cast<std::size_t>(nLast + 1)] == dHeight) {
+    while (nLast + 1 < n &&
+           values[static_cast<std::size_t>(nLast + 1)] == dHeight) {
       ++nLast;
     }
     if (nFirst > 0 && nLast + 1 < n &&
@@ -139,13 +144,15 @@ std::vector<CVolumeNode> FindNodes(CSessionArray &grid,
   std::size_t p = 0;
   std::size_t t = 0;
   while (p < peaks.size() || t < troughs.size()) {
-    const bool bPeak = t == troughs.size() ||
-                       (p < peaks.size() &&
-                        peaks[p].m_nFirst < troughs[t].m_nFirst);
+    const bool bPeak =
+        t == troughs.size() ||
+        (p < peaks.size() && peaks[p].m_nFirst < troughs[t].m_nFirst);
     if (bPeak) {
-      nodes.push_back(MakeNode(grid, smoothed, VolumeNodeKind::kHigh, peaks[p++]));
+      nodes.push_back(
+          MakeNode(grid, smoothed, VolumeNodeKind::kHigh, peaks[p++]));
     } else {
-      nodes.push_back(MakeNode(grid, smoothed, VolumeNodeKind::kLow, troughs[t++]));
+      nodes.push_back(
+          MakeNode(grid, smoothed, VolumeNodeKind::kLow, troughs[t++]));
     }
   }
   return nodes;

@@ -35,13 +35,13 @@ enum class VolumeNodeKind {
 // export every std::vector member the library instantiates for it.
 struct CVolumeNode {
   VolumeNodeKind m_kind = VolumeNodeKind::kHigh;
-  int m_nRow = -1;         // position of the node's row in the grid
-  int m_nFirstRow = -1;    // the first row of the node's flat top or bottom
-  int m_nLastRow = -1;     // its last row (m_nFirstRow for a single row)
-  int m_nLow = 0;          // low edge of the node's row, in ticks
-  int m_nHigh = 0;         // high edge of the node's row, in ticks
-  double m_dVolume = 0.0;  // the row's volume in the grid
-  double m_dSmoothed = 0.0; // the row's smoothed volume
+  int m_nRow = -1;            // position of the node's row in the grid
+  int m_nFirstRow = -1;       // the first row of the node's flat top or bottom
+  int m_nLastRow = -1;        // its last row (m_nFirstRow for a single row)
+  int m_nLow = 0;             // low edge of the node's row, in ticks
+  int m_nHigh = 0;            // high edge of the node's row, in ticks
+  double m_dVolume = 0.0;     // the row's volume in the grid
+  double m_dSmoothed = 0.0;   // the row's smoothed volume
   double m_dProminence = 0.0; // how far it stands out, smoothed
 };
 

@@ -38,8 +38,7 @@ int CompareDecimals(const Decimal &a, const Decimal &b) {
     return CompareShifted(a.m_nMantissa, b.m_nScale - a.m_nScale,
                           b.m_nMantissa);
   }
-  return -CompareShifted(b.m_nMantissa, a.m_nScale - b.m_nScale,
-                         a.m_nMantissa);
+  return -CompareShifted(b.m_nMantissa, a.m_nScale - b.m_nScale, a.m_nMantissa);
 }
 
 TradeSide TickRule::Classify(const Decimal &price) {

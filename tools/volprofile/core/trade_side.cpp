@@ -14,17 +14,19 @@ namespace {
 
 bool EqualIgnoringCase(std::string_view text, std::string_view lower) {
   return text.size() == lower.size() &&
-         std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
+         std::equal(text.begin(), text.end(), lower.begin(),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == b;
+                    });
 }
 
 template <std::size_t N>
 const SideSpelling *FindSpelling(const SideSpelling (&table)[N],
                                  std::string_view text) {
-  const auto it = std::find_if(
-      std::begin(table), std::end(table),
-      [text](const SideSpelling &s) { return EqualIgnoringCase(text, s.m_text); });
+  const auto it = std::find_if(std::begin(table), std::end(table),
+                               [text](const SideSpelling &s) {
+                                 return EqualIgnoringCase(text, s.m_text);
+                               });
   return it == std::end(table) ? nullptr : it;
 }
 
@@ -42,7 +44,8 @@ std::optional<SideColumnKind> SideColumnKindOf(std::string_view header) {
 const char *ParseTradeSide(std::string_view text, SideColumnKind kind,
                            TradeSide &side) {
   if (kind == SideColumnKind::kBuyerMaker) {
-    if (const SideSpelling *spelling = FindSpelling(kBuyerMakerSpellings, text)) {
+    if (const SideSpelling *spelling =
+            FindSpelling(kBuyerMakerSpellings, text)) {
       side = spelling->m_side;
       return nullptr;
     }
@@ -76,7 +79,7 @@ const char *ParseSignedSize(std::string_view text, double &dVolume,
     return why;
   }
   dVolume = dSize;
-  side = dSize == 0 ? TradeSide::kUnknown
+  side = dSize == 0  ? TradeSide::kUnknown
          : bNegative ? TradeSide::kSell
                      : TradeSide::kBuy;
   return nullptr;

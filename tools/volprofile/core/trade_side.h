@@ -52,19 +52,19 @@ struct SideSpelling {
 // neither side. "true" and "false" are not here: in a side column they do
 // not say which side they mean.
 inline constexpr SideSpelling kSideSpellings[] = {
-    {"b", TradeSide::kBuy},      {"s", TradeSide::kSell},
-    {"buy", TradeSide::kBuy},    {"sell", TradeSide::kSell},
-    {"ask", TradeSide::kBuy},    {"bid", TradeSide::kSell},
-    {"1", TradeSide::kBuy},      {"-1", TradeSide::kSell},
-    {"n", TradeSide::kUnknown},  {"", TradeSide::kUnknown},
+    {"b", TradeSide::kBuy},     {"s", TradeSide::kSell},
+    {"buy", TradeSide::kBuy},   {"sell", TradeSide::kSell},
+    {"ask", TradeSide::kBuy},   {"bid", TradeSide::kSell},
+    {"1", TradeSide::kBuy},     {"-1", TradeSide::kSell},
+    {"n", TradeSide::kUnknown}, {"", TradeSide::kUnknown},
 };
 
 // The spellings of a buyer-maker flag: the buyer's order rested, so the
 // seller was the aggressor (a sell), or it did not (a buy).
 inline constexpr SideSpelling kBuyerMakerSpellings[] = {
-    {"true", TradeSide::kSell},  {"false", TradeSide::kBuy},
-    {"1", TradeSide::kSell},     {"0", TradeSide::kBuy},
-    {"n", TradeSide::kUnknown},  {"", TradeSide::kUnknown},
+    {"true", TradeSide::kSell}, {"false", TradeSide::kBuy},
+    {"1", TradeSide::kSell},    {"0", TradeSide::kBuy},
+    {"n", TradeSide::kUnknown}, {"", TradeSide::kUnknown},
 };
 
 // Reads a side field of a column of the given kind, by its table, without
