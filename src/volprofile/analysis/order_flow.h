@@ -39,9 +39,10 @@ struct VOLPROFILE_EXPORT COrderFlowSummary {
 // total's grid with the same prices and edges, each row holding the sum of
 // that side's levels in the row (added in ascending price order). The sides
 // are never derived from the total, nor the total from the sides: with
-// volumes that are integers below 2^53 the sums are exact and buying +
+// whole volumes whose sums stay below 2^53 every sum is exact and buying +
 // selling + unknown equals the total in every row; with fractional volumes
-// the two may differ by the rounding of sums taken in different orders.
+// the two may differ in the last bits, the sums being taken in different
+// orders.
 // The grid does not check that the sides add up to the total; it is the
 // host's part to add every trade to the plain profile and to one side.
 //
