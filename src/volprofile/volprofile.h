@@ -3,7 +3,8 @@
 
 // Everything a host needs: the platform facilities, the records, the array
 // template, the volume index, the session array, the level accumulator
-// and the analysis, with the grid of equal rows the analysis reads.
+// and the analysis, with the grid of equal rows the analysis reads and the
+// TPO profiles laid out on it.
 #include <volprofile/platform/char_string.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>
@@ -21,5 +22,9 @@
 #include <volprofile/analysis/row_grid.h>
 #include <volprofile/analysis/row_height.h>
 #include <volprofile/analysis/grid_value_area.h>
+#include <volprofile/analysis/tpo_letters.h>
+#include <volprofile/analysis/tpo_periods.h>
+#include <volprofile/analysis/tpo_profile.h>
+#include <volprofile/analysis/tpo_session.h>
 
 #endif // VOLPROFILE_VOLPROFILE_H
