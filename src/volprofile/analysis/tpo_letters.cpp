@@ -12,9 +12,7 @@ std::string TpoLetter(int nPeriod) {
     AfxThrowInvalidArgException();
   }
   std::string token;
-  internal::GuardAllocation([&] {
-    internal::AppendTpoLetter(token, nPeriod);
-  });
+  internal::GuardAllocation([&] { internal::AppendTpoLetter(token, nPeriod); });
   return token;
 }
 

@@ -14,7 +14,8 @@ namespace volprofile {
 
 namespace {
 
-constexpr std::int64_t kLatestInstant = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kLatestInstant =
+    std::numeric_limits<std::int64_t>::max();
 
 // A length in nanoseconds as the units that make it up, largest first
 // ("1h30m", "30m", "1s500ms", "0s"), so that a reason names the lengths as a
@@ -24,9 +25,12 @@ std::string DurationText(std::uint64_t nNanos) {
     const char *name;
     std::uint64_t nanos;
   };
-  static const Unit kUnits[] = {{"d", 86400000000000ULL}, {"h", 3600000000000ULL},
-                                {"m", 60000000000ULL},    {"s", 1000000000ULL},
-                                {"ms", 1000000ULL},       {"us", 1000ULL},
+  static const Unit kUnits[] = {{"d", 86400000000000ULL},
+                                {"h", 3600000000000ULL},
+                                {"m", 60000000000ULL},
+                                {"s", 1000000000ULL},
+                                {"ms", 1000000ULL},
+                                {"us", 1000ULL},
                                 {"ns", 1ULL}};
   if (nNanos == 0) {
     return "0s";
@@ -69,24 +73,25 @@ void Widen(std::vector<CTpoPeriod> &periods, int nIndex, int nHigh, int nLow) {
   // Inputs in time order touch the last period or open a new one behind it;
   // only a file out of order pays for the search and the insertion.
   if (periods.empty() || periods.back().m_nIndex < nIndex) {
-    internal::GuardAllocation(
-        [&] { periods.push_back(CTpoPeriod{nIndex, nHigh, nLow}); });
+    internal::GuardAllocation([&] {
+      periods.push_back(CTpoPeriod{nIndex, nHigh, nLow});
+    });
     return;
   }
   auto it = periods.end() - 1;
   if (it->m_nIndex != nIndex) {
-    it = std::lower_bound(periods.begin(), periods.end(), nIndex,
-                          [](const CTpoPeriod &period, int n) {
-                            return period.m_nIndex < n;
-                          });
+    it = std::lower_bound(
+        periods.begin(), periods.end(), nIndex,
+        [](const CTpoPeriod &period, int n) { return period.m_nIndex < n; });
   }
   if (it->m_nIndex == nIndex) {
     it->m_nHigh = std::max(it->m_nHigh, nHigh);
     it->m_nLow = std::min(it->m_nLow, nLow);
     return;
   }
-  internal::GuardAllocation(
-      [&] { periods.insert(it, CTpoPeriod{nIndex, nHigh, nLow}); });
+  internal::GuardAllocation([&] {
+    periods.insert(it, CTpoPeriod{nIndex, nHigh, nLow});
+  });
 }
 
 } // namespace
@@ -157,7 +162,8 @@ std::int64_t CTpoPeriodBuilder::GetPeriodStart(int nPeriod) const {
     return kLatestInstant;
   }
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(m_nSessionStart) +
-                                   static_cast<std::uint64_t>(nPeriod) * nLength);
+                                   static_cast<std::uint64_t>(nPeriod) *
+                                       nLength);
 }
 
 std::int64_t CTpoPeriodBuilder::GetPeriodEnd(int nPeriod) const {

@@ -20,8 +20,8 @@ int TpoRows::RowOf(std::int64_t nPrice) const {
       (internal::RowStart(nPrice, m_nHeight) - m_nFirstRow) / m_nHeight);
 }
 
-TpoRows CheckedTpoRows(const std::vector<CTpoPeriod> &periods,
-                       int nTicksPerRow, int nMaxRows) {
+TpoRows CheckedTpoRows(const std::vector<CTpoPeriod> &periods, int nTicksPerRow,
+                       int nMaxRows) {
   if (nTicksPerRow < 1 || nMaxRows < 1 || nMaxRows > kMaxGridRows ||
       periods.empty()) {
     AfxThrowInvalidArgException();
@@ -40,14 +40,16 @@ TpoRows CheckedTpoRows(const std::vector<CTpoPeriod> &periods,
     rows.m_nHigh = std::max(rows.m_nHigh, period.m_nHigh);
   }
   rows.m_nFirstRow = internal::RowStart(rows.m_nLow, rows.m_nHeight);
-  const std::int64_t nLastRow = internal::RowStart(rows.m_nHigh, rows.m_nHeight);
+  const std::int64_t nLastRow =
+      internal::RowStart(rows.m_nHigh, rows.m_nHeight);
   if (rows.m_nFirstRow < kLowestPrice ||
       nLastRow + rows.m_nHeight - 1 > kHighestPrice) {
     AfxThrowInvalidArgException();
   }
   // Counted from the span alone, before a single row is visited: a period
   // from 0 to 2^31 - 1 in rows of one tick fails at once.
-  const std::int64_t nCount = (nLastRow - rows.m_nFirstRow) / rows.m_nHeight + 1;
+  const std::int64_t nCount =
+      (nLastRow - rows.m_nFirstRow) / rows.m_nHeight + 1;
   if (nCount > nMaxRows) {
     AfxThrowInvalidArgException();
   }

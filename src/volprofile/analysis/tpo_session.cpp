@@ -54,8 +54,7 @@ CTpoRowRun MakeRun(const internal::TpoRows &rows, int nFirst, int nLast) {
   run.m_nFirstRow = nFirst;
   run.m_nLastRow = nLast;
   run.m_nLowEdge = static_cast<int>(rows.RowStart(nFirst));
-  run.m_nHighEdge =
-      static_cast<int>(rows.RowStart(nLast) + rows.m_nHeight - 1);
+  run.m_nHighEdge = static_cast<int>(rows.RowStart(nLast) + rows.m_nHeight - 1);
   return run;
 }
 

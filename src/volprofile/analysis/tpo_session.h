@@ -119,10 +119,10 @@ struct VOLPROFILE_EXPORT CTpoSession {
 // below 1, or the open or close lies outside its period's range. Raises the
 // memory exception (CMemoryException*) when memory cannot be had. grid is
 // then empty or as it was.
-VOLPROFILE_EXPORT CTpoSession AnalyzeTpoSession(
-    const std::vector<CTpoPeriod> &periods, int nOpen, int nClose,
-    const CTpoOptions &options, CSessionArray &grid,
-    int nMaxRows = kMaxGridRows);
+VOLPROFILE_EXPORT CTpoSession
+AnalyzeTpoSession(const std::vector<CTpoPeriod> &periods, int nOpen, int nClose,
+                  const CTpoOptions &options, CSessionArray &grid,
+                  int nMaxRows = kMaxGridRows);
 
 } // namespace volprofile
 

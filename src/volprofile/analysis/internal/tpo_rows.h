@@ -28,8 +28,8 @@ struct TpoRows {
 
 // Checks the periods and the row height as BuildTpoProfile does and gives
 // their rows. Raises the invalid-argument exception when they are refused.
-TpoRows CheckedTpoRows(const std::vector<CTpoPeriod> &periods,
-                       int nTicksPerRow, int nMaxRows);
+TpoRows CheckedTpoRows(const std::vector<CTpoPeriod> &periods, int nTicksPerRow,
+                       int nMaxRows);
 
 } // namespace internal
 } // namespace volprofile
