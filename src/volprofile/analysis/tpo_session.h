@@ -73,10 +73,10 @@ struct VOLPROFILE_EXPORT CTpoRowRun {
 //   too little to tell a tail from the last tick of a move; it is neither a
 //   tail nor a single print, and the high is not poor either.
 // - The same at the lowest row gives the buying tail.
-// - Every other run is single prints: runs inside the range, with a row of
-//   two counts or more above and below them, where one period crossed prices
-//   that no other traded, and a run that fills the whole range (no row was
-//   traded twice, so there is no body to tell a tail from).
+// - Every other run is single prints: the runs that reach neither end of the
+//   range, where one period crossed prices that no other traded, and a run
+//   that fills the whole range (no row was traded twice, so there is no body
+//   to tell a tail from).
 // - A high is poor (m_bPoorHigh) when its row has two counts or more: two
 //   periods or more traded at the top with no excess beyond it, so the
 //   auction did not end there with a rejection. The same at the low. With
