@@ -4,7 +4,7 @@
 // Everything a host needs: the platform facilities, the records, the array
 // template, the volume index, the session array, the level accumulator
 // and the analysis, with the grid of equal rows the analysis reads, order
-// flow on it and the volume nodes.
+// flow on it, the volume nodes and the TPO profiles laid out on it.
 //
 // Threads: an array, an accumulator or an archive belongs to one thread at a
 // time. Threads may each use objects of their own at once; one object used by
@@ -30,5 +30,9 @@
 #include <volprofile/analysis/grid_value_area.h>
 #include <volprofile/analysis/order_flow.h>
 #include <volprofile/analysis/volume_nodes.h>
+#include <volprofile/analysis/tpo_letters.h>
+#include <volprofile/analysis/tpo_periods.h>
+#include <volprofile/analysis/tpo_profile.h>
+#include <volprofile/analysis/tpo_session.h>
 
 #endif // VOLPROFILE_VOLPROFILE_H
