@@ -1,7 +1,7 @@
 // The letters that name a session's periods in a TPO profile.
 #include <volprofile/analysis/tpo_letters.h>
 
-#include <volprofile/analysis/internal/guarded_allocation.h>
+#include <volprofile/platform/internal/guarded_allocation.h>
 #include <volprofile/analysis/internal/tpo_token.h>
 #include <volprofile/platform/exceptions.h>
 

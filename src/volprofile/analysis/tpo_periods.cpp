@@ -2,7 +2,7 @@
 // bar fits a period.
 #include <volprofile/analysis/tpo_periods.h>
 
-#include <volprofile/analysis/internal/guarded_allocation.h>
+#include <volprofile/platform/internal/guarded_allocation.h>
 #include <volprofile/platform/exceptions.h>
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // on the grid of equal rows that volume profiles use.
 #include <volprofile/analysis/tpo_profile.h>
 
-#include <volprofile/analysis/internal/guarded_allocation.h>
+#include <volprofile/platform/internal/guarded_allocation.h>
 #include <volprofile/analysis/internal/row_alignment.h>
 #include <volprofile/analysis/internal/tpo_rows.h>
 #include <volprofile/analysis/internal/tpo_token.h>

@@ -2,7 +2,7 @@
 // poor extremes, open and close.
 #include <volprofile/analysis/tpo_session.h>
 
-#include <volprofile/analysis/internal/guarded_allocation.h>
+#include <volprofile/platform/internal/guarded_allocation.h>
 #include <volprofile/analysis/internal/tpo_rows.h>
 #include <volprofile/analysis/tpo_profile.h>
 #include <volprofile/platform/exceptions.h>

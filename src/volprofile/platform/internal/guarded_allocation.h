@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_ANALYSIS_INTERNAL_GUARDED_ALLOCATION_H
-#define VOLPROFILE_ANALYSIS_INTERNAL_GUARDED_ALLOCATION_H
+#ifndef VOLPROFILE_PLATFORM_INTERNAL_GUARDED_ALLOCATION_H
+#define VOLPROFILE_PLATFORM_INTERNAL_GUARDED_ALLOCATION_H
 
 #include <volprofile/platform/exceptions.h>
 
@@ -25,4 +25,4 @@ template <class Operation> void GuardAllocation(Operation operation) {
 } // namespace internal
 } // namespace volprofile
 
-#endif // VOLPROFILE_ANALYSIS_INTERNAL_GUARDED_ALLOCATION_H
+#endif // VOLPROFILE_PLATFORM_INTERNAL_GUARDED_ALLOCATION_H
