@@ -21,5 +21,7 @@
 #include <volprofile/analysis/row_grid.h>
 #include <volprofile/analysis/row_height.h>
 #include <volprofile/analysis/grid_value_area.h>
+#include <volprofile/analysis/developing_levels.h>
+#include <volprofile/analysis/naked_points_of_control.h>
 
 #endif // VOLPROFILE_VOLPROFILE_H
