@@ -6,10 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <new>
-#include <set>
-#include <utility>
 #include <vector>
 
 namespace volprofile {
@@ -25,9 +22,13 @@ struct DevelopingRows {
   bool m_bAny = false;
   std::int64_t m_nFirst = 0; // the lowest row a tick fell into
   std::int64_t m_nLast = 0;  // the highest
-  // The largest row volume and the rows that hold it (-1: no row yet).
+  // The volume of all rows, summed in arrival order.
+  double m_dTotal = 0.0;
+  // The largest row volume (-1: no row yet), how many rows hold it, and the
+  // row that does when it is one.
   double m_dLargest = -1.0;
-  std::set<std::int64_t> m_largestRows;
+  std::int64_t m_nLargestCount = 0;
+  std::int64_t m_nLargestRow = 0;
 
   double &Volume(std::int64_t nRow) {
     return m_volumes[static_cast<std::size_t>(nRow - m_nBase)];
@@ -67,22 +68,30 @@ struct DevelopingRows {
 
 namespace {
 
-// Of the rows that hold the largest volume, the one whose row number lies
-// nearest the middle of the rows (nFirst + nLast halved), the lower of two
-// equally near: FindPointOfControl's rule, as every row has one height.
-std::int64_t NearestTheMiddle(const std::set<std::int64_t> &rows,
-                              std::int64_t nFirst, std::int64_t nLast) {
-  const std::int64_t nSum = nFirst + nLast;
-  // The first row with 2 * row >= nSum, and the one before it.
-  const auto above = rows.lower_bound(internal::FloorDiv(nSum + 1, 2));
-  if (above == rows.begin()) {
-    return *above;
+// The point of control: the row of the largest volume; of several, the one
+// whose row number lies nearest the middle of the rows (nFirst + nLast
+// halved), the lower of two equally near: FindPointOfControl's rule, as every
+// row has one height. A lone largest row is kept as ticks arrive; ties (rare
+// with real volumes) cost a pass over the rows.
+std::int64_t PointOfControl(const internal::DevelopingRows &rows) {
+  if (rows.m_nLargestCount == 1) {
+    return rows.m_nLargestRow;
   }
-  const std::int64_t nBelow = *std::prev(above);
-  if (above == rows.end()) {
-    return nBelow;
+  const std::int64_t nSum = rows.m_nFirst + rows.m_nLast;
+  std::int64_t nBest = rows.m_nFirst;
+  std::int64_t nBestDistance = -1;
+  for (std::int64_t nRow = rows.m_nFirst; nRow <= rows.m_nLast; ++nRow) {
+    if (rows.VolumeAt(nRow) != rows.m_dLargest) {
+      continue;
+    }
+    const std::int64_t nDistance = 2 * nRow > nSum ? 2 * nRow - nSum : nSum - 2 * nRow;
+    // Ascending rows: on an equal distance the lower one stays.
+    if (nBestDistance < 0 || nDistance < nBestDistance) {
+      nBest = nRow;
+      nBestDistance = nDistance;
+    }
   }
-  return nSum - 2 * nBelow <= 2 * *above - nSum ? nBelow : *above;
+  return nBest;
 }
 
 } // namespace
@@ -108,7 +117,9 @@ int CDevelopingProfile::fnAddTick(int nPrice, double dVolume) {
     return 0;
   }
   const std::int64_t nHeight = rows.m_nHeight;
-  const std::int64_t nRow = internal::FloorDiv(nPrice, nHeight);
+  // Rows of one tick need no division, the dearest step of a tick.
+  const std::int64_t nRow =
+      nHeight == 1 ? nPrice : internal::FloorDiv(nPrice, nHeight);
   if (nRow * nHeight < internal::kLowestPrice ||
       nRow * nHeight + nHeight - 1 > internal::kHighestPrice) {
     return 0;
@@ -120,24 +131,24 @@ int CDevelopingProfile::fnAddTick(int nPrice, double dVolume) {
   }
   try {
     rows.Reserve(nLow, nHigh);
-    const double dRow = rows.Volume(nRow) + dVolume;
-    if (!std::isfinite(dRow)) {
-      return 0;
-    }
-    // The set changes before anything else, so that a failure to grow it
-    // leaves the profile as it was.
-    if (dRow > rows.m_dLargest) {
-      std::set<std::int64_t> largest;
-      largest.insert(nRow);
-      rows.m_largestRows.swap(largest);
-      rows.m_dLargest = dRow;
-    } else if (dRow == rows.m_dLargest) {
-      rows.m_largestRows.insert(nRow);
-    }
-    rows.Volume(nRow) = dRow;
   } catch (const std::bad_alloc &) {
     return 0;
   }
+  const double dOld = rows.Volume(nRow);
+  const double dRow = dOld + dVolume;
+  const double dTotal = rows.m_dTotal + dVolume;
+  if (!std::isfinite(dTotal)) {
+    return 0; // and so is dRow
+  }
+  if (dRow > rows.m_dLargest) {
+    rows.m_dLargest = dRow;
+    rows.m_nLargestCount = 1;
+    rows.m_nLargestRow = nRow;
+  } else if (dRow == rows.m_dLargest && dOld < dRow) {
+    ++rows.m_nLargestCount; // a row reaches the largest volume
+  }
+  rows.Volume(nRow) = dRow;
+  rows.m_dTotal = dTotal;
   rows.m_nFirst = nLow;
   rows.m_nLast = nHigh;
   rows.m_bAny = true;
@@ -159,11 +170,9 @@ CGridValueArea CDevelopingProfile::fnFindLevels(double dSharePercent,
   if (!rows.m_bAny) {
     AfxThrowInvalidArgException();
   }
-  // Summed from the lowest row up, as FindValueArea sums the grid.
-  double dTotal = 0.0;
-  for (std::int64_t nRow = rows.m_nFirst; nRow <= rows.m_nLast; ++nRow) {
-    dTotal += rows.VolumeAt(nRow);
-  }
+  // Kept as ticks arrive, where FindValueArea sums the grid's rows: the same
+  // whenever the sums are exact (see the header).
+  const double dTotal = rows.m_dTotal;
   if (!(dTotal > 0.0) || !std::isfinite(dTotal)) {
     AfxThrowInvalidArgException();
   }
@@ -171,8 +180,7 @@ CGridValueArea CDevelopingProfile::fnFindLevels(double dSharePercent,
   // FindValueArea's walk, on row numbers: the same sums in the same order.
   const std::int64_t nFirst = rows.m_nFirst;
   const std::int64_t nLast = rows.m_nLast;
-  const std::int64_t nPoc =
-      NearestTheMiddle(rows.m_largestRows, nFirst, nLast);
+  const std::int64_t nPoc = PointOfControl(rows);
   std::int64_t nAreaFirst = nPoc;
   std::int64_t nAreaLast = nPoc;
   double dArea = rows.VolumeAt(nPoc);
@@ -249,11 +257,13 @@ void CDevelopingProfile::fnBuildGrid(CSessionArray &grid) const {
 void CDevelopingProfile::fnRemoveAll() {
   internal::DevelopingRows &rows = *m_pRows;
   std::vector<double>().swap(rows.m_volumes);
-  std::set<std::int64_t>().swap(rows.m_largestRows);
+  rows.m_nLargestCount = 0;
+  rows.m_nLargestRow = 0;
   rows.m_nBase = 0;
   rows.m_bAny = false;
   rows.m_nFirst = rows.m_nLast = 0;
   rows.m_dLargest = -1.0;
+  rows.m_dTotal = 0.0;
 }
 
 } // namespace volprofile

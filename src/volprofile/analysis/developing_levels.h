@@ -21,16 +21,18 @@ struct DevelopingRows;
 // The rows are those BuildRowGrid lays out: rows of nTicksPerRow ticks
 // starting at its multiples, contiguous from the row of the lowest price
 // added to the row of the highest, empty rows included. Each tick adds its
-// volume to its row at once; the largest row volume and the rows that hold
-// it are kept as ticks arrive, so fnFindLevels costs a walk over the rows
-// (summing them, then growing the value area), not over the ticks.
+// volume to its row and to the total at once, and the largest row volume is
+// kept with the row that holds it, so fnFindLevels costs the walk of the
+// value area over the rows (and, while several rows share the largest
+// volume, one pass over the rows to break the tie), never a pass over the
+// ticks.
 //
 // fnFindLevels gives what FindGridValueArea gives on BuildRowGrid of the
 // ticks added so far, merged by fnSortAndMerge: the same rows, point of
-// control (ties included), area and edges. A row's volume here is summed in
-// arrival order, there by price and then arrival; the two are equal whenever
-// the sums are exact in double (whole volumes below 2^53 in total, as shares
-// and contracts are) and otherwise differ in the last bits.
+// control (ties included), area and edges. A row's volume and the total are
+// summed here in arrival order, there by price and then arrival; the two are
+// equal whenever the sums are exact in double (whole volumes below 2^53 in
+// total, as shares and contracts are) and otherwise differ in the last bits.
 class VOLPROFILE_EXPORT CDevelopingProfile {
 public:
   // An empty profile of rows of nTicksPerRow ticks, at most nMaxRows of them.
@@ -43,7 +45,7 @@ public:
   ~CDevelopingProfile();
 
   // Adds volume at the price to its row. Returns 1; 0, the profile as it
-  // was, when the volume is negative or not finite, the row's volume would
+  // was, when the volume is negative or not finite, the total volume would
   // become infinite, the row's edges would not fit a 32-bit price, the rows
   // would number more than nMaxRows, or memory cannot be had.
   int fnAddTick(int nPrice, double dVolume);
