@@ -141,6 +141,17 @@ TEST(TimeText, ReadsEachFormat) {
     EXPECT_EQ(parser.Parse(c.text, instant), std::nullopt) << c.text;
     EXPECT_EQ(instant, c.expected) << c.text;
   }
+  // The general path tries the last text's format first: whatever came
+  // before, a text means the same.
+  for (const Case &before : cases) {
+    for (const Case &c : cases) {
+      TimeParser warmed = Parser();
+      Instant instant = -1;
+      ASSERT_EQ(warmed.Parse(before.text, instant), std::nullopt);
+      EXPECT_EQ(warmed.Parse(c.text, instant), std::nullopt) << c.text;
+      EXPECT_EQ(instant, c.expected) << before.text << " then " << c.text;
+    }
+  }
 }
 
 TEST(TimeText, OptionsChooseTheReading) {

@@ -345,10 +345,11 @@ bool ClockFieldsInRange(std::string_view text) {
 // Reads the whole of text with one format into wall-clock nanoseconds (and
 // the offset, when the format has one). Returns false unless all of text
 // matches and gives a date an Instant can hold.
-bool ParseWithFormat(std::string_view text, const char *format,
-                     std::int64_t &nLocal, std::optional<std::int64_t> &offset,
-                     bool bWantOffset) {
-  std::istringstream in{std::string(text)};
+bool ParseWithFormat(std::istringstream &in, std::string_view text,
+                     const char *format, std::int64_t &nLocal,
+                     std::optional<std::int64_t> &offset, bool bWantOffset) {
+  in.clear();
+  in.str(std::string(text));
   date::fields<Nanoseconds> fields;
   std::chrono::minutes parsedOffset{std::chrono::minutes::min()};
   date::from_stream(in, format, fields, static_cast<std::string *>(nullptr),
@@ -429,8 +430,8 @@ std::optional<std::string> TimeParser::ParseGeneral(std::string_view text,
   std::int64_t nLocal = 0;
   std::optional<std::int64_t> offset;
   if (!m_options.m_format.empty()) {
-    if (!ParseWithFormat(text, m_options.m_format.c_str(), nLocal, offset,
-                         m_bFormatHasOffset)) {
+    if (!ParseWithFormat(m_in, text, m_options.m_format.c_str(), nLocal,
+                         offset, m_bFormatHasOffset)) {
       return "time " + Quoted(whole) + " does not match --time-format " +
              Quoted(m_options.m_format);
     }
@@ -454,8 +455,19 @@ std::optional<std::string> TimeParser::ParseGeneral(std::string_view text,
   }
   const auto &formats =
       m_options.m_bDayFirst ? kDayFirstFormats : kMonthFirstFormats;
-  for (const char *format : formats) {
-    if (ParseWithFormat(text, format, nLocal, offset, false)) {
+  // A file keeps to one format: the one that read the last text is tried
+  // first. No text is read whole by two formats of the table (a two-digit
+  // year read by %Y is out of range), so the order of the tries does not
+  // change what a text means.
+  const std::size_t nLast = m_nLastFormat;
+  if (nLast < formats.size() &&
+      ParseWithFormat(m_in, text, formats[nLast], nLocal, offset, false)) {
+    return FromLocal(nLocal, offset, whole, instant);
+  }
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (i != nLast &&
+        ParseWithFormat(m_in, text, formats[i], nLocal, offset, false)) {
+      m_nLastFormat = i;
       return FromLocal(nLocal, offset, whole, instant);
     }
   }

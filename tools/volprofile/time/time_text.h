@@ -4,7 +4,9 @@
 #include "instant.h"
 #include "zone_clock.h"
 
+#include <cstddef>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -56,8 +58,9 @@ struct TimeTextOptions {
 //
 // The common ISO form is read by a fixed-position fast path; everything it
 // does not take (including what it finds wrong) goes the general way, so
-// both give the same instants and the same reasons. Not thread-safe (the
-// zone's kept period): one parser per reader.
+// both give the same instants and the same reasons. The general path tries
+// the format that read the last text first. Not thread-safe (the zone's kept
+// period, the stream): one parser per reader.
 class TimeParser {
 public:
   // UTC, the formats without options.
@@ -93,6 +96,8 @@ private:
   ZoneClock m_zone;
   bool m_bFormatHasOffset = false;
   std::string m_joined; // ParseDateAndTime's "date time"
+  std::istringstream m_in; // reused: a stream is dear to construct
+  std::size_t m_nLastFormat = 0; // the format that read the last text
 };
 
 } // namespace cli
