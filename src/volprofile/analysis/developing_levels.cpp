@@ -10,6 +10,17 @@
 #include <vector>
 
 namespace volprofile {
+
+namespace {
+
+// A row's volume. A type of this file, so that the vector's instantiation
+// stays inside the library instead of joining its exports.
+struct RowVolume {
+  double m_dVolume = 0.0;
+};
+
+} // namespace
+
 namespace internal {
 
 // The rows as row numbers (a row's low edge divided by the row height), so
@@ -17,7 +28,7 @@ namespace internal {
 struct DevelopingRows {
   std::int64_t m_nHeight = 1;
   std::int64_t m_nMaxRows = 1;
-  std::vector<double> m_volumes; // rows m_nBase to m_nBase + size - 1
+  std::vector<RowVolume> m_volumes; // rows m_nBase to m_nBase + size - 1
   std::int64_t m_nBase = 0;
   bool m_bAny = false;
   std::int64_t m_nFirst = 0; // the lowest row a tick fell into
@@ -31,10 +42,10 @@ struct DevelopingRows {
   std::int64_t m_nLargestRow = 0;
 
   double &Volume(std::int64_t nRow) {
-    return m_volumes[static_cast<std::size_t>(nRow - m_nBase)];
+    return m_volumes[static_cast<std::size_t>(nRow - m_nBase)].m_dVolume;
   }
   double VolumeAt(std::int64_t nRow) const {
-    return m_volumes[static_cast<std::size_t>(nRow - m_nBase)];
+    return m_volumes[static_cast<std::size_t>(nRow - m_nBase)].m_dVolume;
   }
 
   // Makes room for the rows nLow to nHigh, doubling the room on the side
@@ -53,10 +64,11 @@ struct DevelopingRows {
     // Room below when the rows grow downward, above otherwise.
     const std::int64_t nNewBase =
         nSize > 0 && nLow < m_nBase ? nHigh - nRoom + 1 : nLow;
-    std::vector<double> volumes(static_cast<std::size_t>(nRoom), 0.0);
+    std::vector<RowVolume> volumes(static_cast<std::size_t>(nRoom));
     if (m_bAny) {
       for (std::int64_t nRow = m_nFirst; nRow <= m_nLast; ++nRow) {
-        volumes[static_cast<std::size_t>(nRow - nNewBase)] = VolumeAt(nRow);
+        volumes[static_cast<std::size_t>(nRow - nNewBase)].m_dVolume =
+            VolumeAt(nRow);
       }
     }
     m_volumes.swap(volumes);
@@ -256,7 +268,7 @@ void CDevelopingProfile::fnBuildGrid(CSessionArray &grid) const {
 
 void CDevelopingProfile::fnRemoveAll() {
   internal::DevelopingRows &rows = *m_pRows;
-  std::vector<double>().swap(rows.m_volumes);
+  std::vector<RowVolume>().swap(rows.m_volumes);
   rows.m_nLargestCount = 0;
   rows.m_nLargestRow = 0;
   rows.m_nBase = 0;

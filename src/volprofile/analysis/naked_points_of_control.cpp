@@ -8,6 +8,16 @@
 
 namespace volprofile {
 
+namespace {
+
+// The order of the naked prices. A type of this file, so that the tree's
+// instantiation stays inside the library instead of joining its exports.
+struct ByPrice {
+  bool operator()(int a, int b) const { return a < b; }
+};
+
+} // namespace
+
 int FindNakedPointsOfControl(const CSessionRange *pSessions, int nCount,
                              int *pnTouchedBy) {
   if (nCount < 0 || (nCount > 0 && (pSessions == nullptr || pnTouchedBy == nullptr))) {
@@ -21,7 +31,7 @@ int FindNakedPointsOfControl(const CSessionRange *pSessions, int nCount,
   try {
     // The points of control not reached yet, by price: each session takes
     // out the run its range holds, then adds its own.
-    std::multimap<int, int> naked;
+    std::multimap<int, int, ByPrice> naked;
     for (int j = 0; j < nCount; ++j) {
       const CSessionRange &session = pSessions[j];
       auto it = naked.lower_bound(session.m_nLow);
