@@ -10,11 +10,16 @@ namespace volprofile {
 
 namespace {
 
-// The order of the naked prices. A type of this file, so that the tree's
-// instantiation stays inside the library instead of joining its exports.
+// The order of the naked prices and the session of each. Types of this
+// file, so that the tree's instantiations stay inside the library instead
+// of joining its exports (an unoptimised build emits them out of line).
 struct ByPrice {
   bool operator()(int a, int b) const { return a < b; }
 };
+struct FromSession {
+  int m_nSession;
+};
+using NakedPrices = std::multimap<int, FromSession, ByPrice>;
 
 } // namespace
 
@@ -31,20 +36,20 @@ int FindNakedPointsOfControl(const CSessionRange *pSessions, int nCount,
   try {
     // The points of control not reached yet, by price: each session takes
     // out the run its range holds, then adds its own.
-    std::multimap<int, int, ByPrice> naked;
+    NakedPrices naked;
     for (int j = 0; j < nCount; ++j) {
       const CSessionRange &session = pSessions[j];
       auto it = naked.lower_bound(session.m_nLow);
       while (it != naked.end() && it->first <= session.m_nHigh) {
-        pnTouchedBy[it->second] = j;
+        pnTouchedBy[it->second.m_nSession] = j;
         it = naked.erase(it);
       }
       pnTouchedBy[j] = -1;
-      naked.emplace(session.m_nPointOfControl, j);
+      naked.insert(NakedPrices::value_type{session.m_nPointOfControl, FromSession{j}});
     }
     int nNaked = 0;
     for (const auto &point : naked) {
-      if (point.second != nCount - 1) {
+      if (point.second.m_nSession != nCount - 1) {
         ++nNaked;
       }
     }
