@@ -523,6 +523,25 @@ TEST(Sessions, RefuseBadOptions) {
   options.m_zone = "Nowhere/Never";
   SessionCutter cutter;
   EXPECT_NE(cutter.Configure(options), std::nullopt);
+  // Overnight hours from a midnight start would close in the next session;
+  // regular hours inside a 17:00 session fit.
+  SessionOptions overnight;
+  overnight.m_kind = SessionKind::kDay;
+  overnight.m_startMinute = 0;
+  ASSERT_EQ(ParseSessionHours("18:00-17:00", overnight), std::nullopt);
+  const auto reason = cutter.Configure(overnight);
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_NE(reason->find("run past"), std::string::npos);
+  SessionOptions regular;
+  regular.m_kind = SessionKind::kDay;
+  regular.m_startMinute = 17 * 60;
+  ASSERT_EQ(ParseSessionHours("09:30-16:00", regular), std::nullopt);
+  EXPECT_EQ(cutter.Configure(regular), std::nullopt);
+  EXPECT_EQ(cutter.Find(kMar9 + 9 * H), nullptr);
+  const Session *session = cutter.Find(kMar9 + 10 * H);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->m_name, "2026-03-09"); // 17:00 on the 8th to the 9th
+  EXPECT_EQ(session->m_nStart, kMar9 + 9 * H + 30 * M);
 }
 
 TEST(TimeWindow, KeepsFromItsStartUpToItsEnd) {

@@ -104,14 +104,27 @@ SessionCutter::Configure(const SessionOptions &options) {
       options.m_openMinute.has_value() != options.m_closeMinute.has_value()) {
     return std::string("session start or hours out of range");
   }
+  const int nStartMinute =
+      options.m_startMinute.value_or(options.m_openMinute.value_or(0));
+  if (options.m_openMinute) {
+    // The hours open at the first opening time at or after the session's
+    // start; they must close before the next session starts, or the rest
+    // of them would belong to no session's hours.
+    constexpr int kDay = 24 * 60;
+    const int nOpenAfterStart = (*options.m_openMinute - nStartMinute + kDay) % kDay;
+    const int nLength = (*options.m_closeMinute - *options.m_openMinute + kDay) % kDay;
+    if (nOpenAfterStart + nLength > kDay) {
+      return std::string("the session hours run past the start of the next "
+                         "session (give a --session-start at or before the "
+                         "hours' open)");
+    }
+  }
   ZoneClock zone;
   if (auto reason = zone.Open(options.m_zone)) {
     return reason;
   }
   m_options = options;
   m_zone = zone;
-  const int nStartMinute =
-      options.m_startMinute.value_or(options.m_openMinute.value_or(0));
   m_nStart = nStartMinute * kNanosPerMinute;
   m_nDayBegin = m_nDayEnd = 0; // nothing kept
   m_current = Session{};

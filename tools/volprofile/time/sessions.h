@@ -70,8 +70,9 @@ public:
   // One session holding everything, in UTC.
   SessionCutter();
 
-  // Returns the reason when the zone is unknown or a minute is out of range;
-  // the cutter is then as it was.
+  // Returns the reason when the zone is unknown, a minute is out of range,
+  // or the trading hours would run past the next session's start (hours of
+  // 18:00-17:00 with a start at 00:00); the cutter is then as it was.
   std::optional<std::string> Configure(const SessionOptions &options);
 
   // The session that holds instant, or nullptr when instant lies outside the

@@ -390,6 +390,7 @@ TimeParser::Configure(const TimeTextOptions &options) {
   }
   m_options = options;
   m_zone = zone;
+  m_nLastFormat = 0;
   const std::string &f = options.m_format;
   m_bFormatHasOffset = f.find("%z") != std::string::npos ||
                        f.find("%Ez") != std::string::npos ||
