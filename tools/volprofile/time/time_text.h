@@ -71,8 +71,9 @@ public:
   std::optional<std::string> Configure(const TimeTextOptions &options);
 
   // Reads text into instant. Returns the reason when it is no time that the
-  // options allow, the wall-clock time does not exist in the zone, or the
-  // instant lies outside 1677-09-21 to 2262-04-11; instant is then unchanged.
+  // options allow, the wall-clock time does not exist in the zone, a date
+  // lies outside the years 1678 to 2261, or a number since the epoch lies
+  // outside the Instant range; instant is then unchanged.
   std::optional<std::string> Parse(std::string_view text, Instant &instant);
 
   // Reads a date and a time of day from two columns, as "date time".
