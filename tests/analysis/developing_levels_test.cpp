@@ -68,7 +68,8 @@ TEST(DevelopingProfile, EqualsTheProfileRebuiltAtEachStep) {
                                  ValueAreaStep::kTwoRows};
   for (int trial = 0; trial < 60; ++trial) {
     const int ticksPerRow = (trial % 3 == 0) ? 1 : (trial % 3 == 1 ? 3 : 10);
-    const double share = trial % 4 == 0 ? 100.0 : (trial % 4 == 1 ? 30.0 : 70.0);
+    const double share =
+        trial % 4 == 0 ? 100.0 : (trial % 4 == 1 ? 30.0 : 70.0);
     const ValueAreaStep step = steps[trial % 2];
     CDevelopingProfile developing(ticksPerRow);
     std::vector<std::pair<int, double>> ticks;
@@ -82,8 +83,8 @@ TEST(DevelopingProfile, EqualsTheProfileRebuiltAtEachStep) {
       const double volume = static_cast<double>(random() % 5);
       ticks.emplace_back(price, volume);
       ASSERT_EQ(developing.fnAddTick(price, volume), 1);
-      const std::string where = "trial " + std::to_string(trial) + " tick " +
-                                std::to_string(i);
+      const std::string where =
+          "trial " + std::to_string(trial) + " tick " + std::to_string(i);
       CSessionArray want;
       CSessionArray got;
       developing.fnBuildGrid(got);
@@ -93,9 +94,9 @@ TEST(DevelopingProfile, EqualsTheProfileRebuiltAtEachStep) {
       }
       if (!positive) {
         // Nothing traded yet: both refuse.
-        EXPECT_TRUE(Raises<CInvalidArgException>(
-            [&] { developing.fnFindLevels(share, step); }))
-            << where;
+        EXPECT_TRUE(Raises<CInvalidArgException>([&] {
+          developing.fnFindLevels(share, step);
+        })) << where;
         continue;
       }
       const CGridValueArea expected =
@@ -154,7 +155,8 @@ TEST(DevelopingProfile, RefusesWhatAGridCannotHold) {
   CDevelopingProfile zero(1);
   ASSERT_EQ(zero.fnAddTick(4, 0), 1);
   EXPECT_TRUE(Raises<CInvalidArgException>([&] { zero.fnFindLevels(); }));
-  EXPECT_TRUE(Raises<CInvalidArgException>([&] { developing.fnFindLevels(0); }));
+  EXPECT_TRUE(
+      Raises<CInvalidArgException>([&] { developing.fnFindLevels(0); }));
   EXPECT_TRUE(
       Raises<CInvalidArgException>([&] { developing.fnFindLevels(100.5); }));
   CSessionArray grid;

@@ -65,8 +65,7 @@ TEST(NakedPointsOfControl, HandMadeSessions) {
   for (const Case &c : cases) {
     std::vector<int> touched(c.sessions.size(), 99);
     const int naked = FindNakedPointsOfControl(
-        c.sessions.data(), static_cast<int>(c.sessions.size()),
-        touched.data());
+        c.sessions.data(), static_cast<int>(c.sessions.size()), touched.data());
     EXPECT_EQ(naked, c.naked) << c.name;
     EXPECT_EQ(touched, c.touchedBy) << c.name;
     EXPECT_EQ(touched, TouchedByPlainly(c.sessions)) << c.name;

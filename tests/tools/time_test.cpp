@@ -42,8 +42,8 @@ TEST(TimeColumns, FoundByTheirUsualNames) {
   struct Case {
     std::vector<std::string> header;
     TimeColumnNames chosen;
-    int time, date;       // expected positions
-    const char *reason;   // a part of the expected reason, or null
+    int time, date;     // expected positions
+    const char *reason; // a part of the expected reason, or null
   };
   const Case cases[] = {
       {{"price", "volume"}, {}, -1, -1, nullptr},
@@ -278,15 +278,22 @@ TEST(TimeText, RefusesBadOptions) {
 // The fast path against the general path: the same instant or the same
 // reason, for every zone, on hand-picked texts and on random ISO texts.
 TEST(TimeText, FastPathAgreesWithTheGeneralPath) {
-  std::vector<std::string> texts = {
-      "2026-03-09T14:30:00Z",         "2026-03-09 14:30:00",
-      "2026-03-09 14:30:00.1",        "2026-03-09T14:30:00.123456789-03:30",
-      "2026-02-29 10:00:00",          "2024-02-29 10:00:00",
-      "2026-03-09 23:59:59.999999999", "2026-03-08 02:30:00",
-      "2026-11-01 01:30:00",          "2026-03-09T14:30:00+24:00",
-      "2026-03-09 14:30:00+05:99",    "2026-03-09T14:30:00.Z",
-      "1677-12-31 23:59:59",          "2262-01-01 00:00:00",
-      "2026-3-09 14:30:00",           "2026-03-09 14:30:0a"};
+  std::vector<std::string> texts = {"2026-03-09T14:30:00Z",
+                                    "2026-03-09 14:30:00",
+                                    "2026-03-09 14:30:00.1",
+                                    "2026-03-09T14:30:00.123456789-03:30",
+                                    "2026-02-29 10:00:00",
+                                    "2024-02-29 10:00:00",
+                                    "2026-03-09 23:59:59.999999999",
+                                    "2026-03-08 02:30:00",
+                                    "2026-11-01 01:30:00",
+                                    "2026-03-09T14:30:00+24:00",
+                                    "2026-03-09 14:30:00+05:99",
+                                    "2026-03-09T14:30:00.Z",
+                                    "1677-12-31 23:59:59",
+                                    "2262-01-01 00:00:00",
+                                    "2026-3-09 14:30:00",
+                                    "2026-03-09 14:30:0a"};
   std::mt19937_64 random(15);
   for (int i = 0; i < 2000; ++i) {
     const int year = 1678 + static_cast<int>(random() % 584);
@@ -294,9 +301,10 @@ TEST(TimeText, FastPathAgreesWithTheGeneralPath) {
     const int fraction = static_cast<int>(random() % 10);
     int n = std::snprintf(
         text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", year,
-        static_cast<int>(1 + random() % 12), static_cast<int>(1 + random() % 31),
-        random() % 2 ? 'T' : ' ', static_cast<int>(random() % 24),
-        static_cast<int>(random() % 60), static_cast<int>(random() % 60));
+        static_cast<int>(1 + random() % 12),
+        static_cast<int>(1 + random() % 31), random() % 2 ? 'T' : ' ',
+        static_cast<int>(random() % 24), static_cast<int>(random() % 60),
+        static_cast<int>(random() % 60));
     if (fraction > 0) {
       int limit = 1;
       for (int digit = 0; digit < fraction; ++digit) {
@@ -586,13 +594,20 @@ TEST(DevelopingStep, ReadsLengthsAndBar) {
     Instant length; // -1: refused
   };
   const Case cases[] = {
-      {"bar", true, 0},         {"30m", false, 30 * M},
-      {"1h", false, H},         {"90s", false, 90 * S},
-      {"1d", false, D},         {"1m", false, M},
-      {"0m", false, -1},        {"m", false, -1},
-      {"1.5h", false, -1},      {"-1h", false, -1},
-      {"10", false, -1},        {"1w", false, -1},
-      {"", false, -1},          {"Bar", false, -1},
+      {"bar", true, 0},
+      {"30m", false, 30 * M},
+      {"1h", false, H},
+      {"90s", false, 90 * S},
+      {"1d", false, D},
+      {"1m", false, M},
+      {"0m", false, -1},
+      {"m", false, -1},
+      {"1.5h", false, -1},
+      {"-1h", false, -1},
+      {"10", false, -1},
+      {"1w", false, -1},
+      {"", false, -1},
+      {"Bar", false, -1},
       {"999999999999d", false, -1},
       {"99999999999999999999s", false, -1},
   };

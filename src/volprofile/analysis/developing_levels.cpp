@@ -96,7 +96,8 @@ std::int64_t PointOfControl(const internal::DevelopingRows &rows) {
     if (rows.VolumeAt(nRow) != rows.m_dLargest) {
       continue;
     }
-    const std::int64_t nDistance = 2 * nRow > nSum ? 2 * nRow - nSum : nSum - 2 * nRow;
+    const std::int64_t nDistance =
+        2 * nRow > nSum ? 2 * nRow - nSum : nSum - 2 * nRow;
     // Ascending rows: on an equal distance the lower one stays.
     if (nBestDistance < 0 || nDistance < nBestDistance) {
       nBest = nRow;
@@ -136,8 +137,10 @@ int CDevelopingProfile::fnAddTick(int nPrice, double dVolume) {
       nRow * nHeight + nHeight - 1 > internal::kHighestPrice) {
     return 0;
   }
-  const std::int64_t nLow = rows.m_bAny && rows.m_nFirst < nRow ? rows.m_nFirst : nRow;
-  const std::int64_t nHigh = rows.m_bAny && rows.m_nLast > nRow ? rows.m_nLast : nRow;
+  const std::int64_t nLow =
+      rows.m_bAny && rows.m_nFirst < nRow ? rows.m_nFirst : nRow;
+  const std::int64_t nHigh =
+      rows.m_bAny && rows.m_nLast > nRow ? rows.m_nLast : nRow;
   if (nHigh - nLow + 1 > rows.m_nMaxRows) {
     return 0;
   }
@@ -199,9 +202,8 @@ CGridValueArea CDevelopingProfile::fnFindLevels(double dSharePercent,
   const int nStep = step == ValueAreaStep::kTwoRows ? 2 : 1;
   const bool bEverything = dSharePercent == 100.0;
   const double dTarget = dTotal * (dSharePercent / 100.0);
-  const auto nextRows = [&rows, nFirst, nLast, nStep](std::int64_t nFrom,
-                                                      int nDirection,
-                                                      int &nTaken) {
+  const auto nextRows = [&rows, nFirst, nLast, nStep](
+                            std::int64_t nFrom, int nDirection, int &nTaken) {
     double dVolume = 0.0;
     nTaken = 0;
     for (std::int64_t nRow = nFrom;

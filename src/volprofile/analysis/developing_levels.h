@@ -59,8 +59,9 @@ public:
   // lowest row now). Raises the invalid-argument exception when the share is
   // not in (0, 100], or no tick has been added, or the total volume is not
   // positive and finite.
-  CGridValueArea fnFindLevels(double dSharePercent = 70.0,
-                              ValueAreaStep step = ValueAreaStep::kOneRow) const;
+  CGridValueArea
+  fnFindLevels(double dSharePercent = 70.0,
+               ValueAreaStep step = ValueAreaStep::kOneRow) const;
 
   // Empties grid and fills it with the rows as BuildRowGrid lays them out.
   // Raises the invalid-argument exception, grid unchanged, when grid holds

@@ -25,7 +25,8 @@ using NakedPrices = std::multimap<int, FromSession, ByPrice>;
 
 int FindNakedPointsOfControl(const CSessionRange *pSessions, int nCount,
                              int *pnTouchedBy) {
-  if (nCount < 0 || (nCount > 0 && (pSessions == nullptr || pnTouchedBy == nullptr))) {
+  if (nCount < 0 ||
+      (nCount > 0 && (pSessions == nullptr || pnTouchedBy == nullptr))) {
     AfxThrowInvalidArgException();
   }
   for (int i = 0; i < nCount; ++i) {
@@ -45,7 +46,8 @@ int FindNakedPointsOfControl(const CSessionRange *pSessions, int nCount,
         it = naked.erase(it);
       }
       pnTouchedBy[j] = -1;
-      naked.insert(NakedPrices::value_type{session.m_nPointOfControl, FromSession{j}});
+      naked.insert(
+          NakedPrices::value_type{session.m_nPointOfControl, FromSession{j}});
     }
     int nNaked = 0;
     for (const auto &point : naked) {

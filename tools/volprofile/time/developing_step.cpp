@@ -51,8 +51,8 @@ std::optional<std::string> ParseDevelopingStep(std::string_view text,
 Instant StepEnd(Instant nOrigin, Instant nLength, Instant instant) {
   // Unsigned differences: an origin at kEarliestInstant (no session) and an
   // instant near the top are further apart than an Instant holds.
-  const std::uint64_t nSince = static_cast<std::uint64_t>(instant) -
-                               static_cast<std::uint64_t>(nOrigin);
+  const std::uint64_t nSince =
+      static_cast<std::uint64_t>(instant) - static_cast<std::uint64_t>(nOrigin);
   const std::uint64_t nLength64 = static_cast<std::uint64_t>(nLength);
   const std::uint64_t nEnd = (nSince / nLength64 + 1) * nLength64;
   const std::uint64_t nRoom = static_cast<std::uint64_t>(kLatestInstant) -

@@ -25,8 +25,8 @@ std::optional<std::string> ParseDevelopingStep(std::string_view text,
                                                DevelopingStep &step);
 
 // The end of the step that holds instant (at or after nOrigin), steps of
-// nLength (positive) being laid from nOrigin (a session's start) on: the first nOrigin + k * nLength after
-// instant. Saturates at kLatestInstant.
+// nLength (positive) being laid from nOrigin (a session's start) on: the first
+// nOrigin + k * nLength after instant. Saturates at kLatestInstant.
 Instant StepEnd(Instant nOrigin, Instant nLength, Instant instant);
 
 } // namespace cli

@@ -32,9 +32,9 @@ std::int64_t DayNumber(date::sys_days day) {
 std::string DayName(std::int64_t nDay) {
   const date::year_month_day ymd{DayOf(nDay)};
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()),
-                static_cast<unsigned>(ymd.day()));
+  std::snprintf(
+      text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
   return text;
 }
 
@@ -69,7 +69,8 @@ std::optional<std::string> ParseClockTime(std::string_view text, int &minute) {
       return std::nullopt;
     }
   }
-  return "\"" + std::string(text) + "\" is no time of day HH:MM (00:00 to 23:59)";
+  return "\"" + std::string(text) +
+         "\" is no time of day HH:MM (00:00 to 23:59)";
 }
 
 std::optional<std::string> ParseSessionHours(std::string_view text,
@@ -111,8 +112,10 @@ SessionCutter::Configure(const SessionOptions &options) {
     // start; they must close before the next session starts, or the rest
     // of them would belong to no session's hours.
     constexpr int kDay = 24 * 60;
-    const int nOpenAfterStart = (*options.m_openMinute - nStartMinute + kDay) % kDay;
-    const int nLength = (*options.m_closeMinute - *options.m_openMinute + kDay) % kDay;
+    const int nOpenAfterStart =
+        (*options.m_openMinute - nStartMinute + kDay) % kDay;
+    const int nLength =
+        (*options.m_closeMinute - *options.m_openMinute + kDay) % kDay;
     if (nOpenAfterStart + nLength > kDay) {
       return std::string("the session hours run past the start of the next "
                          "session (give a --session-start at or before the "

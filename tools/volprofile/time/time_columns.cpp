@@ -11,8 +11,8 @@ namespace {
 
 // What a usual header name can be.
 enum class TimeRole {
-  kWhole,          // a column of date and time
-  kWholeOrDate,    // the time alone, or the date of a pair
+  kWhole,           // a column of date and time
+  kWholeOrDate,     // the time alone, or the date of a pair
   kWholeOrTimeOfDay // the time alone, or the time of day of a pair
 };
 
@@ -35,8 +35,10 @@ bool SameIgnoringCase(const std::string &a, const char *b) {
   for (; i < a.size() && b[i] != '\0'; ++i) {
     char x = a[i];
     char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z')
+      y = static_cast<char>(y - 'A' + 'a');
     if (x != y) {
       return false;
     }
@@ -116,8 +118,10 @@ FindTimeColumns(const std::vector<std::string> &names,
     if (nColumn < 0) {
       continue;
     }
-    if (usual.m_role == TimeRole::kWholeOrDate) nDate = nColumn;
-    if (usual.m_role == TimeRole::kWholeOrTimeOfDay) nTimeOfDay = nColumn;
+    if (usual.m_role == TimeRole::kWholeOrDate)
+      nDate = nColumn;
+    if (usual.m_role == TimeRole::kWholeOrTimeOfDay)
+      nTimeOfDay = nColumn;
     if (usual.m_role == TimeRole::kWhole) {
       wholes.push_back(names[static_cast<std::size_t>(nColumn)]);
       nWhole = nColumn;

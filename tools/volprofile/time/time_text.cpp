@@ -108,7 +108,8 @@ bool SplitOffset(std::string_view &text, std::optional<std::int64_t> &offset) {
   if (nHours < 0 || nHours > 23 || nMinutes < 0 || nMinutes > 59) {
     return false;
   }
-  const std::int64_t nOffset = nHours * kNanosPerHour + nMinutes * kNanosPerMinute;
+  const std::int64_t nOffset =
+      nHours * kNanosPerHour + nMinutes * kNanosPerMinute;
   offset = text[nSign] == '-' ? -nOffset : nOffset;
   text = text.substr(0, nSign);
   if (!text.empty() && text.back() == ' ') {
@@ -174,9 +175,9 @@ bool ParseIsoFast(std::string_view text, std::int64_t &nLocal,
   const date::year_month_day ymd{date::year{nYear},
                                  date::month{static_cast<unsigned>(nMonth)},
                                  date::day{static_cast<unsigned>(nDay)}};
-  const std::optional<std::int64_t> local = LocalNanosOf(
-      ymd, nHour * kNanosPerHour + nMinute * kNanosPerMinute +
-               nSecond * kNanosPerSecond + nFraction);
+  const std::optional<std::int64_t> local =
+      LocalNanosOf(ymd, nHour * kNanosPerHour + nMinute * kNanosPerMinute +
+                            nSecond * kNanosPerSecond + nFraction);
   if (!local) {
     return false;
   }
@@ -220,8 +221,7 @@ bool ParseEpoch(std::string_view text, EpochUnit unit, Instant &instant,
     reason = "time " + Quoted(text) + " is out of range";
     return true;
   }
-  for (std::size_t i = nIntegerStart; i < nIntegerStart + nIntegerDigits;
-       ++i) {
+  for (std::size_t i = nIntegerStart; i < nIntegerStart + nIntegerDigits; ++i) {
     nValue = nValue * 10 + static_cast<std::uint64_t>(text[i] - '0');
   }
   if (unit == EpochUnit::kByMagnitude) {
@@ -286,28 +286,38 @@ bool IsCompactDate(std::string_view text) {
 // take "26" as the year 26, while %y stops after two digits of "2026" and
 // the rest then fails to match.
 constexpr std::array<const char *, 28> kMonthFirstFormats = {
-    "%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M:%S", "%Y-%m-%dT%H:%M",
-    "%Y-%m-%d %H:%M",    "%Y-%m-%d",          "%Y.%m.%d %H:%M:%S",
-    "%Y.%m.%d %H:%M",    "%Y.%m.%d",          "%Y/%m/%d %H:%M:%S",
-    "%Y/%m/%d %H:%M",    "%Y/%m/%d",          "%m/%d/%y %H:%M:%S",
-    "%m/%d/%y %H:%M",    "%m/%d/%y",          "%m/%d/%Y %H:%M:%S",
-    "%m/%d/%Y %H:%M",    "%m/%d/%Y",          "%d-%b-%y %H:%M:%S",
-    "%d-%b-%y %H:%M",    "%d-%b-%y",          "%d-%b-%Y %H:%M:%S",
-    "%d-%b-%Y %H:%M",    "%d-%b-%Y",          "%Y%m%d %H:%M:%S",
-    "%Y%m%d-%H:%M:%S",   "%Y%m%d %H:%M",      "%Y%m%dT%H%M%S",
-    "%Y%m%d"};
+    "%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M:%S",
+    "%Y-%m-%dT%H:%M",    "%Y-%m-%d %H:%M",
+    "%Y-%m-%d",          "%Y.%m.%d %H:%M:%S",
+    "%Y.%m.%d %H:%M",    "%Y.%m.%d",
+    "%Y/%m/%d %H:%M:%S", "%Y/%m/%d %H:%M",
+    "%Y/%m/%d",          "%m/%d/%y %H:%M:%S",
+    "%m/%d/%y %H:%M",    "%m/%d/%y",
+    "%m/%d/%Y %H:%M:%S", "%m/%d/%Y %H:%M",
+    "%m/%d/%Y",          "%d-%b-%y %H:%M:%S",
+    "%d-%b-%y %H:%M",    "%d-%b-%y",
+    "%d-%b-%Y %H:%M:%S", "%d-%b-%Y %H:%M",
+    "%d-%b-%Y",          "%Y%m%d %H:%M:%S",
+    "%Y%m%d-%H:%M:%S",   "%Y%m%d %H:%M",
+    "%Y%m%dT%H%M%S",     "%Y%m%d"};
 
 // The same with the day first in slashed dates.
 std::array<const char *, 28> DayFirstFormats() {
   std::array<const char *, 28> formats = kMonthFirstFormats;
   for (const char *&format : formats) {
     const std::string_view f = format;
-    if (f == "%m/%d/%y %H:%M:%S") format = "%d/%m/%y %H:%M:%S";
-    if (f == "%m/%d/%y %H:%M") format = "%d/%m/%y %H:%M";
-    if (f == "%m/%d/%y") format = "%d/%m/%y";
-    if (f == "%m/%d/%Y %H:%M:%S") format = "%d/%m/%Y %H:%M:%S";
-    if (f == "%m/%d/%Y %H:%M") format = "%d/%m/%Y %H:%M";
-    if (f == "%m/%d/%Y") format = "%d/%m/%Y";
+    if (f == "%m/%d/%y %H:%M:%S")
+      format = "%d/%m/%y %H:%M:%S";
+    if (f == "%m/%d/%y %H:%M")
+      format = "%d/%m/%y %H:%M";
+    if (f == "%m/%d/%y")
+      format = "%d/%m/%y";
+    if (f == "%m/%d/%Y %H:%M:%S")
+      format = "%d/%m/%Y %H:%M:%S";
+    if (f == "%m/%d/%Y %H:%M")
+      format = "%d/%m/%Y %H:%M";
+    if (f == "%m/%d/%Y")
+      format = "%d/%m/%Y";
   }
   return formats;
 }
@@ -322,7 +332,8 @@ bool ClockFieldsInRange(std::string_view text) {
   const auto below60 = [&text](std::size_t at) {
     int nValue = 0;
     std::size_t nDigits = 0;
-    for (; at < text.size() && IsDigit(text[at]) && nDigits < 3; ++at, ++nDigits) {
+    for (; at < text.size() && IsDigit(text[at]) && nDigits < 3;
+         ++at, ++nDigits) {
       nValue = nValue * 10 + (text[at] - '0');
     }
     return nValue < 60;
@@ -364,7 +375,8 @@ bool ParseWithFormat(std::istringstream &in, std::string_view text,
   }
   const std::int64_t nNanosOfDay =
       fields.has_tod ? fields.tod.to_duration().count() : 0;
-  const std::optional<std::int64_t> local = LocalNanosOf(fields.ymd, nNanosOfDay);
+  const std::optional<std::int64_t> local =
+      LocalNanosOf(fields.ymd, nNanosOfDay);
   if (!local) {
     return false;
   }
@@ -410,8 +422,8 @@ std::optional<std::string> TimeParser::Parse(std::string_view text,
   return ParseGeneral(text, instant);
 }
 
-std::optional<std::string> TimeParser::ParseWithoutFastPath(std::string_view text,
-                                                            Instant &instant) {
+std::optional<std::string>
+TimeParser::ParseWithoutFastPath(std::string_view text, Instant &instant) {
   return ParseGeneral(text, instant);
 }
 
@@ -431,15 +443,16 @@ std::optional<std::string> TimeParser::ParseGeneral(std::string_view text,
   std::int64_t nLocal = 0;
   std::optional<std::int64_t> offset;
   if (!m_options.m_format.empty()) {
-    if (!ParseWithFormat(m_in, text, m_options.m_format.c_str(), nLocal,
-                         offset, m_bFormatHasOffset)) {
+    if (!ParseWithFormat(m_in, text, m_options.m_format.c_str(), nLocal, offset,
+                         m_bFormatHasOffset)) {
       return "time " + Quoted(whole) + " does not match --time-format " +
              Quoted(m_options.m_format);
     }
     return FromLocal(nLocal, offset, whole, instant);
   }
 
-  if (m_options.m_epochUnit != EpochUnit::kByMagnitude || !IsCompactDate(text)) {
+  if (m_options.m_epochUnit != EpochUnit::kByMagnitude ||
+      !IsCompactDate(text)) {
     std::optional<std::string> reason;
     Instant nEpoch = 0;
     if (ParseEpoch(text, m_options.m_epochUnit, nEpoch, reason)) {

@@ -90,14 +90,13 @@ private:
                                           Instant &instant);
   std::optional<std::string> FromLocal(std::int64_t nLocal,
                                        std::optional<std::int64_t> offset,
-                                       std::string_view text,
-                                       Instant &instant);
+                                       std::string_view text, Instant &instant);
 
   TimeTextOptions m_options;
   ZoneClock m_zone;
   bool m_bFormatHasOffset = false;
-  std::string m_joined; // ParseDateAndTime's "date time"
-  std::istringstream m_in; // reused: a stream is dear to construct
+  std::string m_joined;          // ParseDateAndTime's "date time"
+  std::istringstream m_in;       // reused: a stream is dear to construct
   std::size_t m_nLastFormat = 0; // the format that read the last text
 };
 

@@ -22,7 +22,7 @@ using LocalNanos = std::int64_t;
 // daylight saving ends) or never (the hour skipped when it starts) becomes
 // an instant.
 enum class LocalTimeRule {
-  kRefuseSkipped, // twice: the earlier instant; never: no instant
+  kRefuseSkipped,      // twice: the earlier instant; never: no instant
   kSkippedIsTransition // twice: the earlier instant; never: the instant the
                        // clocks jumped, so a boundary in the gap falls there
 };
