@@ -109,6 +109,7 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "Longest CSV line read, in bytes; a longer one is bad input")
       ->capture_default_str()
       ->check(CLI::Range(std::int64_t{1}, kMaxLineLengthLimit));
+  DeclareTimeOptions(app, options.m_time);
 }
 
 // The delimiter option as a character; 0 for none given.

@@ -3,6 +3,7 @@
 
 #include "columns.h"
 #include "profile_builder.h"
+#include "time_options.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,7 @@ struct Options {
   bool m_bSkipBad = false;
   int m_nWidth = 0; // 0: the terminal's
   std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
+  TimeCommandLine m_time; // sessions, windows, symbols, developing levels
 };
 
 // Reads the command line into `options`. Returns the exit status when the

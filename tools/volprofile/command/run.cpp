@@ -10,6 +10,8 @@
 #include "progress.h"
 #include "render.h"
 #include "row_layout.h"
+#include "session_run.h"
+#include "time_router.h"
 
 #include <fmt/format.h>
 
@@ -96,19 +98,26 @@ std::string Title(const Options &options) {
 }
 
 // The run itself; its failures leave it as Failure or library exceptions.
-void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
-  CHostProfile profile;
-  ProfileBuilder builder(build, profile);
+void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
+                       const TimeOptions &time) {
+  // Every row goes to its (symbol, session) profile; without sessions or
+  // symbols that is the one profile of everything, as the plain run has.
+  SessionProfiles sessions;
+  TimeRouter router(sessions);
+  if (const auto why = router.Configure(time)) {
+    throw Failure(kExitUsage, *why);
+  }
+  CHostProfile &whole = router.Whole().m_profile;
+  ProfileBuilder builder(build, whole);
+  builder.SetRouter(&router);
   for (const std::string &input : options.m_inputs) {
     ReadInput(builder, input);
   }
   for (const std::string &path : options.m_loads) {
-    CArray<CSession, CSession &> levels;
-    Decimal unit;
-    LoadProfile(path, levels, unit);
-    builder.AddSavedLevels(levels, unit, path);
+    LoadSavedSessions(path, builder, sessions);
   }
   builder.FinishSpreading();
+  router.Finish();
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
       PrintMessage(fmt::format("skipped {}\n", message));
@@ -117,6 +126,22 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
                              builder.SkippedRows(),
                              builder.SkippedRows() == 1 ? "" : "s"));
   }
+  // Saved sessions make the output per session, as reading them did.
+  const bool bPerSession =
+      router.PerSession() || sessions.Count() > 1 ||
+      (sessions.Count() == 1 && &sessions.InOrder().front()->m_profile != &whole);
+  std::vector<RenderedOutput> outputs;
+  if (bPerSession && !options.m_time.m_bComposite) {
+    RenderSessions(options, builder, sessions, Title(options), outputs);
+    WriteOutputs(outputs);
+    return;
+  }
+  CHostProfile merged;
+  double dVolumeRead = builder.VolumeRead();
+  if (bPerSession) {
+    dVolumeRead = MergeSessions(sessions, options.m_time.m_nLast, merged);
+  }
+  CHostProfile &profile = bPerSession ? merged : whole;
   profile.Finish();
   if (profile.fnGetSize() == 0) {
     throw Failure(kExitBadInput, "empty input: no rows to make a profile of");
@@ -126,7 +151,6 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   }
   const Decimal unit = builder.Unit();
   // Everything is rendered first and written only once the run succeeded.
-  std::vector<RenderedOutput> outputs;
   if (!options.m_save.empty()) {
     outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
   }
@@ -138,7 +162,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
       rows,
       {unit, nTicksPerRow, options.m_dShare,
        options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
-       builder.VolumeRead(), builder.VolumeDecimals(), Title(options)});
+       dVolumeRead, builder.VolumeDecimals(), Title(options)});
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSvg(report)});
   }
@@ -149,9 +173,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   } else if (options.m_format == "json") {
     outputs.push_back({output, RenderJson(report)});
   } else {
-    outputs.push_back(
-        {output, RenderTable(report, options.m_nWidth > 0 ? options.m_nWidth
-                                                          : TerminalWidth())});
+    outputs.push_back({output, RenderTable(report, TableWidth(options))});
   }
   WriteOutputs(outputs);
 }
@@ -163,14 +185,22 @@ int PrintFailure(const Failure &failure) {
 
 } // namespace
 
+int TableWidth(const Options &options) {
+  return options.m_nWidth > 0 ? options.m_nWidth : TerminalWidth();
+}
+
 int Run(const Options &options) {
   KeepStandardDescriptorsTaken();
   BuildOptions build;
   if (const auto why = MakeBuildOptions(options, build)) {
     return PrintFailure(Failure(kExitUsage, *why));
   }
+  TimeOptions time;
+  if (const auto why = MakeTimeOptions(options, time)) {
+    return PrintFailure(Failure(kExitUsage, *why));
+  }
   try {
-    ReadBuildAndWrite(options, build);
+    ReadBuildAndWrite(options, build, time);
     return kExitOk;
   } catch (const Failure &failure) {
     return PrintFailure(failure);

@@ -68,7 +68,9 @@ bool ProfileBuilder::Refine(const Decimal &step) {
   std::int64_t nFactor = 1;
   if (!UnitRatio(*m_unit, unit, nFactor) ||
       (nFactor > 1 &&
-       !(m_pending.CanScale(nFactor) && m_profile.Scale(nFactor)))) {
+       !(m_pending.CanScale(nFactor) &&
+         (m_pRouter != nullptr ? m_pRouter->Scale(nFactor)
+                               : m_profile.Scale(nFactor))))) {
     return false;
   }
   if (nFactor > 1) {
@@ -139,7 +141,8 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     if (auto error = Convert(priceField, "price", price, nPrice)) {
       return error;
     }
-    m_profile.AddTick(nPrice, dVolume);
+    m_pTarget->AddTick(nPrice, dVolume);
+    m_nRowPrice = m_nRowHigh = m_nRowLow = nPrice;
     return std::nullopt;
   }
 
@@ -187,6 +190,9 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
                                 Printable(lowField.m_text),
                                 Printable(highField.m_text))};
   }
+  m_nRowHigh = nHigh;
+  m_nRowLow = nLow;
+  m_nRowPrice = nClose;
   if (m_options.m_bSpread) {
     const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
     if (nTicks > kMaxSpreadTicks) {
@@ -195,6 +201,11 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
                                   "that --spread spreads a bar over",
                                   nTicks, kMaxSpreadTicks)};
     }
+    if (!m_options.m_tickSize && m_pTarget != &m_profile) {
+      return RowError{highField.m_nColumn,
+                      "--spread of bars in sessions or of several symbols "
+                      "needs --tick-size"};
+    }
     if (!m_options.m_tickSize) {
       m_pending.Add({nLow, nHigh, dVolume,
                      static_cast<std::int32_t>(m_sources.size() - 1), m_nLine});
@@ -202,7 +213,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     }
     const double dShare = dVolume / static_cast<double>(nTicks);
     for (std::int64_t p = nLow; p <= nHigh; ++p) {
-      m_profile.AddTick(static_cast<int>(p), dShare);
+      m_pTarget->AddTick(static_cast<int>(p), dShare);
     }
     return std::nullopt;
   }
@@ -214,7 +225,8 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     const std::int64_t nSum = static_cast<std::int64_t>(nHigh) + nLow + nClose;
     nPrice = FloorDiv(2 * nSum + 3, 6);
   }
-  m_profile.AddRange(static_cast<int>(nPrice), nHigh, nLow, dVolume);
+  m_nRowPrice = static_cast<int>(nPrice);
+  m_pTarget->AddRange(static_cast<int>(nPrice), nHigh, nLow, dVolume);
   return std::nullopt;
 }
 
@@ -274,7 +286,14 @@ void ProfileBuilder::ReadCsv(
                                 nHeaderLine, columns)) {
     throw Failure(kExitBadInput, *why);
   }
-  const std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
+  std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
+  if (m_pRouter != nullptr) {
+    if (auto why = m_pRouter->BeginFile(fields, name)) {
+      throw Failure(kExitBadInput, *why);
+    }
+    nNeeded = std::max(nNeeded, m_pRouter->NeededFields());
+  }
+  const bool bRouted = m_pRouter != nullptr && !m_pRouter->PassesThrough();
 
   std::int64_t nRowsHere = 0;
   const std::int64_t nSkippedBefore = m_nSkipped;
@@ -296,7 +315,30 @@ void ProfileBuilder::ReadCsv(
                                    fields.size(), nNeeded)};
     } else {
       m_nLine = reader.LineNumber();
-      error = AddRow(fields, columns);
+      SessionProfile *pSession = nullptr;
+      m_pTarget = &m_profile;
+      if (bRouted) {
+        TimeRouter::Routed routed = m_pRouter->Route(fields);
+        if (routed.m_fate == TimeRouter::Fate::kDrop) {
+          ++nRowsHere; // outside the window, the hours or the symbol
+          continue;
+        }
+        if (routed.m_fate == TimeRouter::Fate::kBad) {
+          error = RowError{routed.m_nColumn, std::move(routed.m_why)};
+        } else {
+          pSession = routed.m_pProfile;
+          m_pTarget = &pSession->m_profile;
+        }
+      } else if (m_pRouter != nullptr) {
+        pSession = &m_pRouter->Whole();
+      }
+      if (!error) {
+        error = AddRow(fields, columns);
+      }
+      if (!error && pSession != nullptr) {
+        m_pRouter->Took(*pSession, m_dRowVolume, m_nRowDecimals, m_nRowPrice,
+                        m_nRowHigh, m_nRowLow);
+      }
     }
     if (!error) {
       ++nRowsHere;
@@ -360,7 +402,9 @@ void ProfileBuilder::FinishSpreading() {
 
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                                     const Decimal &unit,
-                                    const std::string &name) {
+                                    const std::string &name,
+                                    CHostProfile *pInto) {
+  CHostProfile &into = pInto != nullptr ? *pInto : m_profile;
   // Without a given tick size the unit becomes fine enough for the saved
   // one; either way the saved unit must be a whole number of ticks.
   std::int64_t nRatio = 0;
@@ -403,8 +447,8 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
       throw Failure(kExitBadArchive,
                     fmt::format("{}: level {} has a bad volume", name, i + 1));
     }
-    m_profile.AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
-                       static_cast<int>(nLow), level.m_dVolume);
+    into.AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
+                  static_cast<int>(nLow), level.m_dVolume);
     m_dVolumeRead += level.m_dVolume;
     m_nVolumeDecimals =
         std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));

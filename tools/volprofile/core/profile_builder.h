@@ -5,6 +5,7 @@
 #include "decimal.h"
 #include "host_profile.h"
 #include "pending_spread.h"
+#include "time_router.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -58,16 +59,24 @@ public:
   void ReadCsv(std::FILE *file, const std::string &name,
                const std::function<void(std::int64_t)> &progress);
 
-  // Adds saved levels whose prices are ticks of `unit`. Throws Failure (bad
-  // archive) naming `name` when they cannot be brought to this unit.
+  // Adds saved levels whose prices are ticks of `unit` (to pInto, when
+  // given, instead of the builder's profile). Throws Failure (bad archive)
+  // naming `name` when they cannot be brought to this unit.
   void AddSavedLevels(const CArray<CSession, CSession &> &levels,
-                      const Decimal &unit, const std::string &name);
+                      const Decimal &unit, const std::string &name,
+                      CHostProfile *pInto = nullptr);
 
   // Spreads the bars that waited for the final tick (--spread without
   // --tick-size: PendingSpread), once every input and saved profile is in.
   // Throws Failure (bad input) for a bar that spans more ticks of the final
   // tick than --spread spreads a bar over, unless bad rows are skipped.
   void FinishSpreading();
+
+  // Sends the rows to the router's profiles (of sessions and instruments)
+  // instead of the builder's one; the router's profiles are then scaled
+  // with a finer tick, and the builder's profile must be the router's
+  // Whole() one.
+  void SetRouter(TimeRouter *pRouter) { m_pRouter = pRouter; }
 
   // The price unit of the profile as it stands.
   Decimal Unit() const;
@@ -101,6 +110,12 @@ private:
 
   BuildOptions m_options;
   CHostProfile &m_profile;
+  CHostProfile *m_pTarget = &m_profile; // where AddRow adds the row
+  TimeRouter *m_pRouter = nullptr;
+  // The row AddRow read last in ticks: its stored price and its range.
+  int m_nRowPrice = 0;
+  int m_nRowHigh = 0;
+  int m_nRowLow = 0;
   // Without a given tick size: the largest unit that every price read so far
   // and every loaded unit is a multiple of.
   std::optional<Decimal> m_unit;
