@@ -9,6 +9,8 @@ namespace cli {
 namespace {
 
 // Whether n * nFactor (nFactor > 0) fits a price, without overflowing.
+constexpr int kLeftBatch = 1 << 12;
+
 bool FitsScaled(std::int64_t n, std::int64_t nFactor) {
   return n <= INT32_MAX / nFactor && n >= INT32_MIN / nFactor;
 }
@@ -53,6 +55,15 @@ SessionProfile &SessionProfiles::At(const std::string &symbol,
   if (m_pLast != nullptr && m_pLast->m_session.m_nStart == session.m_nStart &&
       m_pLast->m_symbol == symbol) {
     return *m_pLast;
+  }
+  // A profile the rows leave merges what it gathered, so that memory holds
+  // one batch of raw levels (the current session's), not one per session;
+  // rows that switch session at every row (instruments interleaved) leave
+  // too few to merge.
+  if (m_pLast != nullptr &&
+      m_pLast->m_profile.PendingLevels() >= kLeftBatch) {
+    m_pLast->m_profile.Finish();
+    m_pLast->m_profile.Levels().FreeExtra();
   }
   std::unique_ptr<SessionProfile> &slot =
       m_profiles[std::make_pair(session.m_nStart, symbol)];
