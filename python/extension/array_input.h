@@ -43,21 +43,34 @@ struct InputError {
   explicit operator bool() const { return m_problem != InputProblem::kNone; }
 };
 
-// Prices as ticks of `unit`: integers are ticks already (they must fit 32
-// bits); floats must be the double (or float) nearest to a whole number of
-// ticks of the decimal unit.
+// Each function converts the elements begin to end - 1 (a part of the
+// array, so that parts can run on threads) into out[0] to
+// out[end - begin - 1], and returns the first problem, with its index in the
+// whole array.
+
+// Prices as ticks of `unit` into pTicks: integers are ticks
+// already (they must fit 32 bits); floats must be the double (or float)
+// nearest to a whole number of ticks of the decimal unit.
 InputError ToTicks(const NumericView &prices, const cli::Decimal &unit,
-                   std::vector<std::int32_t> &ticks);
+                   std::int32_t *pTicks, std::size_t begin, std::size_t end);
 
-// Volumes as finite, non-negative doubles. Returns the data in place when the
-// array holds doubles already, otherwise converts into `converted`.
-InputError ToPlainVolumes(const NumericView &volumes,
-                          std::vector<double> &converted,
-                          const double *&pVolumes);
+// What a scan of plain volumes found besides problems.
+struct VolumeSummary {
+  // Every volume a whole number below 2^52 / (the array's length), so that
+  // any sum of them is exact in a double.
+  bool m_bWhole = true;
+};
 
-// Volumes as whole numbers of 10^-nDecimals units.
+// Checks that volumes are finite and non-negative. Converts them into
+// pConverted too, unless it is null or the array holds doubles.
+InputError ToPlainVolumes(const NumericView &volumes, double *pConverted,
+                          std::size_t begin, std::size_t end,
+                          VolumeSummary &summary);
+
+// Volumes as whole numbers of 10^-nDecimals units into pUnits.
 InputError ToScaledVolumes(const NumericView &volumes, int nDecimals,
-                           std::vector<std::int64_t> &units);
+                           std::int64_t *pUnits, std::size_t begin,
+                           std::size_t end);
 
 } // namespace python
 } // namespace volprofile

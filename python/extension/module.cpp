@@ -2,16 +2,19 @@
 // DataFrames, their analysis, merging and pickling.
 #include "array_input.h"
 #include "profile.h"
+#include "tick_feed.h"
 #include "tool_io.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace py = pybind11;
 
@@ -193,46 +196,53 @@ void RequireSameLength(const py::array &a, const char *aName,
   throw py::value_error(element + " is not a valid input");
 }
 
+// The parts an array of nCount elements is converted and added in: the
+// threads asked for (None: the machine's, at most kMostParts), one for
+// arrays too small to be worth a thread.
+constexpr int kMostParts = 8;
+constexpr std::size_t kElementsPerPart = std::size_t{1} << 19;
+
+int PartsFor(std::size_t nCount, const std::optional<int> &threads) {
+  if (threads && *threads < 1) {
+    throw py::value_error("threads must be at least 1");
+  }
+  const int nWanted =
+      threads ? *threads
+              : std::min<int>(kMostParts, static_cast<int>(std::max(
+                                              1U, std::thread::hardware_concurrency())));
+  const std::size_t nWorth = std::max<std::size_t>(1, nCount / kElementsPerPart);
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(nWanted), nWorth));
+}
+
 void AddTicks(ProfileHandle &handle, const py::handle &pricesObject,
-              const py::handle &volumesObject) {
+              const py::handle &volumesObject, std::optional<int> threads) {
   const py::array prices = NumericArray(pricesObject, "prices");
   const py::array volumes = NumericArray(volumesObject, "volumes");
   RequireSameLength(prices, "prices", volumes, "volumes");
-  auto lock = Lock(handle);
-  Profile &profile = *handle.m_pProfile;
   const NumericView priceView = View(prices);
   const NumericView volumeView = View(volumes);
-  std::vector<std::int32_t> ticks;
-  std::vector<double> plain;
-  std::vector<std::int64_t> units;
-  InputError priceError;
-  InputError volumeError;
+  const int nParts = PartsFor(priceView.m_nCount, threads);
+  auto lock = Lock(handle);
+  Profile &profile = *handle.m_pProfile;
+  FeedProblem problem;
   {
     py::gil_scoped_release release;
-    priceError = ToTicks(priceView, profile.Unit(), ticks);
-    if (!priceError) {
-      const double *pVolumes = nullptr;
-      if (profile.VolumeDecimals() < 0) {
-        volumeError = ToPlainVolumes(volumeView, plain, pVolumes);
-        if (!volumeError) {
-          profile.AddTicks(ticks.data(), pVolumes, ticks.size());
-        }
-      } else {
-        volumeError =
-            ToScaledVolumes(volumeView, profile.VolumeDecimals(), units);
-        if (!volumeError) {
-          profile.AddScaledTicks(ticks.data(), units.data(), ticks.size());
-        }
-      }
-    }
+    problem = AddTickArrays(profile, priceView, volumeView, nParts);
   }
-  if (priceError) {
-    RaiseInputError(priceError, prices, "prices", profile.Unit(), -1);
-  }
-  if (volumeError) {
-    RaiseInputError(volumeError, volumes, "volumes", profile.Unit(),
+  if (problem && problem.m_bInVolumes) {
+    RaiseInputError(problem.m_error, volumes, "volumes", profile.Unit(),
                     profile.VolumeDecimals());
   }
+  if (problem) {
+    RaiseInputError(problem.m_error, prices, "prices", profile.Unit(), -1);
+  }
+}
+
+// Whole-array conversions, for the bars.
+InputError AllTicks(const NumericView &view, const Decimal &unit,
+                    std::vector<std::int32_t> &ticks) {
+  ticks.resize(view.m_nCount);
+  return ToTicks(view, unit, ticks.data(), 0, view.m_nCount);
 }
 
 void AddBars(ProfileHandle &handle, const py::handle &highObject,
@@ -271,12 +281,12 @@ void AddBars(ProfileHandle &handle, const py::handle &highObject,
     py::gil_scoped_release release;
     const Decimal &unit = profile.Unit();
     const std::size_t n = highView.m_nCount;
-    if ((error = ToTicks(highView, unit, highTicks))) {
+    if ((error = AllTicks(highView, unit, highTicks))) {
       name = "high";
-    } else if ((error = ToTicks(lowView, unit, lowTicks))) {
+    } else if ((error = AllTicks(lowView, unit, lowTicks))) {
       name = "low";
       pArray = &lows;
-    } else if (prices && (error = ToTicks(priceView, unit, priceTicks))) {
+    } else if (prices && (error = AllTicks(priceView, unit, priceTicks))) {
       name = "price";
       pArray = &*prices;
     }
@@ -305,7 +315,14 @@ void AddBars(ProfileHandle &handle, const py::handle &highObject,
     if (!error) {
       const double *pVolumes = nullptr;
       if (profile.VolumeDecimals() < 0) {
-        if ((error = ToPlainVolumes(volumeView, plain, pVolumes))) {
+        VolumeSummary summary;
+        const bool bInPlace =
+            volumeView.m_cKind == 'f' && volumeView.m_nItemSize == 8;
+        plain.resize(bInPlace ? 0 : n);
+        pVolumes = bInPlace ? static_cast<const double *>(volumeView.m_pData)
+                            : plain.data();
+        if ((error = ToPlainVolumes(volumeView, bInPlace ? nullptr : plain.data(),
+                                    0, n, summary))) {
           name = "volume";
           pArray = &volumes;
         } else if (bSpread) {
@@ -315,8 +332,9 @@ void AddBars(ProfileHandle &handle, const py::handle &highObject,
           profile.AddRanges(priceTicks.data(), highTicks.data(),
                             lowTicks.data(), pVolumes, n);
         }
-      } else if ((error = ToScaledVolumes(volumeView, profile.VolumeDecimals(),
-                                          units))) {
+      } else if ((units.resize(n),
+                  error = ToScaledVolumes(volumeView, profile.VolumeDecimals(),
+                                          units.data(), 0, n))) {
         name = "volume";
         pArray = &volumes;
       } else {
@@ -619,6 +637,7 @@ sums are exact whatever the order of adding and merging.
           },
           "The sum of the levels' volumes, in ascending price order")
       .def("add_ticks", &AddTicks, py::arg("prices"), py::arg("volumes"),
+           py::kw_only(), py::arg("threads") = py::none(),
            R"doc(
 Adds ticks, in order.
 
@@ -627,6 +646,11 @@ on the tick grid (each must be the float nearest a whole number of ticks;
 ValueError names the first that is not). volumes: finite, non-negative
 numbers. Arrays must be one-dimensional and of equal length; nothing is added
 when one is refused.
+
+Large arrays are checked on `threads` threads (None: up to 8). Where the sums
+are exact (volume_decimals, or whole-number volumes), they are also added in
+parts on those threads; otherwise in input order on one. The levels are the
+same either way, bit for bit.
 )doc")
       .def("add_bars", &AddBars, py::arg("high"), py::arg("low"),
            py::arg("volume"), py::kw_only(), py::arg("price") = py::none(),

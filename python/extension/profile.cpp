@@ -1,6 +1,7 @@
 // The Python module's profile: a level accumulator with a decimal tick size.
 #include "profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -124,26 +125,28 @@ Profile::Profile(const Decimal &unit, int nVolumeDecimals, int nTicksPerRow)
                        : std::make_unique<CLevelAccumulator>(nVolumeDecimals);
 }
 
-void Profile::AddTicks(const std::int32_t *pPrices, const double *pVolumes,
-                       std::size_t nCount) {
-  Changed();
-  CLevelAccumulator &accumulator = *m_pAccumulator;
-  for (std::size_t i = 0; i < nCount; ++i) {
-    if (accumulator.fnAddTick(pPrices[i], pVolumes[i]) == 0) {
-      throw MemoryFailure("adding ticks: out of memory");
-    }
-  }
+std::unique_ptr<CLevelAccumulator> Profile::NewAccumulator() const {
+  return m_nVolumeDecimals < 0
+             ? std::make_unique<CLevelAccumulator>()
+             : std::make_unique<CLevelAccumulator>(m_nVolumeDecimals);
 }
 
-void Profile::AddScaledTicks(const std::int32_t *pPrices,
-                             const std::int64_t *pUnits, std::size_t nCount) {
-  Changed();
-  CLevelAccumulator &accumulator = *m_pAccumulator;
-  for (std::size_t i = 0; i < nCount; ++i) {
-    if (accumulator.fnAddScaledTick(pPrices[i], pUnits[i]) == 0) {
+void Profile::Absorb(std::vector<std::unique_ptr<CLevelAccumulator>> &parts) {
+  CLevelAccumulator &whole = *parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (whole.fnMerge(*parts[i]) == 0) {
       throw MemoryFailure("adding ticks: out of memory");
     }
   }
+  if (m_pAccumulator->fnGetSize() == 0) {
+    Changed();
+    m_pAccumulator = std::move(parts[0]);
+    return;
+  }
+  if (m_pAccumulator->fnMerge(whole) == 0) {
+    throw MemoryFailure("adding ticks: out of memory");
+  }
+  Changed();
 }
 
 void Profile::AddRanges(const std::int32_t *pPrices, const std::int32_t *pHighs,

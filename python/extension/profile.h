@@ -71,10 +71,19 @@ public:
   // Adding validated inputs (see the bindings for the checks): ticks of
   // the unit, plain volumes or scaled units. A memory failure raises
   // MemoryFailure; the inputs before the failing one stay added.
-  void AddTicks(const std::int32_t *pPrices, const double *pVolumes,
-                std::size_t nCount);
-  void AddScaledTicks(const std::int32_t *pPrices, const std::int64_t *pUnits,
-                      std::size_t nCount);
+  //
+  // Ticks go through accumulators of this profile's kind: either straight
+  // into Accumulator(), or into new ones that Absorb() then merges in.
+  std::unique_ptr<CLevelAccumulator> NewAccumulator() const;
+  CLevelAccumulator &Accumulator() {
+    Changed();
+    return *m_pAccumulator;
+  }
+  // Merges parts (accumulators from NewAccumulator, consecutive parts of
+  // one input) in their order, then into this profile: it takes the merged
+  // part as it is when it has no levels yet, so that a single part gives
+  // the one-by-one result bit for bit. A memory failure changes nothing.
+  void Absorb(std::vector<std::unique_ptr<CLevelAccumulator>> &parts);
   void AddRanges(const std::int32_t *pPrices, const std::int32_t *pHighs,
                  const std::int32_t *pLows, const double *pVolumes,
                  std::size_t nCount);

@@ -149,3 +149,61 @@ def test_damaged_bytes_raise_archive_error():
     data[first:second], data[second:] = data[second:], data[first:second]
     with pytest.raises(vp.ArchiveError, match="ascending"):
         vp.Profile.from_bytes(bytes(data))
+
+
+BIG = 1_500_000  # enough for add_ticks to use several threads
+
+
+@pytest.mark.parametrize("whole", [True, False])
+def test_threaded_adding_is_the_one_by_one_result(whole):
+    # Whole volumes are added in parts on threads and merged; fractional ones
+    # one by one: either way the levels of the library's plain path.
+    ticks, volumes = random_ticks(8, BIG, span=5000, whole=whole)
+    volumes = volumes.astype(np.float64)
+    expected = _volprofile._session_array_levels(ticks.astype(np.int32), volumes)
+    for threads in (1, 3, 8):
+        profile = vp.Profile("0.01")
+        profile.add_ticks(ticks, volumes, threads=threads)
+        got = profile.levels(ticks=True)
+        np.testing.assert_array_equal(got["price"], expected["price"])
+        assert got["volume"].tobytes() == expected["volume"].tobytes()
+    # Onto levels already there, in input order too.
+    profile = vp.Profile("0.01")
+    profile.add_ticks(ticks[:1000], volumes[:1000])
+    profile.add_ticks(ticks[1000:], volumes[1000:], threads=4)
+    assert profile.levels(ticks=True)["volume"].tobytes() == expected["volume"].tobytes()
+
+
+@pytest.mark.parametrize("tick_size", ["0.25", "0.01", "5", "0.3"])
+def test_threaded_float_prices_are_the_integer_ticks(tick_size):
+    # Units of 1/2^k and whole units take a quicker check than others.
+    ticks, volumes = random_ticks(9, BIG, span=20000)
+    step = vp.Profile(tick_size).tick_size
+    prices = np.array([float(step * int(t)) for t in np.unique(ticks)])
+    lookup = dict(zip(np.unique(ticks), prices))
+    as_prices = np.vectorize(lookup.get)(ticks)
+    by_ticks = vp.Profile(tick_size, volume_decimals=0)
+    by_ticks.add_ticks(ticks, volumes, threads=1)
+    for threads in (1, 4):
+        by_prices = vp.Profile(tick_size, volume_decimals=0)
+        by_prices.add_ticks(as_prices, volumes, threads=threads)
+        assert by_prices == by_ticks
+
+
+def test_a_problem_in_a_later_part_adds_nothing():
+    ticks, volumes = random_ticks(10, BIG)
+    prices = ticks * 0.25
+    prices[BIG - 3] += 0.1
+    volumes_bad = volumes.astype(np.float64)
+    volumes_bad[BIG - 7] = -2.0
+    fractional = volumes + 0.5
+    for volume_decimals, good in ((None, volumes), (None, fractional), (0, volumes)):
+        profile = vp.Profile(0.25, volume_decimals=volume_decimals)
+        profile.add_ticks([18000], [1])
+        with pytest.raises(ValueError, match=rf"prices\[{BIG - 3}\]"):
+            profile.add_ticks(prices, good, threads=4)
+        with pytest.raises(ValueError, match=rf"volumes\[{BIG - 7}\] = -2.0 is negative"):
+            profile.add_ticks(ticks, volumes_bad, threads=4)
+        assert profile.levels(ticks=True).tolist() == [(18000, 18000, 18000, 1.0)]
+    with pytest.raises(ValueError, match="threads must be at least 1"):
+        vp.Profile(1).add_ticks([1], [1], threads=0)
