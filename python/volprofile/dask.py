@@ -53,7 +53,7 @@ def tree_merge(partials: list, split_every: int = DEFAULT_SPLIT_EVERY):
     level = list(partials)
     while len(level) > 1:
         level = [
-            dask.delayed(_merge_partials, pure=True)(level[i : i + split_every])
+            dask.delayed(_merge_partials)(level[i : i + split_every])
             for i in range(0, len(level), split_every)
         ]
     return level[0]
@@ -99,7 +99,7 @@ def profile(
     if volume_decimals == "auto":
         volume_decimals = _whole_volume_decimals(ddf[volume].dtype)
     partials = [
-        dask.delayed(_partition_profile, pure=True)(
+        dask.delayed(_partition_profile)(
             part, key, price, volume, tick_size, volume_decimals
         )
         for part in ddf.to_delayed()
@@ -120,7 +120,7 @@ def profile_files(
     worker (the same options), merged in the order of ``paths``. The tick
     size is required, so that every file's profile is on the same grid."""
     partials = [
-        dask.delayed(read_csv, pure=True)(
+        dask.delayed(read_csv)(
             os.fspath(path), tick_size=tick_size, **read_options
         )
         for path in paths
