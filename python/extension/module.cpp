@@ -782,7 +782,8 @@ levels are dropped first. Returns a new plain profile of price ranges.
       .def(
           "__radd__",
           [](ProfileHandle &self, const py::object &other) -> py::object {
-            if (py::isinstance<py::int_>(other) && other.cast<long>() == 0) {
+            // sum() starts from 0.
+            if (py::isinstance<py::int_>(other) && other.equal(py::int_(0))) {
               auto lock = Lock(self);
               py::gil_scoped_release release;
               return py::cast(NewHandle(self.m_pProfile->Copy()),

@@ -91,3 +91,16 @@ def test_damaged_saved_profiles(tmp_path):
         vp.Profile.load(tmp_path / "cut.vprofile")
     with pytest.raises(OSError, match="cannot open for writing"):
         profile.save(tmp_path / "no" / "such" / "dir.vprofile")
+
+
+@pytest.mark.parametrize("spread", [False, True])
+def test_add_bars_is_the_tools_reading_of_bars(data_dir, spread):
+    import pandas as pd
+
+    path = data_dir / "synthetic_bars.csv"
+    bars = pd.read_csv(path)
+    profile = vp.Profile("0.25")
+    profile.add_bars(bars["high"].to_numpy(), bars["low"].to_numpy(),
+                     bars["volume"].to_numpy(), price=bars["close"].to_numpy(),
+                     spread=spread)
+    assert profile == vp.read_csv(path, tick_size="0.25", spread=spread)
