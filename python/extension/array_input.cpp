@@ -136,31 +136,22 @@ InputError FloatsToTicks(const T *pPrices, const cli::Decimal &unit,
                                  : 0.0;
         pTicks[i - begin] = static_cast<std::int32_t>(dKept);
       }
+      // An out-of-range tick was stored as 0, which gives 0 back: never an
+      // out-of-range price, so such a price is in doubt too.
+      const std::int32_t *pBlockTicks = pTicks + (b - begin);
       double dDoubt = 0.0;
       if (bMultiply) {
         for (std::size_t i = b; i < e; ++i) {
-          const double dTicks =
-              (static_cast<double>(pPrices[i]) * dTicksPerPrice +
-               kRoundingMagic) -
-              kRoundingMagic;
-          const double dKept = (dTicks >= static_cast<double>(kMinTick) &&
-                                dTicks <= static_cast<double>(kMaxTick))
-                                   ? dTicks
-                                   : 0.0;
-          const T back = static_cast<T>(dKept * dPriceOfTick);
-          dDoubt = (back == pPrices[i] && dKept == dTicks) ? dDoubt : 1.0;
+          const T back = static_cast<T>(
+              static_cast<double>(pBlockTicks[i - b]) * dPriceOfTick);
+          dDoubt = back == pPrices[i] ? dDoubt : 1.0;
         }
-      }
-      for (std::size_t i = b; !bMultiply && i < e; ++i) {
-        const double dTicks = (static_cast<double>(pPrices[i]) * dTicksPerPrice +
-                               kRoundingMagic) -
-                              kRoundingMagic;
-        const double dKept = (dTicks >= static_cast<double>(kMinTick) &&
-                              dTicks <= static_cast<double>(kMaxTick))
-                                 ? dTicks
-                                 : 0.0;
-        const T back = static_cast<T>(dKept * dMantissa / dScale);
-        dDoubt = (back == pPrices[i] && dKept == dTicks) ? dDoubt : 1.0;
+      } else {
+        for (std::size_t i = b; i < e; ++i) {
+          const T back = static_cast<T>(
+              static_cast<double>(pBlockTicks[i - b]) * dMantissa / dScale);
+          dDoubt = back == pPrices[i] ? dDoubt : 1.0;
+        }
       }
       nDoubt = dDoubt != 0.0 ? 1 : 0;
     }
