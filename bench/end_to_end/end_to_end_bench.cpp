@@ -107,7 +107,9 @@ Plan MakePlan(Implementation implementation, const Input &input, int threads,
   plan.profile = out;
   switch (implementation) {
   case Implementation::kTool: {
-    std::vector<std::string> args = {"--tick-size", input.tickSize};
+    // One row per tick, so that every implementation lists the same levels.
+    std::vector<std::string> args = {"--tick-size", input.tickSize,
+                                     "--ticks-per-row", "1"};
     if (spread) {
       args.push_back("--spread");
     }
@@ -327,7 +329,8 @@ void Discover(const Options &options) {
   Command tryGzip;
   tryGzip.argv = {
       VOLPROFILE_E2E_TOOL, small.path, "--tick-size", small.tickSize,
-      "--format",          "csv",      "-o",          "/dev/null"};
+      "--ticks-per-row",   "1",        "--format",    "csv",
+      "-o",                "/dev/null"};
   g_setup.toolGzip = Run(tryGzip).status == 0;
   if (!g_setup.toolGzip) {
     std::fprintf(stderr,

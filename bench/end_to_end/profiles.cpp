@@ -81,6 +81,11 @@ std::vector<PrintedLevel> ReadProfile(const std::string &path, int priceColumn,
       throw std::runtime_error(where + "price " + Field(line, priceColumn) +
                                " is off the grid");
     }
+    // The tool lists the rows between traded prices with volume 0; the
+    // other implementations list traded prices only.
+    if (volume == 0) {
+      continue;
+    }
     levels.push_back(PrintedLevel{static_cast<std::int64_t>(nearest), volume});
   }
   std::sort(levels.begin(), levels.end(),

@@ -90,6 +90,7 @@ CsvReadResult ReadCsvFile(const std::string &path,
   cli::ProfileBuilder builder(build, levels);
   try {
     builder.ReadCsv(file.get(), path, [](std::int64_t) {});
+    builder.FinishSpreading();
     levels.Finish();
   } catch (const cli::Failure &failure) {
     Rethrow(failure);

@@ -25,31 +25,35 @@ def sample(ticks_file):
 @pytest.mark.parametrize("share, two_rows", [(70, False), (70, True), (35.5, False), (100, False)])
 def test_value_area_is_the_tools(run_tool, ticks_file, sample, share, two_rows):
     options = ["--value-area", share] + (["--two-row-steps"] if two_rows else [])
-    report = run_tool(ticks_file, "--tick-size", "0.25", *options)
-    area = sample.value_area(share, two_rows=two_rows)
+    report = run_tool(ticks_file, "--tick-size", "0.25", "--ticks-per-row", 1, *options)
+    grid = sample.rows(ticks_per_row=1)
+    area = grid.value_area(share, two_rows=two_rows)
+    tool_area = report["value_area"]
+    assert grid.point_of_control() == report["point_of_control"]["price"]
     assert sample.point_of_control() == report["point_of_control"]["price"]
     assert area.point_of_control == report["point_of_control"]["price"]
-    assert (area.low, area.high) == (report["value_area"]["low"], report["value_area"]["high"])
-    assert area.volume == report["value_area"]["volume"]
-    assert area.levels == report["value_area"]["levels"]
+    assert (area.low, area.high) == (tool_area["low_label"], tool_area["high_label"])
+    assert (area.low_edge, area.high_edge) == (tool_area["low"], tool_area["high"])
+    assert (area.volume, area.levels) == (tool_area["volume"], tool_area["levels"])
     assert area.total_volume == report["total_volume"]
 
 
-def test_rows_hold_the_tools_row_volumes(run_tool, ticks_file, sample):
-    report = run_tool(ticks_file, "--tick-size", "0.25", "--ticks-per-row", 10)
-    grid = sample.rows(ticks_per_row=10)
-    assert grid.ticks_per_row == 10
-    levels = grid.levels()
-    # The grid has every row; the tool lists the rows that hold levels.
-    held = levels[levels["volume"] > 0]
-    assert list(zip(held["price"], held["volume"])) == [
-        (level["price"], level["volume"]) for level in report["levels"]]
-    np.testing.assert_array_equal(np.diff(levels["price"]), 2.5)
-    np.testing.assert_array_equal(levels["high"] - levels["low"], 2.25)
+@pytest.mark.parametrize(
+    "rows, tool_options",
+    [({"ticks_per_row": 10}, ["--ticks-per-row", 10]),
+     ({"count": 7}, ["--rows", 7]),
+     ({}, [])],
+)
+def test_rows_are_the_tools_rows(run_tool, ticks_file, sample, rows, tool_options):
+    report = run_tool(ticks_file, "--tick-size", "0.25", *tool_options)
+    grid = sample.rows(**rows)
+    assert grid.ticks_per_row == report["rows"]["ticks_per_row"]
+    assert [tuple(level) for level in grid.levels().tolist()] == tool_levels(report)
     area = grid.value_area()
+    tool_area = report["value_area"]
     assert grid.point_of_control() == report["point_of_control"]["price"]
-    assert (area.low, area.high) == (report["value_area"]["low"], report["value_area"]["high"])
-    assert area.high_edge == area.high + 2.25
+    assert (area.low, area.high) == (tool_area["low_label"], tool_area["high_label"])
+    assert (area.low_edge, area.high_edge) == (tool_area["low"], tool_area["high"])
 
 
 def test_row_count_and_default_height():
@@ -65,13 +69,18 @@ def test_row_count_and_default_height():
 
 
 def test_fold_is_the_tools_adaptive_rows(run_tool, ticks_file):
-    report = run_tool(ticks_file, "--rows", 12)
+    report = run_tool(ticks_file, "--fold", 12)
     folded = vp.read_csv(ticks_file).fold(12)
     assert folded.folded
-    assert [tuple(level) for level in folded.levels().tolist()] == tool_levels(report)
+    # The tool shows each folded level's edges up to the next level; the
+    # prices and volumes are the library's shrink.
+    assert [(level[0], level[3]) for level in folded.levels().tolist()] == [
+        (level["price"], level["volume"]) for level in report["levels"]]
     assert folded.point_of_control() == report["point_of_control"]["price"]
     area = folded.value_area()
-    assert (area.low, area.high) == (report["value_area"]["low"], report["value_area"]["high"])
+    tool_area = report["value_area"]
+    assert (area.low, area.high) == (tool_area["low_label"], tool_area["high_label"])
+    assert area.volume == tool_area["volume"]
 
 
 def test_analysis_refusals():

@@ -7,7 +7,6 @@ import numpy as np
 import pytest
 
 import volprofile as vp
-from test_analysis import tool_levels
 
 
 @pytest.mark.parametrize(
@@ -17,15 +16,19 @@ from test_analysis import tool_levels
         ("synthetic_ticks.csv", {"tick_size": 0.25}, ["--tick-size", "0.25"]),
         ("synthetic_bars.csv", {"tick_size": "0.25", "spread": True},
          ["--tick-size", "0.25", "--spread"]),
+        ("synthetic_bars.csv", {"spread": True}, ["--spread"]),
         ("synthetic_bars.csv", {"bar_price": "typical"}, ["--bar-price", "typical"]),
         ("synthetic_bars.csv", {"price_column": "open"}, ["--price-column", "open"]),
     ],
 )
-def test_read_csv_gives_the_tools_levels(run_tool, data_dir, name, options, tool_options):
-    report = run_tool(data_dir / name, *tool_options)
+def test_read_csv_gives_the_tools_levels(data_dir, tmp_path, name, options, tool_options):
+    # The tool's own reading, saved before it lays out rows.
+    saved = tmp_path / "tool.vprofile"
+    subprocess.run([os.environ["VOLPROFILE_TOOL"], data_dir / name, *tool_options,
+                    "--save", saved, "--format", "csv"], check=True, capture_output=True)
     profile = vp.read_csv(data_dir / name, **options)
-    assert str(profile.tick_size) == str(report["tick_size"]) or float(profile.tick_size) == report["tick_size"]
-    assert [tuple(level) for level in profile.levels().tolist()] == tool_levels(report)
+    assert profile == vp.Profile.load(saved)
+    assert profile.tick_size == vp.Profile.load(saved).tick_size
 
 
 def write(path, text):
@@ -70,10 +73,11 @@ def test_saved_profiles_travel_both_ways(tmp_path, data_dir):
     saved_by_module = tmp_path / "module.vprofile"
     profile.save(saved_by_module)
     assert vp.Profile.load(saved_by_module) == profile
-    csv = subprocess.run([tool, "--load", saved_by_module, "--format", "csv"],
-                         check=True, capture_output=True, text=True).stdout
-    prices = [line.split(",")[0] for line in csv.splitlines()[1:]]
-    assert prices == [f"{price:.2f}" for price in profile.levels()["price"]]
+    # The tool loads the module's file and saves the very same levels.
+    saved_again = tmp_path / "again.vprofile"
+    subprocess.run([tool, "--load", saved_by_module, "--save", saved_again,
+                    "--format", "csv"], check=True, capture_output=True)
+    assert vp.Profile.load(saved_again) == profile
 
 
 def test_damaged_saved_profiles(tmp_path):

@@ -18,8 +18,15 @@ set(symbols "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-fA-F]* [A-Za-z] (.*)$")
     set(symbol "${CMAKE_MATCH_1}")
-    # What a sanitizer or coverage build adds is no part of the interface.
-    if(NOT symbol MATCHES "^__(odr_asan|asan|ubsan|sanitizer|sancov|llvm_profile|llvm_prf|profc|profd|covrec)")
+    # What a sanitizer or coverage build adds is no part of the interface:
+    # its own hooks, the type descriptions of function types that clang's
+    # function check emits, and the standard library's templates that an
+    # unoptimised build leaves out of line (libstdc++ gives them default
+    # visibility, so they are exported as weak copies).
+    if(symbol MATCHES "^__(odr_asan|asan|ubsan|sanitizer|sancov|llvm_profile|llvm_prf|profc|profd|covrec)")
+    elseif(symbol MATCHES "^typeinfo (name )?for [^(]*\\(.*\\)$")
+    elseif(symbol MATCHES "^[^(]*(^|[ *&])(std|__gnu_cxx)::")
+    else()
       list(APPEND symbols "${symbol}")
     endif()
   endif()

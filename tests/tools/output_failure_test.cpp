@@ -161,18 +161,26 @@ TEST(HostOutput, EveryUnwrittenByteFailsTheRun) {
     const char *script;
     const char *what; // in the message
   } cases[] = {
-      {"exec \"$VOLPROFILE\" many.csv >/dev/full", "standard output"},
-      {"exec \"$VOLPROFILE\" few.csv >/dev/full", "standard output"},
-      {"exec \"$VOLPROFILE\" many.csv --format csv >&-", "standard output"},
-      {"exec \"$VOLPROFILE\" many.csv --format json >/dev/full",
+      {"exec \"$VOLPROFILE\" many.csv --ticks-per-row 1 >/dev/full",
        "standard output"},
-      {"trap '' PIPE; { \"$VOLPROFILE\" many.csv; echo $? >.status; } | "
+      {"exec \"$VOLPROFILE\" few.csv >/dev/full", "standard output"},
+      {"exec \"$VOLPROFILE\" many.csv --ticks-per-row 1 --format csv >&-",
+       "standard output"},
+      {"exec \"$VOLPROFILE\" many.csv --ticks-per-row 1 --format json "
+       ">/dev/full",
+       "standard output"},
+      {"trap '' PIPE; { \"$VOLPROFILE\" many.csv --ticks-per-row 1; echo $? "
+       ">.status; } | "
        "true; exit \"$(cat .status)\"",
        "standard output"},
       {"exec \"$VOLPROFILE\" --help >/dev/full", "standard output"},
-      {"exec \"$VOLPROFILE\" many.csv -o /dev/full", "/dev/full"},
-      {"exec \"$VOLPROFILE\" many.csv --svg /dev/full >/dev/null", "/dev/full"},
-      {"exec \"$VOLPROFILE\" many.csv --save /dev/full >/dev/null",
+      {"exec \"$VOLPROFILE\" many.csv --ticks-per-row 1 -o /dev/full",
+       "/dev/full"},
+      {"exec \"$VOLPROFILE\" many.csv --ticks-per-row 1 --svg /dev/full "
+       ">/dev/null",
+       "/dev/full"},
+      {"exec \"$VOLPROFILE\" many.csv --ticks-per-row 1 --save /dev/full "
+       ">/dev/null",
        "/dev/full"},
   };
   for (const auto &c : cases) {
@@ -411,7 +419,8 @@ TEST(HostOutput, ABrokenPipeLeavesNoTemporaryFile) {
   ToolRunner tool;
   tool.Write("many.csv", ManyLevels(5000));
   const ShellResult result = RunShell(
-      tool, "{ \"$VOLPROFILE\" many.csv --save day.vpf; echo $? >.status; } "
+      tool, "{ \"$VOLPROFILE\" many.csv --ticks-per-row 1 --save day.vpf; "
+            "echo $? >.status; } "
             "| head -c 1 >/dev/null; exit \"$(cat .status)\"");
   EXPECT_EQ(result.status, 128 + SIGPIPE) << result.err;
   std::remove(tool.Path(".status").c_str());

@@ -9,6 +9,7 @@
 #include "profile_builder.h"
 #include "progress.h"
 #include "render.h"
+#include "row_layout.h"
 
 #include <fmt/format.h>
 
@@ -107,6 +108,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
     LoadProfile(path, levels, unit);
     builder.AddSavedLevels(levels, unit, path);
   }
+  builder.FinishSpreading();
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
       PrintMessage(fmt::format("skipped {}\n", message));
@@ -116,27 +118,27 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
                              builder.SkippedRows() == 1 ? "" : "s"));
   }
   profile.Finish();
-  if (!profile.GroupRows(options.m_nTicksPerRow)) {
-    throw Failure(kExitBadInput, "--ticks-per-row: the rows' prices do not fit "
-                                 "the range of prices");
-  }
   if (profile.fnGetSize() == 0) {
     throw Failure(kExitBadInput, "empty input: no rows to make a profile of");
   }
-  // A row is ticks-per-row ticks wide: that is the unit the outputs show.
+  if (!(profile.fnGetMaxVolume() > 0)) {
+    throw Failure(kExitBadInput, kNoVolumeMessage);
+  }
   const Decimal unit = builder.Unit();
   // Everything is rendered first and written only once the run succeeded.
   std::vector<RenderedOutput> outputs;
   if (!options.m_save.empty()) {
     outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
   }
-  if (options.m_nRows > 0) {
-    profile.Shrink(options.m_nRows);
-  }
-  const Report report = MakeReport(profile, unit, options.m_dShare,
-                                   options.m_bTwoRows ? ValueAreaStep::kTwoRows
-                                                      : ValueAreaStep::kOneRow,
-                                   Title(options));
+  CHostProfile rows;
+  const int nTicksPerRow = LayOutRows(
+      profile, {options.m_nTicksPerRow, options.m_nRows, options.m_nFold}, unit,
+      rows);
+  const Report report = MakeReport(
+      rows,
+      {unit, nTicksPerRow, options.m_dShare,
+       options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
+       builder.VolumeRead(), builder.VolumeDecimals(), Title(options)});
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSvg(report)});
   }

@@ -4,6 +4,7 @@
 #include "columns.h"
 #include "decimal.h"
 #include "host_profile.h"
+#include "pending_spread.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,10 @@ enum class BarPrice {
   kMid      // (high + low) / 2, to the nearest tick, a half to the lower
 };
 
+// The longest CSV line read by default, and the most it may be set to.
+constexpr std::int64_t kDefaultMaxLineLength = std::int64_t{1} << 20;
+constexpr std::int64_t kMaxLineLengthLimit = std::int64_t{1} << 30;
+
 struct BuildOptions {
   // The price unit; none: the finest decimal step among the prices read
   // (and the units of loaded profiles).
@@ -31,6 +36,9 @@ struct BuildOptions {
   bool m_bSkipBad = false;
   BarPrice m_barPrice = BarPrice::kClose;
   char m_cDelimiter = 0; // 0: detected from the header
+  // A longer line (without its end) is bad input that --skip-bad does not
+  // skip: a stream without line ends would otherwise be held whole.
+  std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
   ColumnNames m_columns;
 };
 
@@ -55,6 +63,12 @@ public:
   void AddSavedLevels(const CArray<CSession, CSession &> &levels,
                       const Decimal &unit, const std::string &name);
 
+  // Spreads the bars that waited for the final tick (--spread without
+  // --tick-size: PendingSpread), once every input and saved profile is in.
+  // Throws Failure (bad input) for a bar that spans more ticks of the final
+  // tick than --spread spreads a bar over, unless bad rows are skipped.
+  void FinishSpreading();
+
   // The price unit of the profile as it stands.
   Decimal Unit() const;
   // Rows skipped with --skip-bad, and the messages of the first few.
@@ -62,6 +76,10 @@ public:
   const std::vector<std::string> &SkippedMessages() const {
     return m_skippedMessages;
   }
+  // The volumes of the rows and saved levels taken in: their sum, added in
+  // the order they were read, and the most decimals their text carries.
+  double VolumeRead() const { return m_dVolumeRead; }
+  int VolumeDecimals() const { return m_nVolumeDecimals; }
 
 private:
   struct RowError {
@@ -88,6 +106,13 @@ private:
   std::optional<Decimal> m_unit;
   std::int64_t m_nSkipped = 0;
   std::vector<std::string> m_skippedMessages;
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  double m_dRowVolume = 0; // of the row AddRow read last
+  int m_nRowDecimals = 0;
+  PendingSpread m_pending;
+  std::vector<std::string> m_sources; // the inputs read, for its messages
+  std::int64_t m_nLine = 0;           // the line AddRow reads
 };
 
 } // namespace cli
