@@ -865,7 +865,8 @@ levels are dropped first. Returns a new plain profile of price ranges.
          const std::string &priceColumn, const std::string &volumeColumn,
          const std::string &highColumn, const std::string &lowColumn,
          const std::string &barPrice, bool bSpread, bool bRound,
-         bool bSkipBad, const std::string &delimiter) {
+         bool bSkipBad, const std::string &delimiter,
+         std::optional<std::int64_t> maxLineLength) {
         const std::string path = PathArgument(pathObject);
         CsvReadOptions options;
         if (!tickSize.is_none()) {
@@ -883,6 +884,9 @@ levels are dropped first. Returns a new plain profile of price ranges.
           throw py::value_error("delimiter must be one character");
         }
         options.m_cDelimiter = delimiter.empty() ? 0 : delimiter[0];
+        if (maxLineLength) {
+          options.m_nMaxLineLength = *maxLineLength;
+        }
         CsvReadResult result;
         {
           py::gil_scoped_release release;
@@ -898,7 +902,7 @@ levels are dropped first. Returns a new plain profile of price ranges.
       py::arg("high_column") = "", py::arg("low_column") = "",
       py::arg("bar_price") = "close", py::arg("spread") = false,
       py::arg("round") = false, py::arg("skip_bad") = false,
-      py::arg("delimiter") = "",
+      py::arg("delimiter") = "", py::arg("max_line_length") = py::none(),
       "(profile, skipped rows) of one CSV file read by the tool's reader");
 
   m.def("_session_array_levels", &SessionArrayLevels, py::arg("prices"),

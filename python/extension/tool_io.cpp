@@ -60,6 +60,12 @@ cli::BuildOptions ToBuildOptions(const CsvReadOptions &options) {
   build.m_bSkipBad = options.m_bSkipBad;
   build.m_barPrice = barPrice->second;
   build.m_cDelimiter = options.m_cDelimiter;
+  if (options.m_nMaxLineLength < 1 ||
+      options.m_nMaxLineLength > cli::kMaxLineLengthLimit) {
+    throw std::invalid_argument("max_line_length must be 1 to " +
+                                std::to_string(cli::kMaxLineLengthLimit));
+  }
+  build.m_nMaxLineLength = options.m_nMaxLineLength;
   build.m_columns.m_price = options.m_priceColumn;
   build.m_columns.m_volume = options.m_volumeColumn;
   build.m_columns.m_high = options.m_highColumn;

@@ -29,6 +29,7 @@ struct CsvReadOptions {
   bool m_bRound = false;
   bool m_bSkipBad = false;
   char m_cDelimiter = 0; // 0: detected from the header
+  std::int64_t m_nMaxLineLength = cli::kDefaultMaxLineLength;
 };
 
 struct CsvReadResult {

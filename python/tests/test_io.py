@@ -54,6 +54,11 @@ def test_read_csv_failures_carry_the_tools_messages(tmp_path):
     assert profile.levels(ticks=True).tolist() == [(1, 1, 1, 2.0)]
     with pytest.raises(ValueError, match="bar_price must be"):
         vp.read_csv(semicolons, bar_price="open")
+    with pytest.raises(ValueError, match="longer than"):
+        vp.read_csv(semicolons, delimiter=";", price_column="p",
+                    volume_column="v", max_line_length=2)
+    with pytest.raises(ValueError, match="max_line_length must be"):
+        vp.read_csv(semicolons, max_line_length=0)
     with pytest.raises(ValueError, match="empty input"):
         vp.read_csv(write(tmp_path / "empty.csv", ""))
 

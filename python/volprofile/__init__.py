@@ -47,6 +47,7 @@ def read_csv(
     round: bool = False,
     skip_bad: bool = False,
     delimiter: Optional[str] = None,
+    max_line_length: Optional[int] = None,
 ) -> Profile:
     """Reads one CSV file of ticks or bars with the volprofile tool's reader.
 
@@ -55,7 +56,8 @@ def read_csv(
     names (price/last/close, volume/size/qty/...; high and low for bars)
     unless named; ``bar_price`` is ``"close"``, ``"typical"`` or ``"mid"``;
     ``spread`` spreads a bar's volume over its ticks; ``round`` rounds
-    off-grid prices instead of refusing them; ``skip_bad`` skips bad rows
+    off-grid prices instead of refusing them; ``max_line_length`` bounds a
+    line (default 1 MiB); ``skip_bad`` skips bad rows
     (``read_csv_counted`` also returns their number). Errors: ``OSError`` when the file cannot be
     read, ``ValueError`` with the tool's message (``file:line:column: what``)
     for bad input.
@@ -72,6 +74,7 @@ def read_csv(
         round=round,
         skip_bad=skip_bad,
         delimiter=delimiter,
+        max_line_length=max_line_length,
     )
     return profile
 
@@ -95,6 +98,7 @@ def read_csv_counted(path, **options):
         spread=bool(options.get("spread", False)),
         round=bool(options.get("round", False)),
         skip_bad=bool(options.get("skip_bad", False)),
+        max_line_length=options.get("max_line_length"),
         **text_options,
     )
 
