@@ -127,9 +127,10 @@ InputError FloatsToTicks(const T *pPrices, const cli::Decimal &unit,
       // (a flag kept as a double, not as an integer): the ticks, then the
       // check that they give the prices back.
       for (std::size_t i = b; i < e; ++i) {
-        const double dTicks = (static_cast<double>(pPrices[i]) * dTicksPerPrice +
-                               kRoundingMagic) -
-                              kRoundingMagic;
+        const double dTicks =
+            (static_cast<double>(pPrices[i]) * dTicksPerPrice +
+             kRoundingMagic) -
+            kRoundingMagic;
         const double dKept = (dTicks >= static_cast<double>(kMinTick) &&
                               dTicks <= static_cast<double>(kMaxTick))
                                  ? dTicks
@@ -157,9 +158,8 @@ InputError FloatsToTicks(const T *pPrices, const cli::Decimal &unit,
     }
     if (nDoubt != 0) {
       for (std::size_t i = b; i < e; ++i) {
-        if (InputError error =
-                FloatToTick(pPrices[i], i, unit, dTicksPerPrice,
-                            pTicks[i - begin])) {
+        if (InputError error = FloatToTick(pPrices[i], i, unit, dTicksPerPrice,
+                                           pTicks[i - begin])) {
           return error;
         }
       }
@@ -195,8 +195,8 @@ InputError ToPlainVolumes(const NumericView &volumes, double *pConverted,
   // below 2^52, exact in a double whatever the order of the additions.
   const double dExactLimit = std::min(
       kExactWholeLimit,
-      4503599627370496.0 / static_cast<double>(std::max<std::size_t>(
-                               1, volumes.m_nCount)));
+      4503599627370496.0 /
+          static_cast<double>(std::max<std::size_t>(1, volumes.m_nCount)));
   return Dispatch(volumes, [&](auto *pIn) -> InputError {
     using T = std::remove_const_t<std::remove_pointer_t<decltype(pIn)>>;
     // Converted first (when asked), then checked from where they are.
@@ -217,7 +217,8 @@ InputError ToPlainVolumes(const NumericView &volumes, double *pConverted,
                  : 1.0;
       // Above the limit, or NaN, a volume is not taken as exact.
       const double dWhole = (dVolume + kRoundingMagic) - kRoundingMagic;
-      dNotWhole = (dWhole == dVolume && dVolume < dExactLimit) ? dNotWhole : 1.0;
+      dNotWhole =
+          (dWhole == dVolume && dVolume < dExactLimit) ? dNotWhole : 1.0;
     }
     if (dBad != 0.0) {
       for (std::size_t i = begin; i < end; ++i) {

@@ -25,12 +25,12 @@ struct NumericView {
 
 enum class InputProblem {
   kNone,
-  kNotANumber,  // a NaN
-  kOffGrid,     // a price that is not a whole number of ticks
-  kOutOfRange,  // a price beyond 32-bit ticks, a volume beyond 64-bit units
-  kNegative,    // a negative volume
-  kInfinite,    // an infinite volume
-  kNotWhole,    // a volume that is not a whole number of volume units
+  kNotANumber, // a NaN
+  kOffGrid,    // a price that is not a whole number of ticks
+  kOutOfRange, // a price beyond 32-bit ticks, a volume beyond 64-bit units
+  kNegative,   // a negative volume
+  kInfinite,   // an infinite volume
+  kNotWhole,   // a volume that is not a whole number of volume units
   kHighBelowLow,
   kPriceOutsideBar,
   kSpreadTooWide

@@ -82,8 +82,8 @@ Decimal TickSizeFromObject(const py::handle &tickSize) {
   Decimal unit;
   try {
     py::object value = decimal.attr("Decimal")(text);
-    std::string plain = py::str(py::module_::import("builtins")
-                                    .attr("format")(value, "f"));
+    std::string plain =
+        py::str(py::module_::import("builtins").attr("format")(value, "f"));
     if (ParseTickSize(plain, unit)) {
       return unit;
     }
@@ -153,10 +153,10 @@ void RequireSameLength(const py::array &a, const char *aName,
 [[noreturn]] void RaiseInputError(const InputError &error,
                                   const py::array &array, const char *name,
                                   const Decimal &unit, int nVolumeDecimals) {
-  const std::string element = std::string(name) + "[" +
-                              std::to_string(error.m_nIndex) + "]";
-  const std::string value = py::repr(
-      array[py::int_(error.m_nIndex)].attr("item")());
+  const std::string element =
+      std::string(name) + "[" + std::to_string(error.m_nIndex) + "]";
+  const std::string value =
+      py::repr(array[py::int_(error.m_nIndex)].attr("item")());
   const std::string tick = cli::FormatDecimal(unit);
   switch (error.m_problem) {
   case InputProblem::kNotANumber:
@@ -186,8 +186,8 @@ void RequireSameLength(const py::array &a, const char *aName,
     throw py::value_error(element + " = " + value +
                           " lies outside the bar's range low to high");
   case InputProblem::kSpreadTooWide:
-    throw py::value_error("the bar at index " +
-                          std::to_string(error.m_nIndex) + " spans more than " +
+    throw py::value_error("the bar at index " + std::to_string(error.m_nIndex) +
+                          " spans more than " +
                           std::to_string(kMaxSpreadTicks) +
                           " ticks, more than spread spreads a bar over");
   case InputProblem::kNone:
@@ -208,10 +208,13 @@ int PartsFor(std::size_t nCount, const std::optional<int> &threads) {
   }
   const int nWanted =
       threads ? *threads
-              : std::min<int>(kMostParts, static_cast<int>(std::max(
-                                              1U, std::thread::hardware_concurrency())));
-  const std::size_t nWorth = std::max<std::size_t>(1, nCount / kElementsPerPart);
-  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(nWanted), nWorth));
+              : std::min<int>(kMostParts,
+                              static_cast<int>(std::max(
+                                  1U, std::thread::hardware_concurrency())));
+  const std::size_t nWorth =
+      std::max<std::size_t>(1, nCount / kElementsPerPart);
+  return static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(nWanted), nWorth));
 }
 
 void AddTicks(ProfileHandle &handle, const py::handle &pricesObject,
@@ -321,13 +324,13 @@ void AddBars(ProfileHandle &handle, const py::handle &highObject,
         plain.resize(bInPlace ? 0 : n);
         pVolumes = bInPlace ? static_cast<const double *>(volumeView.m_pData)
                             : plain.data();
-        if ((error = ToPlainVolumes(volumeView, bInPlace ? nullptr : plain.data(),
-                                    0, n, summary))) {
+        if ((error =
+                 ToPlainVolumes(volumeView, bInPlace ? nullptr : plain.data(),
+                                0, n, summary))) {
           name = "volume";
           pArray = &volumes;
         } else if (bSpread) {
-          profile.AddSpreadBars(highTicks.data(), lowTicks.data(), pVolumes,
-                                n);
+          profile.AddSpreadBars(highTicks.data(), lowTicks.data(), pVolumes, n);
         } else {
           profile.AddRanges(priceTicks.data(), highTicks.data(),
                             lowTicks.data(), pVolumes, n);
@@ -383,8 +386,7 @@ ProfileHandle *NewHandle(std::unique_ptr<Profile> pProfile) {
 }
 
 // Runs f on the two profiles, each locked once.
-template <class F>
-auto WithBoth(ProfileHandle &a, ProfileHandle &b, F &&f) {
+template <class F> auto WithBoth(ProfileHandle &a, ProfileHandle &b, F &&f) {
   if (&a == &b) {
     auto lock = Lock(a);
     py::gil_scoped_release release;
@@ -700,11 +702,11 @@ or one without volume.
             const CGridValueArea area = profile.ValueArea(dShare, bTwoRows);
             const Decimal &unit = profile.Unit();
             ValueAreaResult result;
-            result.point_of_control = PriceObject(
-                profile.Merged()
-                    .fnGetSession(area.m_area.m_nPointOfControl)
-                    .m_nPrice,
-                unit, bTicks);
+            result.point_of_control =
+                PriceObject(profile.Merged()
+                                .fnGetSession(area.m_area.m_nPointOfControl)
+                                .m_nPrice,
+                            unit, bTicks);
             result.low = PriceObject(area.m_area.m_nLowPrice, unit, bTicks);
             result.high = PriceObject(area.m_area.m_nHighPrice, unit, bTicks);
             result.low_edge = PriceObject(area.m_nLowEdge, unit, bTicks);
@@ -850,8 +852,8 @@ levels are dropped first. Returns a new plain profile of price ranges.
                            cli::FormatDecimal(profile.Unit()) +
                            "', levels=" + std::to_string(profile.LevelCount());
         if (profile.VolumeDecimals() >= 0) {
-          text += ", volume_decimals=" +
-                  std::to_string(profile.VolumeDecimals());
+          text +=
+              ", volume_decimals=" + std::to_string(profile.VolumeDecimals());
         }
         if (profile.TicksPerRow() > 0) {
           text += ", ticks_per_row=" + std::to_string(profile.TicksPerRow());
@@ -864,8 +866,8 @@ levels are dropped first. Returns a new plain profile of price ranges.
       [](const py::object &pathObject, const py::object &tickSize,
          const std::string &priceColumn, const std::string &volumeColumn,
          const std::string &highColumn, const std::string &lowColumn,
-         const std::string &barPrice, bool bSpread, bool bRound,
-         bool bSkipBad, const std::string &delimiter,
+         const std::string &barPrice, bool bSpread, bool bRound, bool bSkipBad,
+         const std::string &delimiter,
          std::optional<std::int64_t> maxLineLength) {
         const std::string path = PathArgument(pathObject);
         CsvReadOptions options;
@@ -892,10 +894,9 @@ levels are dropped first. Returns a new plain profile of price ranges.
           py::gil_scoped_release release;
           result = ReadCsvFile(path, options);
         }
-        return py::make_tuple(
-            py::cast(NewHandle(std::move(result.m_pProfile)),
-                     py::return_value_policy::take_ownership),
-            result.m_nSkippedRows);
+        return py::make_tuple(py::cast(NewHandle(std::move(result.m_pProfile)),
+                                       py::return_value_policy::take_ownership),
+                              result.m_nSkippedRows);
       },
       py::arg("path"), py::kw_only(), py::arg("tick_size") = py::none(),
       py::arg("price_column") = "", py::arg("volume_column") = "",

@@ -236,8 +236,7 @@ void Profile::RequireSameKind(const Profile &other) const {
     throw std::invalid_argument(
         "cannot merge profiles of different volume_decimals");
   }
-  if (m_nTicksPerRow != other.m_nTicksPerRow ||
-      m_bFolded != other.m_bFolded) {
+  if (m_nTicksPerRow != other.m_nTicksPerRow || m_bFolded != other.m_bFolded) {
     throw std::invalid_argument(
         "cannot merge a grid of rows or a folded profile with a profile "
         "of another layout");
@@ -245,8 +244,8 @@ void Profile::RequireSameKind(const Profile &other) const {
 }
 
 std::unique_ptr<Profile> Profile::Copy() const {
-  auto pCopy = std::make_unique<Profile>(m_unit, m_nVolumeDecimals,
-                                         m_nTicksPerRow);
+  auto pCopy =
+      std::make_unique<Profile>(m_unit, m_nVolumeDecimals, m_nTicksPerRow);
   pCopy->m_bFolded = m_bFolded;
   if (pCopy->m_pAccumulator->fnMerge(*m_pAccumulator) == 0) {
     throw MemoryFailure("copying a profile: out of memory");
@@ -464,8 +463,8 @@ std::unique_ptr<Profile> Profile::FromBytes(const std::string &bytes) {
     }
     unit.m_nScale = static_cast<int>(nScale);
     if (nDecimals > static_cast<std::uint32_t>(cli::kMaxDecimalDigits) + 1 ||
-        nTicksPerRow > static_cast<std::uint32_t>(
-                           std::numeric_limits<int>::max()) ||
+        nTicksPerRow >
+            static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
         nFolded > 1 || (nFolded == 1 && nTicksPerRow > 0)) {
       Damaged("bad layout");
     }

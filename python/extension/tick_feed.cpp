@@ -60,8 +60,8 @@ FeedProblem FeedRange(const Profile &profile, const NumericView &prices,
       }
     } else if (!bVolumesAsGiven) {
       VolumeSummary summary;
-      if (InputError error = ToPlainVolumes(volumes, plain.data(), chunk,
-                                            chunkEnd, summary)) {
+      if (InputError error =
+              ToPlainVolumes(volumes, plain.data(), chunk, chunkEnd, summary)) {
         return {error, true};
       }
       pVolumes = plain.data();
@@ -104,9 +104,9 @@ FeedProblem AddTickArrays(Profile &profile, const NumericView &prices,
     // chunk by chunk while they are in the cache.
     std::vector<std::unique_ptr<CLevelAccumulator>> parts;
     parts.push_back(profile.NewAccumulator());
-    if (FeedProblem problem = FeedRange(profile, prices, volumes, true,
-                                        parts[0].get(), 0, nCount,
-                                        bOutOfMemory)) {
+    if (FeedProblem problem =
+            FeedRange(profile, prices, volumes, true, parts[0].get(), 0, nCount,
+                      bOutOfMemory)) {
       return problem;
     }
     if (bOutOfMemory) {
@@ -118,13 +118,12 @@ FeedProblem AddTickArrays(Profile &profile, const NumericView &prices,
   if (!bExact) {
     // The plain volumes first: their problems, and whether they are whole.
     std::vector<VolumeSummary> summaries(static_cast<std::size_t>(nParts));
-    RunInParts(nCount, nParts,
-               [&](int nPart, std::size_t begin, std::size_t end) {
-                 const auto i = static_cast<std::size_t>(nPart);
-                 problems[i] = {ToPlainVolumes(volumes, nullptr, begin, end,
-                                               summaries[i]),
-                                true};
-               });
+    RunInParts(
+        nCount, nParts, [&](int nPart, std::size_t begin, std::size_t end) {
+          const auto i = static_cast<std::size_t>(nPart);
+          problems[i] = {
+              ToPlainVolumes(volumes, nullptr, begin, end, summaries[i]), true};
+        });
     if (FeedProblem problem = FirstProblem(problems)) {
       return problem;
     }
@@ -140,13 +139,12 @@ FeedProblem AddTickArrays(Profile &profile, const NumericView &prices,
       parts.push_back(profile.NewAccumulator());
     }
     problems.assign(static_cast<std::size_t>(nUsed), FeedProblem{});
-    RunInParts(nCount, nUsed,
-               [&](int nPart, std::size_t begin, std::size_t end) {
-                 const auto i = static_cast<std::size_t>(nPart);
-                 problems[i] = FeedRange(profile, prices, volumes, false,
-                                         parts[i].get(), begin, end,
-                                         bOutOfMemory);
-               });
+    RunInParts(
+        nCount, nUsed, [&](int nPart, std::size_t begin, std::size_t end) {
+          const auto i = static_cast<std::size_t>(nPart);
+          problems[i] = FeedRange(profile, prices, volumes, false,
+                                  parts[i].get(), begin, end, bOutOfMemory);
+        });
     if (FeedProblem problem = FirstProblem(problems)) {
       return problem;
     }
@@ -158,12 +156,11 @@ FeedProblem AddTickArrays(Profile &profile, const NumericView &prices,
   }
   // Fractional volumes onto existing levels: added one by one in order, so
   // the prices are checked before the first is added.
-  RunInParts(nCount, nParts,
-             [&](int nPart, std::size_t begin, std::size_t end) {
-               problems[static_cast<std::size_t>(nPart)] =
-                   FeedRange(profile, prices, volumes, false, nullptr, begin,
-                             end, bOutOfMemory);
-             });
+  RunInParts(
+      nCount, nParts, [&](int nPart, std::size_t begin, std::size_t end) {
+        problems[static_cast<std::size_t>(nPart)] = FeedRange(
+            profile, prices, volumes, false, nullptr, begin, end, bOutOfMemory);
+      });
   if (FeedProblem problem = FirstProblem(problems)) {
     return problem;
   }

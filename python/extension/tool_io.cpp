@@ -119,8 +119,8 @@ void SaveToolProfile(Profile &profile, const std::string &path) {
   }
   std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!out) {
-    throw FileFailure(path + ": cannot open for writing: " +
-                      std::strerror(errno));
+    throw FileFailure(path +
+                      ": cannot open for writing: " + std::strerror(errno));
   }
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
