@@ -38,6 +38,19 @@ struct TickLevel {
   double volume;
 };
 
+// One row of an order-flow grid, prices in price units.
+struct OrderFlowRecord {
+  double low;
+  double high;
+  double total;
+  double buying;
+  double selling;
+  double unknown;
+  double delta;
+  bool buying_imbalance;
+  bool selling_imbalance;
+};
+
 // The Python object: a profile and the lock that keeps two threads from
 // changing it at once while the GIL is released. Whoever waits for the lock
 // has released the GIL first, so that the holder can always take the GIL.
@@ -453,6 +466,73 @@ py::object VolumeDecimalsObject(const Profile &profile) {
   return py::int_(profile.VolumeDecimals());
 }
 
+// A copy of the profile's merged levels, taken under its lock, so that
+// several profiles (maybe one and the same) are read without holding two
+// locks at once.
+void CopyLevels(ProfileHandle &handle, CLevels &copy, Decimal &unit) {
+  auto lock = Lock(handle);
+  Profile &profile = *handle.m_pProfile;
+  if (profile.TicksPerRow() > 0 || profile.IsFolded()) {
+    throw py::value_error(
+        "order flow: the profiles must be per price, not rows or folded");
+  }
+  unit = profile.Unit();
+  if (copy.fnAppendArray(profile.Merged()) == 0) {
+    throw MemoryFailure("order flow: out of memory");
+  }
+}
+
+// The order flow of four profiles of one input (all trades, and those of
+// each aggressor side) on rows of nTicksPerRow ticks.
+py::array OrderFlowRows(ProfileHandle &total, ProfileHandle &buying,
+                        ProfileHandle &selling, ProfileHandle &unknown,
+                        int nTicksPerRow, double dRatio, bool bDiagonal,
+                        double dMinVolume) {
+  CLevels levels[4];
+  Decimal units[4];
+  ProfileHandle *handles[4] = {&total, &buying, &selling, &unknown};
+  for (int i = 0; i < 4; ++i) {
+    CopyLevels(*handles[i], levels[i], units[i]);
+    if (units[i].m_nMantissa != units[0].m_nMantissa ||
+        units[i].m_nScale != units[0].m_nScale) {
+      throw py::value_error("order flow: the profiles differ in tick size");
+    }
+  }
+  if (levels[0].fnGetSize() == 0) {
+    throw py::value_error("order flow: the profile is empty");
+  }
+  CImbalanceRule rule;
+  rule.m_dRatio = dRatio;
+  rule.m_dMinVolume = dMinVolume;
+  rule.m_comparison = bDiagonal ? ImbalanceComparison::kDiagonal
+                                : ImbalanceComparison::kHorizontal;
+  COrderFlowGrid grid;
+  std::vector<OrderFlowRecord> rows;
+  {
+    py::gil_scoped_release release;
+    try {
+      grid.Build(levels[0], levels[1], levels[2], levels[3], nTicksPerRow);
+      const Decimal &unit = units[0];
+      for (int i = 0; i < grid.GetRowCount(); ++i) {
+        const COrderFlowRow row = grid.GetRow(i);
+        const CRowImbalance imbalance = FindRowImbalance(grid, i, rule);
+        rows.push_back({TicksToPrice(row.m_nLow, unit),
+                        TicksToPrice(row.m_nHigh, unit), row.m_dTotal,
+                        row.m_dBuying, row.m_dSelling, row.m_dUnknown,
+                        row.m_dDelta, imbalance.m_bBuying,
+                        imbalance.m_bSelling});
+      }
+    } catch (CException *e) {
+      RaiseLibraryFailure(e, "order flow (the sides' prices must lie in the "
+                             "total's rows; ratio above 1, minimum volume "
+                             "not below 0)");
+    }
+  }
+  py::array_t<OrderFlowRecord> out(static_cast<py::ssize_t>(rows.size()));
+  std::copy(rows.begin(), rows.end(), out.mutable_data());
+  return std::move(out);
+}
+
 // The plain library path, for the tests: ticks added one by one to a
 // session array and sorted and merged.
 py::array SessionArrayLevels(const py::array_t<std::int32_t> &prices,
@@ -519,6 +599,7 @@ double TimeLibrary(const py::array_t<std::int32_t> &prices,
 } // namespace python
 } // namespace volprofile
 
+using volprofile::python::OrderFlowRecord;
 using volprofile::python::PriceLevel;
 using volprofile::python::TickLevel;
 
@@ -529,6 +610,8 @@ PYBIND11_MODULE(_volprofile, m) {
 
   PYBIND11_NUMPY_DTYPE(PriceLevel, price, high, low, volume);
   PYBIND11_NUMPY_DTYPE(TickLevel, price, high, low, volume);
+  PYBIND11_NUMPY_DTYPE(OrderFlowRecord, low, high, total, buying, selling,
+                       unknown, delta, buying_imbalance, selling_imbalance);
 
   static py::exception<ArchiveFailure> archiveError(m, "ArchiveError",
                                                     PyExc_ValueError);
@@ -906,6 +989,11 @@ levels are dropped first. Returns a new plain profile of price ranges.
       py::arg("delimiter") = "", py::arg("max_line_length") = py::none(),
       "(profile, skipped rows) of one CSV file read by the tool's reader");
 
+  m.def("_order_flow_rows", &OrderFlowRows, py::arg("total"),
+        py::arg("buying"), py::arg("selling"), py::arg("unknown"),
+        py::arg("ticks_per_row"), py::arg("ratio"), py::arg("diagonal"),
+        py::arg("min_volume"),
+        "The order-flow rows of four profiles (see volprofile.order_flow)");
   m.def("_session_array_levels", &SessionArrayLevels, py::arg("prices"),
         py::arg("volumes"),
         "The library's plain path (add, sort and merge), for the tests");

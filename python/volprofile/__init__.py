@@ -21,6 +21,7 @@ from typing import Dict, Hashable, Iterable, Optional, Sequence, Union
 import numpy as np
 
 from ._volprofile import ArchiveError, Profile, ValueArea
+from ._volprofile import _order_flow_rows
 from ._volprofile import read_csv as _read_csv
 
 __all__ = [
@@ -28,6 +29,7 @@ __all__ = [
     "Profile",
     "ValueArea",
     "merge",
+    "order_flow",
     "profiles_by",
     "read_csv",
     "to_frame",
@@ -179,3 +181,47 @@ def to_frame(profiles: Dict[Hashable, Profile], key="symbol", *, ticks=False):
     if not frames:
         return pd.DataFrame(columns=columns + ["price", "high", "low", "volume"])
     return pd.concat(frames, ignore_index=True)
+
+
+def order_flow(
+    prices,
+    volumes,
+    sides,
+    *,
+    tick_size,
+    ticks_per_row: Optional[int] = None,
+    imbalance_ratio: float = 3.0,
+    diagonal: bool = True,
+    min_volume: float = 0.0,
+):
+    """Volume by aggressor side on rows of equal height, as a DataFrame.
+
+    ``sides`` holds one number per trade: above 0 where the buyer was the
+    aggressor, below 0 for the seller, 0 for unknown. The rows are those of
+    ``Profile.rows(ticks_per_row=...)`` (default: the profile's default
+    height). Columns: low and high (the row's edges), total, buying, selling,
+    unknown, delta (buying - selling), and whether the row is a buying or a
+    selling imbalance: a side of at least ``imbalance_ratio`` times the other
+    (``diagonal``: against the row below for buying and above for selling,
+    as footprint charts compare; else the row's own other side) and at least
+    ``min_volume``.
+    """
+    import pandas as pd
+
+    prices = np.asarray(prices)
+    volumes = np.asarray(volumes)
+    sides = np.asarray(sides)
+    if not (len(prices) == len(volumes) == len(sides)):
+        raise ValueError("prices, volumes and sides differ in length")
+    if sides.dtype.kind not in "iuf":
+        raise TypeError(f"sides must be numbers (+1, -1, 0), not {sides.dtype}")
+    profiles = []
+    for mask in (slice(None), sides > 0, sides < 0, sides == 0):
+        profile = Profile(tick_size)
+        profile.add_ticks(prices[mask], volumes[mask])
+        profiles.append(profile)
+    if ticks_per_row is None:
+        ticks_per_row = profiles[0].rows().ticks_per_row
+    rows = _order_flow_rows(*profiles, ticks_per_row, imbalance_ratio,
+                            diagonal, min_volume)
+    return pd.DataFrame(rows)

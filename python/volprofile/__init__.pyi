@@ -86,3 +86,7 @@ def profiles_by(df: pd.DataFrame,
 def to_frame(profiles: Dict[Hashable, Profile],
              key: Union[Hashable, Sequence[Hashable]] = ..., *,
              ticks: bool = ...) -> pd.DataFrame: ...
+def order_flow(prices: ArrayLike, volumes: ArrayLike, sides: ArrayLike, *,
+               tick_size: TickSize, ticks_per_row: Optional[int] = ...,
+               imbalance_ratio: float = ..., diagonal: bool = ...,
+               min_volume: float = ...) -> pd.DataFrame: ...
