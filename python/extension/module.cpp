@@ -516,11 +516,10 @@ py::array OrderFlowRows(ProfileHandle &total, ProfileHandle &buying,
       for (int i = 0; i < grid.GetRowCount(); ++i) {
         const COrderFlowRow row = grid.GetRow(i);
         const CRowImbalance imbalance = FindRowImbalance(grid, i, rule);
-        rows.push_back({TicksToPrice(row.m_nLow, unit),
-                        TicksToPrice(row.m_nHigh, unit), row.m_dTotal,
-                        row.m_dBuying, row.m_dSelling, row.m_dUnknown,
-                        row.m_dDelta, imbalance.m_bBuying,
-                        imbalance.m_bSelling});
+        rows.push_back(
+            {TicksToPrice(row.m_nLow, unit), TicksToPrice(row.m_nHigh, unit),
+             row.m_dTotal, row.m_dBuying, row.m_dSelling, row.m_dUnknown,
+             row.m_dDelta, imbalance.m_bBuying, imbalance.m_bSelling});
       }
     } catch (CException *e) {
       RaiseLibraryFailure(e, "order flow (the sides' prices must lie in the "
@@ -989,10 +988,33 @@ levels are dropped first. Returns a new plain profile of price ranges.
       py::arg("delimiter") = "", py::arg("max_line_length") = py::none(),
       "(profile, skipped rows) of one CSV file read by the tool's reader");
 
-  m.def("_order_flow_rows", &OrderFlowRows, py::arg("total"),
-        py::arg("buying"), py::arg("selling"), py::arg("unknown"),
-        py::arg("ticks_per_row"), py::arg("ratio"), py::arg("diagonal"),
-        py::arg("min_volume"),
+  m.def(
+      "_session_codes",
+      [](const py::array_t<std::int64_t, py::array::c_style> &instants,
+         const std::string &kind, const std::string &start,
+         const std::string &hours, const std::string &zone) {
+        SessionRequest request;
+        request.m_kind = kind;
+        request.m_start = start;
+        request.m_hours = hours;
+        request.m_zone = zone;
+        const std::size_t n = static_cast<std::size_t>(instants.size());
+        py::array_t<std::int32_t> codes(static_cast<py::ssize_t>(n));
+        std::vector<std::string> names;
+        const std::int64_t *pInstants = instants.data();
+        std::int32_t *pCodes = codes.mutable_data();
+        {
+          py::gil_scoped_release release;
+          CutSessions(pInstants, n, request, pCodes, names);
+        }
+        return py::make_tuple(codes, names);
+      },
+      py::arg("instants"), py::arg("kind"), py::arg("start"), py::arg("hours"),
+      py::arg("zone"),
+      "Session codes and names of instants (see volprofile.sessions)");
+  m.def("_order_flow_rows", &OrderFlowRows, py::arg("total"), py::arg("buying"),
+        py::arg("selling"), py::arg("unknown"), py::arg("ticks_per_row"),
+        py::arg("ratio"), py::arg("diagonal"), py::arg("min_volume"),
         "The order-flow rows of four profiles (see volprofile.order_flow)");
   m.def("_session_array_levels", &SessionArrayLevels, py::arg("prices"),
         py::arg("volumes"),

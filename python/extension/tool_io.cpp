@@ -5,6 +5,7 @@
 #include "host_profile.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
+#include "sessions.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace volprofile {
 namespace python {
@@ -126,6 +128,52 @@ void SaveToolProfile(Profile &profile, const std::string &path) {
   out.close();
   if (!out) {
     throw FileFailure(path + ": cannot write");
+  }
+}
+
+void CutSessions(const std::int64_t *pInstants, std::size_t nCount,
+                 const SessionRequest &request, std::int32_t *pCodes,
+                 std::vector<std::string> &names) {
+  cli::SessionOptions options;
+  auto Check = [](const std::optional<std::string> &why, const char *what) {
+    if (why) {
+      throw std::invalid_argument(std::string(what) + ": " + *why);
+    }
+  };
+  Check(cli::ParseSessionKind(request.m_kind, options.m_kind), "session");
+  if (!request.m_start.empty()) {
+    int nMinute = 0;
+    Check(cli::ParseClockTime(request.m_start, nMinute), "start");
+    options.m_startMinute = nMinute;
+  }
+  if (!request.m_hours.empty()) {
+    Check(cli::ParseSessionHours(request.m_hours, options), "hours");
+  }
+  options.m_zone = request.m_zone;
+  cli::SessionCutter cutter;
+  Check(cutter.Configure(options), "sessions");
+  std::unordered_map<std::string, std::int32_t> codes;
+  const cli::Session *pLast = nullptr;
+  std::string lastName;
+  std::int32_t nLastCode = -1;
+  for (std::size_t i = 0; i < nCount; ++i) {
+    const cli::Session *pSession = cutter.Find(pInstants[i]);
+    if (pSession == nullptr) {
+      pCodes[i] = -1;
+      continue;
+    }
+    // A run of instants in one session costs one comparison of names.
+    if (pSession != pLast || pSession->m_name != lastName) {
+      auto [it, bNew] = codes.emplace(pSession->m_name,
+                                      static_cast<std::int32_t>(names.size()));
+      if (bNew) {
+        names.push_back(pSession->m_name);
+      }
+      pLast = pSession;
+      lastName = pSession->m_name;
+      nLastCode = it->second;
+    }
+    pCodes[i] = nLastCode;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace volprofile {
 namespace python {
@@ -50,6 +51,23 @@ void SaveToolProfile(Profile &profile, const std::string &path);
 // Reads a tool's saved profile file into a plain profile. Failures:
 // FileFailure, ArchiveFailure (not a saved profile, damaged).
 std::unique_ptr<Profile> LoadToolProfile(const std::string &path);
+
+// How instants are cut into sessions, in the tool's words (--session,
+// --session-start, --session-hours, --session-tz).
+struct SessionRequest {
+  std::string m_kind = "day"; // none, day, week or month
+  std::string m_start;        // "HH:MM"; empty: the tool's default
+  std::string m_hours;        // "HH:MM-HH:MM"; empty: all day
+  std::string m_zone = "UTC";
+};
+
+// The session of every instant (nanoseconds since the epoch, UTC):
+// pCodes[i] is its session's position in `names` (in order of first
+// appearance), or -1 outside the trading hours. Failures:
+// std::invalid_argument naming the bad option.
+void CutSessions(const std::int64_t *pInstants, std::size_t nCount,
+                 const SessionRequest &request, std::int32_t *pCodes,
+                 std::vector<std::string> &names);
 
 // The tick size text of the tool ("0.25"); false when it is not a positive
 // plain decimal of at most 18 digits.

@@ -21,7 +21,7 @@ from typing import Dict, Hashable, Iterable, Optional, Sequence, Union
 import numpy as np
 
 from ._volprofile import ArchiveError, Profile, ValueArea
-from ._volprofile import _order_flow_rows
+from ._volprofile import _order_flow_rows, _session_codes
 from ._volprofile import read_csv as _read_csv
 
 __all__ = [
@@ -32,6 +32,7 @@ __all__ = [
     "order_flow",
     "profiles_by",
     "read_csv",
+    "sessions",
     "to_frame",
 ]
 
@@ -144,7 +145,10 @@ def profiles_by(
     whose key is missing (NaN) are left out, as ``DataFrame.groupby`` does.
     """
     columns = _key_columns(key)
-    groups = df.groupby(columns if len(columns) > 1 else columns[0], sort=True)
+    # observed=True: categorical keys make groups of the combinations that
+    # occur, not of every combination of their categories.
+    groups = df.groupby(columns if len(columns) > 1 else columns[0], sort=True,
+                        observed=True)
     # Rows of a missing key have no group (-1; NaN in some pandas versions).
     codes = np.nan_to_num(groups.ngroup().to_numpy(dtype=float), nan=-1)
     codes = codes.astype(np.int64)
@@ -225,3 +229,44 @@ def order_flow(
     rows = _order_flow_rows(*profiles, ticks_per_row, imbalance_ratio,
                             diagonal, min_volume)
     return pd.DataFrame(rows)
+
+
+def sessions(
+    times,
+    kind: str = "day",
+    *,
+    start: Optional[str] = None,
+    hours: Optional[str] = None,
+    zone: str = "UTC",
+):
+    """The session of every time, as the tool cuts sessions, as a pandas
+    Categorical of session names (missing outside the trading hours).
+
+    ``times``: datetime64 values (naive ones are UTC), tz-aware pandas
+    datetimes, or integer nanoseconds since the epoch. ``kind`` is "day",
+    "week", "month" or "none"; ``start`` the session start ("17:00", on the
+    zone's wall clock); ``hours`` trading hours ("09:30-16:00"); ``zone`` an
+    IANA zone ("America/New_York"). Day sessions are named YYYY-MM-DD, weeks
+    YYYY-Www, months YYYY-MM. With ``profiles_by``, profiles per symbol and
+    session::
+
+        df["session"] = volprofile.sessions(df["time"], start="17:00",
+                                            zone="America/Chicago")
+        profiles = volprofile.profiles_by(df, key=["symbol", "session"], ...)
+    """
+    import pandas as pd
+
+    values = pd.Series(times) if not isinstance(times, pd.Series) else times
+    if pd.api.types.is_datetime64tz_dtype(values.dtype):
+        values = values.dt.tz_convert("UTC").dt.tz_localize(None)
+    if pd.api.types.is_datetime64_any_dtype(values.dtype):
+        if values.isna().any():
+            raise ValueError("times hold a missing value (NaT)")
+        instants = values.to_numpy(dtype="datetime64[ns]").view(np.int64)
+    elif np.issubdtype(values.dtype, np.integer):
+        instants = values.to_numpy(dtype=np.int64)
+    else:
+        raise TypeError(f"times must be datetimes or integer nanoseconds, not {values.dtype}")
+    codes, names = _session_codes(np.ascontiguousarray(instants), kind,
+                                  start or "", hours or "", zone)
+    return pd.Categorical.from_codes(codes, categories=pd.Index(names, dtype=object))
