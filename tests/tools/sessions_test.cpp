@@ -312,6 +312,23 @@ TEST(Sessions, NakedPointsOfControl) {
                            "(from 2026-03-11)"),
             std::string::npos)
       << table.out;
+
+  // The picture: a column per session, and a ray labelled at the right edge
+  // for each point of control still naked (day 4's, the last, has no later
+  // session to be naked against).
+  const ToolRunner::Result picture =
+      tool.Run({"days.csv", "--session", "day", "--ticks-per-row", "1",
+                "--svg", "days.svg"});
+  ASSERT_EQ(picture.status, 0) << picture.err;
+  const std::string svg = tool.Read("days.svg");
+  for (const char *day : {">2026-03-09<", ">2026-03-10<", ">2026-03-11<",
+                          ">2026-03-12<"}) {
+    EXPECT_NE(svg.find(day), std::string::npos) << day;
+  }
+  EXPECT_NE(svg.find(">naked POC 100.0<"), std::string::npos);
+  EXPECT_NE(svg.find(">naked POC 101.0<"), std::string::npos);
+  EXPECT_EQ(svg.find(">naked POC 103.0<"), std::string::npos);
+  EXPECT_EQ(svg.find(">naked POC 95.0<"), std::string::npos);
 }
 
 // The developing levels at each step's end equal the tool's own plain
