@@ -126,10 +126,9 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
                              builder.SkippedRows(),
                              builder.SkippedRows() == 1 ? "" : "s"));
   }
-  // Saved sessions make the output per session, as reading them did.
-  const bool bPerSession =
-      router.PerSession() || sessions.Count() > 1 ||
-      (sessions.Count() == 1 && &sessions.InOrder().front()->m_profile != &whole);
+  // Saved sessions make the output per session, as reading them did: the
+  // whole profile is always there, so any other is a session.
+  const bool bPerSession = router.PerSession() || sessions.Count() > 1;
   std::vector<RenderedOutput> outputs;
   if (bPerSession && !options.m_time.m_bComposite) {
     RenderSessions(options, builder, sessions, Title(options), outputs);
