@@ -58,8 +58,7 @@ double ReadOnce(const std::string &csv, Mode mode) {
   BuildOptions options;
   ProfileBuilder builder(options, router.Whole().m_profile);
   builder.SetRouter(&router);
-  std::FILE *file =
-      fmemopen(const_cast<char *>(csv.data()), csv.size(), "r");
+  std::FILE *file = fmemopen(const_cast<char *>(csv.data()), csv.size(), "r");
   builder.ReadCsv(file, "bench.csv", [](std::int64_t) {});
   std::fclose(file);
   router.Finish();

@@ -34,8 +34,8 @@ struct Row {
 };
 
 std::string Csv(const std::vector<Row> &rows, bool bSymbol) {
-  std::string text = bSymbol ? "time,symbol,price,volume\n"
-                             : "time,price,volume\n";
+  std::string text =
+      bSymbol ? "time,symbol,price,volume\n" : "time,price,volume\n";
   for (const Row &row : rows) {
     text += row.m_time + "," + (bSymbol ? row.m_symbol + "," : "") +
             row.m_price + "," + row.m_volume + "\n";
@@ -77,16 +77,15 @@ TEST(Sessions, PerSessionCsvEqualsTheFileSplitByHand) {
     SCOPED_TRACE(c.m_name);
     std::vector<Row> rows = TwoDaysTwoSymbols();
     if (!c.m_bSymbols) {
-      rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                [](const Row &row) {
-                                  return row.m_symbol != "ES";
-                                }),
-                 rows.end());
+      rows.erase(
+          std::remove_if(rows.begin(), rows.end(),
+                         [](const Row &row) { return row.m_symbol != "ES"; }),
+          rows.end());
     }
     ToolRunner tool;
     tool.Write("all.csv", Csv(rows, c.m_bSymbols));
-    std::vector<std::string> args = {"all.csv", "--session", "day",
-                                     "--tick-size", "0.25", "--format",
+    std::vector<std::string> args = {"all.csv",     "--session", "day",
+                                     "--tick-size", "0.25",      "--format",
                                      "csv"};
     args.insert(args.end(), c.m_options.begin(), c.m_options.end());
     const ToolRunner::Result whole = tool.Run(args);
@@ -106,8 +105,7 @@ TEST(Sessions, PerSessionCsvEqualsTheFileSplitByHand) {
       tool.Write("part.csv", Csv(part, false));
       std::vector<std::string> partArgs = {"part.csv", "--tick-size", "0.25",
                                            "--format", "csv"};
-      partArgs.insert(partArgs.end(), c.m_options.end() - 2,
-                      c.m_options.end());
+      partArgs.insert(partArgs.end(), c.m_options.end() - 2, c.m_options.end());
       const ToolRunner::Result one = tool.Run(partArgs);
       ASSERT_EQ(one.status, 0) << one.err;
       std::size_t nAt = one.out.find('\n') + 1;
@@ -127,9 +125,8 @@ TEST(Sessions, RowsOutOfTimeOrderLandInTheirSessions) {
   std::vector<Row> rows = TwoDaysTwoSymbols();
   ToolRunner tool;
   tool.Write("shuffled.csv", Csv(rows, true));
-  std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-    return a.m_time < b.m_time;
-  });
+  std::sort(rows.begin(), rows.end(),
+            [](const Row &a, const Row &b) { return a.m_time < b.m_time; });
   tool.Write("sorted.csv", Csv(rows, true));
   const std::vector<std::string> options = {"--session", "day", "--format",
                                             "json"};
@@ -244,8 +241,8 @@ TEST(Sessions, SeventeenHundredStartAcrossDaylightSaving) {
   ToolRunner tool;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.m_time);
-    tool.Write("one.csv", std::string("time,price,volume\n") + c.m_time +
-                              ",100,1\n");
+    tool.Write("one.csv",
+               std::string("time,price,volume\n") + c.m_time + ",100,1\n");
     const ToolRunner::Result result =
         tool.Run({"one.csv", "--tz", "America/New_York", "--session", "day",
                   "--session-start", "17:00", "--format", "json"});
@@ -317,12 +314,12 @@ TEST(Sessions, NakedPointsOfControl) {
   // for each point of control still naked (day 4's, the last, has no later
   // session to be naked against).
   const ToolRunner::Result picture =
-      tool.Run({"days.csv", "--session", "day", "--ticks-per-row", "1",
-                "--svg", "days.svg"});
+      tool.Run({"days.csv", "--session", "day", "--ticks-per-row", "1", "--svg",
+                "days.svg"});
   ASSERT_EQ(picture.status, 0) << picture.err;
   const std::string svg = tool.Read("days.svg");
-  for (const char *day : {">2026-03-09<", ">2026-03-10<", ">2026-03-11<",
-                          ">2026-03-12<"}) {
+  for (const char *day :
+       {">2026-03-09<", ">2026-03-10<", ">2026-03-11<", ">2026-03-12<"}) {
     EXPECT_NE(svg.find(day), std::string::npos) << day;
   }
   EXPECT_NE(svg.find(">naked POC 100.0<"), std::string::npos);
@@ -365,8 +362,8 @@ TEST(Sessions, DevelopingLevelsEqualProfilesOfEachPrefix) {
         to.insert(to.size() - 1, ".000000001");
       }
       const ToolRunner::Result prefix =
-          tool.Run({"ticks.csv", "--tick-size", "0.01", "--ticks-per-row",
-                    "1", "--to", to, "--format", "json"});
+          tool.Run({"ticks.csv", "--tick-size", "0.01", "--ticks-per-row", "1",
+                    "--to", to, "--format", "json"});
       ASSERT_EQ(prefix.status, 0) << prefix.err;
       const json plain = json::parse(prefix.out);
       EXPECT_EQ(point["point_of_control"], plain["point_of_control"]["price"])
@@ -386,9 +383,8 @@ TEST(Sessions, SavedSessionsRoundTrip) {
       tool.Run({"all.csv", "--session", "day", "--format", "json", "--save",
                 "days.vpf", "--tick-size", "0.25"});
   ASSERT_EQ(direct.status, 0) << direct.err;
-  const ToolRunner::Result loaded =
-      tool.Run({"--load", "days.vpf", "--format", "json", "--tick-size",
-                "0.25"});
+  const ToolRunner::Result loaded = tool.Run(
+      {"--load", "days.vpf", "--format", "json", "--tick-size", "0.25"});
   ASSERT_EQ(loaded.status, 0) << loaded.err;
   json a = json::parse(direct.out);
   json b = json::parse(loaded.out);
@@ -452,6 +448,15 @@ TEST(Sessions, MessagesOfTime) {
        4,
        "in.csv:3:1: the time is before the previous row's of its session"},
   };
+  // Two usual time headers are ambiguous only when the time is asked for.
+  {
+    ToolRunner tool;
+    tool.Write("two.csv", "date,timestamp,price,volume\n2026-03-09,1,5,1\n");
+    EXPECT_EQ(tool.Run({"two.csv"}).status, 0);
+    const ToolRunner::Result asked = tool.Run({"two.csv", "--session", "day"});
+    EXPECT_EQ(asked.status, 4);
+    EXPECT_NE(asked.err.find("--time-column"), std::string::npos) << asked.err;
+  }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.m_message);
     ToolRunner tool;

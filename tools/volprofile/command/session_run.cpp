@@ -185,15 +185,13 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     session.m_nClose = pProfile->m_nClose;
     session.m_developing = pProfile->m_points;
     session.m_report = MakeReport(
-        rows, {unit, nHeight, options.m_dShare,
-               options.m_bTwoRows ? ValueAreaStep::kTwoRows
-                                  : ValueAreaStep::kOneRow,
-               pProfile->m_dVolumeRead, pProfile->m_nVolumeDecimals,
-               fmt::format("{}: {}{}", title,
-                           pProfile->m_symbol.empty()
-                               ? ""
-                               : pProfile->m_symbol + " ",
-                           pProfile->m_session.m_name)});
+        rows,
+        {unit, nHeight, options.m_dShare,
+         options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
+         pProfile->m_dVolumeRead, pProfile->m_nVolumeDecimals,
+         fmt::format("{}: {}{}", title,
+                     pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
+                     pProfile->m_session.m_name)});
     report.m_sessions.push_back(std::move(session));
   }
   FindNakedPoints(report);

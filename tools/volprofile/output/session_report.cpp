@@ -84,13 +84,13 @@ void FindNakedPoints(SessionsReport &report) {
       session.m_nTouchedBy =
           touchedBy[k] < 0
               ? -1
-              : static_cast<long>(positions[static_cast<std::size_t>(
-                    touchedBy[k])]);
+              : static_cast<long>(
+                    positions[static_cast<std::size_t>(touchedBy[k])]);
       session.m_naked.clear();
       for (std::size_t i = 0; i < k; ++i) {
         if (touchedBy[i] < 0 || static_cast<std::size_t>(touchedBy[i]) > k) {
-          session.m_naked.push_back({ranges[i].m_nPointOfControl,
-                                     positions[i]});
+          session.m_naked.push_back(
+              {ranges[i].m_nPointOfControl, positions[i]});
         }
       }
     }
@@ -124,18 +124,16 @@ std::string RenderSessionsTable(const SessionsReport &report, int nWidth) {
                      IsoInstant(session.m_session.m_nEnd));
     }
     if (session.m_bPriced) {
-      fmt::format_to(to, "open {}  high {}  low {}  close {}\n",
-                     profile.Price(session.m_nOpen),
-                     profile.Price(session.m_nHigh),
-                     profile.Price(session.m_nLow),
-                     profile.Price(session.m_nClose));
+      fmt::format_to(
+          to, "open {}  high {}  low {}  close {}\n",
+          profile.Price(session.m_nOpen), profile.Price(session.m_nHigh),
+          profile.Price(session.m_nLow), profile.Price(session.m_nClose));
     }
     fmt::format_to(to, "{}", RenderTable(profile, nWidth));
     if (session.m_nTouchedBy >= 0) {
-      fmt::format_to(
-          to, "POC reached by    {}\n",
-          Heading(report.m_sessions[static_cast<std::size_t>(
-              session.m_nTouchedBy)]));
+      fmt::format_to(to, "POC reached by    {}\n",
+                     Heading(report.m_sessions[static_cast<std::size_t>(
+                         session.m_nTouchedBy)]));
     } else if (i + 1 < report.m_sessions.size()) {
       fmt::format_to(to, "POC reached by    no later session (naked)\n");
     }
@@ -150,13 +148,12 @@ std::string RenderSessionsTable(const SessionsReport &report, int nWidth) {
     }
     if (report.m_bDeveloping && !session.m_developing.empty()) {
       const DevelopingPoint &last = session.m_developing.back();
-      fmt::format_to(to,
-                     "developing        {} steps; at the last, POC {}, value "
-                     "area {} to {}\n",
-                     session.m_developing.size(),
-                     profile.Price(last.m_nPointOfControl),
-                     profile.Price(last.m_nAreaLow),
-                     profile.Price(last.m_nAreaHigh));
+      fmt::format_to(
+          to,
+          "developing        {} steps; at the last, POC {}, value "
+          "area {} to {}\n",
+          session.m_developing.size(), profile.Price(last.m_nPointOfControl),
+          profile.Price(last.m_nAreaLow), profile.Price(last.m_nAreaHigh));
     }
   }
   return fmt::to_string(out);
@@ -210,40 +207,40 @@ std::string RenderSessionsJson(const SessionsReport &report) {
        ++i) {
     const SessionReport &session = report.m_sessions[i];
     const Report &profile = session.m_report;
-    fmt::format_to(to, "{{\"symbol\": {},\n \"session\": {{\"name\": {}, "
-                       "\"start\": {}, \"end\": {}}},\n",
+    fmt::format_to(to,
+                   "{{\"symbol\": {},\n \"session\": {{\"name\": {}, "
+                   "\"start\": {}, \"end\": {}}},\n",
                    JsonTextOrNull(session.m_symbol),
                    JsonQuoted(session.m_session.m_name),
                    JsonTextOrNull(IsoInstant(session.m_session.m_nStart)),
                    JsonTextOrNull(IsoInstant(session.m_session.m_nEnd)));
     if (session.m_bPriced) {
-      fmt::format_to(to,
-                     " \"ohlc\": {{\"open\": {}, \"high\": {}, \"low\": {}, "
-                     "\"close\": {}}},\n",
-                     profile.Price(session.m_nOpen),
-                     profile.Price(session.m_nHigh),
-                     profile.Price(session.m_nLow),
-                     profile.Price(session.m_nClose));
+      fmt::format_to(
+          to,
+          " \"ohlc\": {{\"open\": {}, \"high\": {}, \"low\": {}, "
+          "\"close\": {}}},\n",
+          profile.Price(session.m_nOpen), profile.Price(session.m_nHigh),
+          profile.Price(session.m_nLow), profile.Price(session.m_nClose));
     } else {
       fmt::format_to(to, " \"ohlc\": null,\n");
     }
     std::string profileJson = RenderJson(profile);
     profileJson.pop_back(); // its line end
     fmt::format_to(to, " \"profile\": {},\n", profileJson);
-    fmt::format_to(
-        to, " \"point_of_control_reached_by\": {},\n",
-        session.m_nTouchedBy < 0
-            ? std::string("null")
-            : JsonQuoted(report.m_sessions[static_cast<std::size_t>(
-                                              session.m_nTouchedBy)]
-                             .m_session.m_name));
+    fmt::format_to(to, " \"point_of_control_reached_by\": {},\n",
+                   session.m_nTouchedBy < 0
+                       ? std::string("null")
+                       : JsonQuoted(report
+                                        .m_sessions[static_cast<std::size_t>(
+                                            session.m_nTouchedBy)]
+                                        .m_session.m_name));
     fmt::format_to(to, " \"naked_points_of_control\": [");
     for (std::size_t k = 0; k < session.m_naked.size(); ++k) {
       const NakedPoint &point = session.m_naked[k];
-      fmt::format_to(to, "{}{{\"price\": {}, \"session\": {}}}",
-                     k > 0 ? ", " : "", profile.Price(point.m_nPrice),
-                     JsonQuoted(report.m_sessions[point.m_nFrom]
-                                    .m_session.m_name));
+      fmt::format_to(
+          to, "{}{{\"price\": {}, \"session\": {}}}", k > 0 ? ", " : "",
+          profile.Price(point.m_nPrice),
+          JsonQuoted(report.m_sessions[point.m_nFrom].m_session.m_name));
     }
     fmt::format_to(to, "]");
     if (report.m_bDeveloping) {

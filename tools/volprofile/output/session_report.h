@@ -14,7 +14,7 @@ namespace cli {
 // A point of control of an earlier session of the same instrument that no
 // session since has reached, as a session's output lists it.
 struct NakedPoint {
-  int m_nPrice = 0;      // the POC row's label, in ticks
+  int m_nPrice = 0;        // the POC row's label, in ticks
   std::size_t m_nFrom = 0; // the session it came from (position in m_sessions)
 };
 

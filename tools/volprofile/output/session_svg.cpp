@@ -19,10 +19,10 @@ namespace cli {
 
 namespace {
 
-constexpr double kLeft = 100;   // price labels
-constexpr double kRight = 110;  // labels of rays that reach the edge
-constexpr double kTop = 60;     // title
-constexpr double kBottom = 70;  // session names and times
+constexpr double kLeft = 100;  // price labels
+constexpr double kRight = 110; // labels of rays that reach the edge
+constexpr double kTop = 60;    // title
+constexpr double kBottom = 70; // session names and times
 constexpr double kPlotHeight = 640;
 constexpr double kMinColumn = 90;
 constexpr double kWideColumn = 200;
@@ -67,8 +67,8 @@ double TimeX(const SessionReport &session, Instant nTime, double dLeft,
   if (nEnd <= nStart) {
     return dLeft + dWidth;
   }
-  const double dShare = static_cast<double>(nTime - nStart) /
-                        static_cast<double>(nEnd - nStart);
+  const double dShare =
+      static_cast<double>(nTime - nStart) / static_cast<double>(nEnd - nStart);
   return dLeft + std::clamp(dShare, 0.0, 1.0) * dWidth;
 }
 
@@ -99,10 +99,10 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
   axis.m_nTop = INT64_MIN;
   for (std::size_t i = nFirst; i < report.m_sessions.size(); ++i) {
     const Report &profile = report.m_sessions[i].m_report;
-    axis.m_nBottom = std::min<std::int64_t>(axis.m_nBottom,
-                                            profile.m_rows.front().m_nLow);
-    axis.m_nTop = std::max<std::int64_t>(axis.m_nTop,
-                                         profile.m_rows.back().m_nHigh + 1);
+    axis.m_nBottom =
+        std::min<std::int64_t>(axis.m_nBottom, profile.m_rows.front().m_nLow);
+    axis.m_nTop =
+        std::max<std::int64_t>(axis.m_nTop, profile.m_rows.back().m_nHigh + 1);
   }
   const auto columnLeft = [&](std::size_t i) {
     return kLeft + dColumn * static_cast<double>(i - nFirst);
@@ -116,9 +116,8 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                  "font-family=\"sans-serif\" font-size=\"11\">\n"
                  "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n",
                  dWidth, dHeight, dWidth, dHeight);
-  const std::string title =
-      report.m_sessions[nFirst].m_report.m_title.substr(
-          0, report.m_sessions[nFirst].m_report.m_title.rfind(':'));
+  const std::string title = report.m_sessions[nFirst].m_report.m_title.substr(
+      0, report.m_sessions[nFirst].m_report.m_title.rfind(':'));
   fmt::format_to(to,
                  "<text x=\"{:.0f}\" y=\"28\" font-size=\"15\">{}, {} "
                  "session{}</text>\n",
@@ -191,8 +190,8 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                      std::max(0.5, dBottom - dTop), colour);
     }
     // The value area's edges and the point of control across the column.
-    for (std::int64_t nEdge :
-         {std::int64_t{profile.m_nAreaLow}, std::int64_t{profile.m_nAreaHigh} + 1}) {
+    for (std::int64_t nEdge : {std::int64_t{profile.m_nAreaLow},
+                               std::int64_t{profile.m_nAreaHigh} + 1}) {
       fmt::format_to(to,
                      "<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" "
                      "y2=\"{:.1f}\" stroke=\"{}\" stroke-dasharray=\"3,2\"/>\n",

@@ -60,8 +60,7 @@ SessionProfile &SessionProfiles::At(const std::string &symbol,
   // one batch of raw levels (the current session's), not one per session;
   // rows that switch session at every row (instruments interleaved) leave
   // too few to merge.
-  if (m_pLast != nullptr &&
-      m_pLast->m_profile.PendingLevels() >= kLeftBatch) {
+  if (m_pLast != nullptr && m_pLast->m_profile.PendingLevels() >= kLeftBatch) {
     m_pLast->m_profile.Finish();
     m_pLast->m_profile.Levels().FreeExtra();
   }
@@ -91,7 +90,8 @@ bool SessionProfiles::Scale(std::int64_t nFactor) {
     if (!CanScale(one.m_profile, nFactor)) {
       return false;
     }
-    for (std::int64_t n : {one.m_nOpen, one.m_nHigh, one.m_nLow, one.m_nClose}) {
+    for (std::int64_t n :
+         {one.m_nOpen, one.m_nHigh, one.m_nLow, one.m_nClose}) {
       if (!FitsScaled(n, nFactor)) {
         return false;
       }

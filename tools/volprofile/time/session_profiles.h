@@ -20,10 +20,10 @@ namespace cli {
 // The point of control and value area of a session as they stood at the end
 // of one step of --developing, prices in ticks.
 struct DevelopingPoint {
-  Instant m_nEnd = 0;   // the step's end (with `bar`: the row's time)
+  Instant m_nEnd = 0;        // the step's end (with `bar`: the row's time)
   int m_nPointOfControl = 0; // the POC row's label (its low edge)
-  int m_nAreaLow = 0;   // low edge of the value area
-  int m_nAreaHigh = 0;  // high edge of the value area
+  int m_nAreaLow = 0;        // low edge of the value area
+  int m_nAreaHigh = 0;       // high edge of the value area
 };
 
 // One instrument's profile of one session, with what the outputs say of it
@@ -45,7 +45,7 @@ struct SessionProfile {
   int m_nClose = 0;
   // --developing: the levels so far, and the points of the closed steps.
   std::unique_ptr<CDevelopingProfile> m_developing;
-  Instant m_nStepEnd = kEarliestInstant; // of the step open now
+  Instant m_nStepEnd = kEarliestInstant;  // of the step open now
   Instant m_nLastTime = kEarliestInstant; // of the last row taken
   std::vector<DevelopingPoint> m_points;
 };

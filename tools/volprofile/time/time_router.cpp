@@ -45,7 +45,7 @@ bool TimeOptions::NeedsTime() const {
 }
 
 std::optional<std::string> FindSymbolColumn(const std::vector<Field> &header,
-                                             int &nColumn) {
+                                            int &nColumn) {
   nColumn = -1;
   for (std::size_t i = 0; i < header.size(); ++i) {
     for (const char *name : {"symbol", "ticker", "instrument"}) {
@@ -53,10 +53,10 @@ std::optional<std::string> FindSymbolColumn(const std::vector<Field> &header,
         continue;
       }
       if (nColumn >= 0) {
-        return fmt::format("more than one symbol column ({} and {})",
-                           Quoted(header[static_cast<std::size_t>(nColumn)]
-                                      .m_text),
-                           Quoted(header[i].m_text));
+        return fmt::format(
+            "more than one symbol column ({} and {})",
+            Quoted(header[static_cast<std::size_t>(nColumn)].m_text),
+            Quoted(header[i].m_text));
       }
       nColumn = static_cast<int>(i);
     }
@@ -90,7 +90,14 @@ TimeRouter::BeginFile(const std::vector<Field> &header,
   }
   m_columns = TimeColumns();
   if (auto why = FindTimeColumns(names, m_options.m_columns, m_columns)) {
-    return fmt::format("{}: {}", file, *why);
+    // A file whose time columns are unclear reads as it always did when
+    // nothing asks for its time.
+    const bool bNamed = !m_options.m_columns.m_time.empty() ||
+                        !m_options.m_columns.m_date.empty();
+    if (bNamed || m_options.NeedsTime()) {
+      return fmt::format("{}: {}", file, *why);
+    }
+    m_columns = TimeColumns();
   }
   if (auto why = FindSymbolColumn(header, m_nSymbol)) {
     return fmt::format("{}: {}", file, *why);
@@ -170,9 +177,9 @@ TimeRouter::Routed TimeRouter::Route(const std::vector<Field> &fields) {
   SessionProfile &profile = m_profiles.At(symbol, *pSession);
   if (m_options.m_developing && m_nRowTime < profile.m_nLastTime) {
     routed.m_fate = Fate::kBad;
-    routed.m_nColumn = fields[static_cast<std::size_t>(
-                                  m_columns.m_nDate >= 0 ? m_columns.m_nDate
-                                                         : m_columns.m_nTime)]
+    routed.m_nColumn = fields[static_cast<std::size_t>(m_columns.m_nDate >= 0
+                                                           ? m_columns.m_nDate
+                                                           : m_columns.m_nTime)]
                            .m_nColumn;
     routed.m_why = "the time is before the previous row's of its session: "
                    "--developing needs each session's rows in time order";
@@ -195,9 +202,8 @@ void TimeRouter::CloseStep(SessionProfile &profile) {
     e->Delete();
     return;
   }
-  const Instant nEnd =
-      m_options.m_developing->m_bEveryBar ? profile.m_nLastTime
-                                          : profile.m_nStepEnd;
+  const Instant nEnd = m_options.m_developing->m_bEveryBar ? profile.m_nLastTime
+                                                           : profile.m_nStepEnd;
   if (!profile.m_points.empty() && profile.m_points.back().m_nEnd == nEnd) {
     profile.m_points.pop_back();
   }

@@ -36,7 +36,7 @@ struct TimeOptions {
 
 // The headers that name a row's instrument, without regard to case.
 std::optional<std::string> FindSymbolColumn(const std::vector<Field> &header,
-                                             int &nColumn);
+                                            int &nColumn);
 
 // Sends each row to the profile of its instrument and session: reads the
 // row's time, keeps the rows of the window, the trading hours and the chosen
@@ -79,8 +79,8 @@ public:
   // After the row Route took was added: its volume and its price range in
   // ticks, for the session's volumes, open, high, low, close and developing
   // levels.
-  void Took(SessionProfile &profile, double dVolume, int nDecimals,
-            int nPrice, int nHigh, int nLow);
+  void Took(SessionProfile &profile, double dVolume, int nDecimals, int nPrice,
+            int nHigh, int nLow);
   // Scales every profile to a finer tick (SessionProfiles::Scale).
   bool Scale(std::int64_t nFactor) { return m_profiles.Scale(nFactor); }
   // Closes the open developing step of every session.
