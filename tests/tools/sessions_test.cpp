@@ -3,11 +3,14 @@
 // through its library.
 #include "tool_runner.h"
 
+#include "failure.h"
+#include "profile_archive.h"
 #include "profile_builder.h"
 #include "session_profiles.h"
 #include "time_router.h"
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -502,6 +505,70 @@ TEST(Sessions, RouterScalesEverySessionToAFinerTick) {
   EXPECT_EQ(ordered[2]->m_profile.fnGetSession(0).m_nPrice, 700);
   EXPECT_EQ(ordered[1]->m_nOpen, 500);
   EXPECT_EQ(ordered[1]->m_dVolumeRead, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The saved form of sessions refuses damage that its checksum cannot see
+// (a file written wrongly, with a checksum of its own): counts beyond the
+// bytes there, before they ask for memory.
+TEST(Sessions, SavedSessionsRefuseCountsBeyondTheirBytes) {
+  SavedSession one;
+  one.m_symbol = "ES";
+  one.m_name = "2026-03-09";
+  one.m_nStart = 0;
+  one.m_nEnd = 1;
+  one.m_levels.push_back(CSession());
+  one.m_levels.back().m_dVolume = 1;
+  const Decimal unit = PowerOfTenUnit(2);
+  const std::string saved = SaveSessions({one, one}, unit);
+  // "VPROFILE", the version (2 bytes), the mantissa (8) and scale (2): the
+  // session count follows at byte 20, then the first symbol's length.
+  struct Case {
+    std::size_t m_nAt;
+    unsigned char m_byte;
+    const char *m_message;
+  };
+  const std::vector<Case> cases = {
+      {20, 0xFE, "bytes for 254 sessions"},
+      {22, 0xF0, "its symbol of 240 bytes runs past its end"},
+      {8, 4, "unknown format version 4"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.m_message);
+    std::string bytes = saved.substr(0, saved.size() - 4);
+    bytes[c.m_nAt] = static_cast<char>(c.m_byte);
+    std::uint32_t nCrc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef *>(bytes.data()),
+              static_cast<uInt>(bytes.size())));
+    for (int i = 0; i < 4; ++i) {
+      bytes.push_back(static_cast<char>(nCrc & 0xFF));
+      nCrc >>= 8;
+    }
+    std::vector<SavedSession> sessions;
+    Decimal loaded;
+    try {
+      LoadSessions(bytes, "bad.vpf", sessions, loaded);
+      ADD_FAILURE() << "loaded";
+    } catch (const Failure &failure) {
+      EXPECT_EQ(failure.Status(), kExitBadArchive);
+      EXPECT_NE(std::string(failure.what()).find(c.m_message),
+                std::string::npos)
+          << failure.what();
+    }
+  }
+  // Undamaged, both sessions come back, and the plain loader merges them.
+  std::vector<SavedSession> sessions;
+  Decimal loaded;
+  LoadSessions(saved, "good.vpf", sessions, loaded);
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(sessions[1].m_symbol, "ES");
+  EXPECT_EQ(sessions[1].m_name, "2026-03-09");
+  CArray<CSession, CSession &> levels;
+  LoadProfile(saved, "good.vpf", levels, loaded);
+  EXPECT_EQ(levels.GetSize(), 2);
 }
 
 } // namespace
