@@ -79,7 +79,7 @@ std::string Polyline(const std::vector<std::pair<double, double>> &points,
     text += fmt::format("{}{:.1f},{:.1f}", text.empty() ? "" : " ", x, y);
   }
   return fmt::format("<polyline points=\"{}\" fill=\"none\" stroke=\"{}\" "
-                     "stroke-width=\"1.5\"{}/>\n",
+                     "stroke-width=\"2\"{}/>\n",
                      text, colour,
                      *dash ? fmt::format(" stroke-dasharray=\"{}\"", dash)
                            : std::string());
@@ -216,7 +216,7 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
         lowLine.emplace_back(dX, axis.Y(point.m_nAreaLow));
         highLine.emplace_back(dX, axis.Y(std::int64_t{point.m_nAreaHigh} + 1));
       }
-      fmt::format_to(to, "{}{}{}", Polyline(pocLine, "#c0392b", ""),
+      fmt::format_to(to, "{}{}{}", Polyline(pocLine, "#8e1b10", ""),
                      Polyline(lowLine, "#1f4e8c", "4,2"),
                      Polyline(highLine, "#1f4e8c", "4,2"));
     }
