@@ -451,6 +451,19 @@ TEST(Sessions, MessagesOfTime) {
        4,
        "in.csv:3:1: the time is before the previous row's of its session"},
   };
+  // A symbol's control bytes reach the table escaped, the CSV quoted.
+  {
+    ToolRunner tool;
+    tool.Write("sym.csv", "symbol,price,volume\n\"E\x1b[2J,S\",5,1\n");
+    const ToolRunner::Result table = tool.Run({"sym.csv", "--width", "40"});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_NE(table.out.find("== E\\x1b[2J,S all rows =="), std::string::npos)
+        << table.out;
+    const ToolRunner::Result csv = tool.Run({"sym.csv", "--format", "csv"});
+    EXPECT_NE(csv.out.find("\n\"E\x1b[2J,S\",,5,5,5,1,1,1\n"),
+              std::string::npos)
+        << csv.out;
+  }
   // Two usual time headers are ambiguous only when the time is asked for.
   {
     ToolRunner tool;

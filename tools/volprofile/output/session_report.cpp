@@ -2,6 +2,7 @@
 // table, CSV and JSON of every (symbol, session) profile.
 #include "session_report.h"
 
+#include "quoted_text.h"
 #include "render.h"
 #include "text_escape.h"
 
@@ -38,7 +39,8 @@ std::string Heading(const SessionReport &session) {
   std::string name =
       session.m_session.m_name.empty() ? "all rows" : session.m_session.m_name;
   if (!session.m_symbol.empty()) {
-    name = session.m_symbol + " " + name;
+    // A symbol is input: a terminal shows its control bytes escaped.
+    name = Printable(session.m_symbol) + " " + name;
   }
   return name;
 }
