@@ -450,6 +450,10 @@ TEST(Sessions, MessagesOfTime) {
        {"--developing", "1h"},
        4,
        "in.csv:3:1: the time is before the previous row's of its session"},
+      {"time,price,volume\n2026-03-09 10:00,1,1\n2026-03-09 10:01,90000000,1\n",
+       {"--developing", "1m"},
+       4,
+       "would number more than 1000000"},
   };
   // A symbol's control bytes reach the table escaped, the CSV quoted.
   {

@@ -253,7 +253,15 @@ void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
     profile.m_nStepEnd = nEnd;
   }
   if (profile.m_developing->fnAddTick(nPrice, dVolume) == 0) {
-    throw Failure(kExitInternal, "the developing levels cannot take a row");
+    throw Failure(
+        kExitBadInput,
+        fmt::format("session {}: the developing levels' rows of {} "
+                    "tick{} would number more than {} (or memory "
+                    "ran out): give a larger --ticks-per-row",
+                    Quoted(profile.m_session.m_name),
+                    m_options.m_nDevelopingTicksPerRow,
+                    m_options.m_nDevelopingTicksPerRow == 1 ? "" : "s",
+                    kMaxGridRows));
   }
   profile.m_nLastTime = nTime;
   if (step.m_bEveryBar) {
