@@ -1,0 +1,29 @@
+// Takes a screenshot of a report page in headless Chromium, for looking at:
+//   node screenshot.mjs PUPPETEER_FOLDER PAGE.html OUT.png [WIDTH HEIGHT [KIND]]
+// KIND (volume, delta, bidask, tpo) picks what the page draws first.
+import { launch, loadPuppeteer, openPage } from './browser.mjs';
+
+const [folder, file, out, width = '1280', height = '800', kind] = process.argv.slice(2);
+const puppeteer = loadPuppeteer(folder);
+if (!puppeteer) {
+  console.error(`no puppeteer-core in ${folder}: run scripts/install-puppeteer`);
+  process.exit(1);
+}
+const { browser, close } = await launch(puppeteer);
+try {
+  const { page, seen } = await openPage(browser, file, { width: Number(width), height: Number(height) });
+  if (kind) await page.click(`#kinds input[value="${kind}"]`);
+  // A row under the pointer, so that the picture shows the tooltip too.
+  const box = await page.$eval('#chart', (svg) => {
+    const r = svg.getBoundingClientRect();
+    return { x: r.left + r.width * 0.3, y: r.top + r.height * 0.5 };
+  });
+  await page.mouse.move(box.x, box.y, { steps: 4 });
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const firstRender = await page.evaluate(
+    () => performance.getEntriesByName('volprofile-first-render')[0]?.startTime ?? null);
+  await page.screenshot({ path: out, fullPage: true });
+  console.log(JSON.stringify({ out, openMs: seen.openMs, firstRenderMs: firstRender, errors: seen.errors }));
+} finally {
+  await close();
+}
