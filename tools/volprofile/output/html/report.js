@@ -243,7 +243,10 @@
   }
   const model = data || { title: 'Volume profile', sessions: [], has: {}, decimals: 2, tick: null };
   priceDecimals = model.decimals;
-  document.title = model.title;
+  // The tool names the page in its <title>; the document's own title stands
+  // in when that is empty.
+  if (document.title.trim() === '') document.title = model.title;
+  model.title = document.title;
   $('title').textContent = model.title;
 
   if (model.sessions.length === 0) {
