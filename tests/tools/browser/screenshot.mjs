@@ -22,7 +22,7 @@ try {
   await new Promise((resolve) => setTimeout(resolve, 100));
   const firstRender = await page.evaluate(
     () => performance.getEntriesByName('volprofile-first-render')[0]?.startTime ?? null);
-  await page.screenshot({ path: out, fullPage: true });
+  await page.screenshot({ path: out });
   console.log(JSON.stringify({ out, openMs: seen.openMs, firstRenderMs: firstRender, errors: seen.errors }));
 } finally {
   await close();

@@ -428,9 +428,10 @@
     clipRect.setAttribute('height', plotHeight());
   }
 
+  // The session's start day for the time axis; nothing when the document
+  // gives no start (its name is on the header already).
   function shortDate(session) {
-    if (session.startText) return session.startText.slice(0, 10);
-    return session.name;
+    return session.startText ? session.startText.slice(0, 10) : '';
   }
 
   // Session names on top and their starts below, as many as fit.
@@ -447,7 +448,8 @@
         const poc = session.poc.price === null ? '' : `POC ${formatPrice(session.poc.price)}`;
         svgText(headers, x, 30, `${poc} \u00b7 ${formatVolume(session.total)}`, 'session-summary');
       }
-      svgText(headers, x, layout.height - 8, shortDate(session), 'axis-label');
+      const day = shortDate(session);
+      if (day) svgText(headers, x, layout.height - 8, day, 'axis-label');
     }
   }
 
