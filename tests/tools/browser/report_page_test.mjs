@@ -87,6 +87,10 @@ function checkTooltip(shown, rows, total, decimals) {
   assert.ok(row, `a row of the JSON spans ${shown.fields.price}`);
   assert.equal(shownNumber(shown.fields.volume), row.volume, `volume of ${shown.fields.price}`);
   assert.equal(shown.fields.share, `${(100 * row.volume / total).toFixed(2)} %`, `share of ${shown.fields.price}`);
+  if (row.tpo_count !== undefined) {
+    assert.equal(shown.fields.tpo, String(row.tpo_count));
+    assert.equal(shown.fields.letters, row.letters);
+  }
   if (row.buying !== undefined) {
     assert.equal(shownNumber(shown.fields.buying), row.buying);
     assert.equal(shownNumber(shown.fields.selling), row.selling);
@@ -138,7 +142,11 @@ function sessionsDocument(profiles, names) {
   return profiles.map((profile, index) => {
     const levels = profile.levels.map((row) => {
       const buying = Math.floor(row.volume * (index % 2 ? 0.3 : 0.7));
-      return { ...row, buying, selling: row.volume - buying, unknown: 0, delta: 2 * buying - row.volume };
+      const periods = 1 + Math.round(row.price) % 5;
+      return {
+        ...row, buying, selling: row.volume - buying, unknown: 0, delta: 2 * buying - row.volume,
+        tpo_count: periods, letters: 'ABCDE'.slice(0, periods),
+      };
     });
     const buying = levels.reduce((sum, row) => sum + row.buying, 0);
     const selling = levels.reduce((sum, row) => sum + row.selling, 0);
@@ -192,6 +200,15 @@ test('the page of the ticks opens offline with no error and shows the JSON title
   const walked = await checkRowsByKeyboardAndPointer(page, doc.levels, doc.total_volume, 2,
     ['ArrowUp', 'ArrowUp', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown']);
   assert.equal(walked, 7);
+  // Printed: no controls, no tooltip, a white page.
+  await page.emulateMediaType('print');
+  const printed = await page.evaluate(() => ({
+    controls: getComputedStyle(document.getElementById('controls')).display,
+    tooltip: getComputedStyle(document.getElementById('tooltip')).display,
+    background: getComputedStyle(document.documentElement).backgroundColor,
+  }));
+  assert.deepEqual(printed, { controls: 'none', tooltip: 'none', background: 'rgb(255, 255, 255)' });
+  await page.emulateMediaType(null);
   await checkQuiet(seen, file, page);
   await page.close();
 });
@@ -219,8 +236,8 @@ test('sessions side by side: sides in the tooltip, every switch and kind changes
   const { page, seen } = await openPage(browser, file);
   const offered = await page.$$eval('#layers label, #kinds label', (elements) =>
     elements.filter((element) => !element.hidden).map((element) => element.dataset.layer ?? element.dataset.kind));
-  assert.deepEqual(offered, ['volume', 'delta', 'bidask', 'poc', 'va', 'nodes', 'developing', 'naked'],
-    'every layer and kind but TPO is offered');
+  assert.deepEqual(offered, ['volume', 'delta', 'bidask', 'tpo', 'poc', 'va', 'nodes', 'developing', 'naked'],
+    'every layer and kind is offered');
   // The keyboard starts in the first session; right arrows move on.
   await focusChart(page);
   for (const [index, key] of [[0, 'ArrowUp'], [0, 'ArrowDown'], [1, 'ArrowRight'], [1, 'ArrowUp'], [2, 'ArrowRight']]) {
@@ -240,12 +257,42 @@ test('sessions side by side: sides in the tooltip, every switch and kind changes
     assert.equal(await layerDrawing(page, layer), before, `${layer} back`);
   }
   const drawings = new Set();
-  for (const kind of ['delta', 'bidask', 'volume']) {
+  for (const kind of ['delta', 'bidask', 'tpo', 'volume']) {
     await page.click(`#kinds input[value="${kind}"]`);
     await frame(page);
     drawings.add(await layerDrawing(page, 'bars'));
+    const letters = await page.$$eval('#chart .letters text', (texts) => texts.map((text) => text.textContent));
+    if (kind === 'tpo') {
+      assert.ok(letters.length > 0, 'TPO letters drawn');
+      const all = new Set(doc.flatMap((session) => session.profile.levels.map((row) => row.letters)));
+      assert.ok(letters.every((text) => all.has(text)), 'letters are the rows\'');
+    } else {
+      assert.equal(letters.length, 0, `no letters for ${kind}`);
+    }
   }
-  assert.equal(drawings.size, 3, 'each kind draws other bars');
+  assert.equal(drawings.size, 4, 'each kind draws other bars');
+  // The wheel zooms and dragging moves the price axis.
+  const chart = await page.$eval('#chart', (svg) => {
+    const r = svg.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  const unzoomed = await layerDrawing(page, 'bars');
+  await page.mouse.move(chart.x, chart.y);
+  await page.mouse.wheel({ deltaY: -300 });
+  await frame(page);
+  const zoomed = await layerDrawing(page, 'bars');
+  assert.notEqual(zoomed, unzoomed, 'the wheel zooms');
+  const axis = () => page.$$eval('#chart .axis-label', (texts) => texts.map((text) => text.textContent).join());
+  const axisBefore = await axis();
+  await page.mouse.down();
+  await page.mouse.move(chart.x, chart.y + 80, { steps: 4 });
+  await page.mouse.up();
+  await frame(page);
+  assert.notEqual(await layerDrawing(page, 'bars'), zoomed, 'dragging moves');
+  assert.notEqual(await axis(), axisBefore, 'dragging moves the axis');
+  await page.click('#zoom-reset');
+  await frame(page);
+  assert.equal(await layerDrawing(page, 'bars'), unzoomed, 'reset');
   // Zoom in and back: the price axis changes, then is as it was.
   const before = await layerDrawing(page, 'bars');
   await page.click('#zoom-in');
