@@ -260,11 +260,14 @@
   const single = sessions.length === 1;
   const half = (model.tick ?? 0) / 2;
 
+  // Largest of a row measure (by a loop: a spread of 100,000 rows would
+  // overflow the call stack).
+  const largest = (rows, measure) => rows.reduce((most, row) => Math.max(most, measure(row)), 0);
   for (const session of sessions) {
-    session.maxVolume = Math.max(...session.rows.map((row) => row.volume), 0);
-    session.maxDelta = Math.max(...session.rows.map((row) => Math.abs(row.delta ?? 0)), 0);
-    session.maxSide = Math.max(...session.rows.map((row) => Math.max(row.buy ?? 0, row.sell ?? 0)), 0);
-    session.maxTpo = Math.max(...session.rows.map((row) => row.tpo ?? 0), 0);
+    session.maxVolume = largest(session.rows, (row) => row.volume);
+    session.maxDelta = largest(session.rows, (row) => Math.abs(row.delta ?? 0));
+    session.maxSide = largest(session.rows, (row) => Math.max(row.buy ?? 0, row.sell ?? 0));
+    session.maxTpo = largest(session.rows, (row) => row.tpo ?? 0);
     session.inArea = (row) => session.area.low !== null && row.low >= session.area.low && row.high <= session.area.high;
     session.isPoc = (row) => session.poc.low !== null && row.low === session.poc.low && row.high === session.poc.high;
   }
@@ -381,9 +384,11 @@
     return [lo, end];
   }
 
+  // Edges rounded as the path rounds them, so that a row's top is exactly
+  // the next row's bottom and no seam shows between them.
   function rowBand(row) {
-    const top = yOf(row.high + half);
-    const bottom = yOf(row.low - half);
+    const top = round(yOf(row.high + half));
+    const bottom = round(yOf(row.low - half));
     const height = bottom - top;
     // A hairline between rows once they are tall enough to show one.
     const gap = height > 4 ? 1 : 0;
@@ -559,13 +564,15 @@
   // it, or to the right edge while none has; from the sessions' lists of
   // naked points when the document does not say who reached which.
   function nakedRays() {
-    const byName = new Map(sessions.map((session) => [session.name, session]));
+    // Sessions are named per symbol: two symbols have the same days.
+    const key = (symbol, name) => `${symbol ?? ''}\u0000${name}`;
+    const byName = new Map(sessions.map((session) => [key(session.symbol, session.name), session]));
     const right = layout.width - layout.right;
     let d = '';
     if (sessions.some((session) => session.reachedBy !== undefined)) {
       for (const session of sessions) {
         if (session.reachedBy === undefined || session.poc.low === null) continue;
-        const reached = session.reachedBy === null ? null : byName.get(session.reachedBy);
+        const reached = session.reachedBy === null ? null : byName.get(key(session.symbol, session.reachedBy));
         const x0 = columnX(session.index + 1);
         const x1 = reached ? columnX(reached.index) + layout.column / 2 : right;
         if (x1 > x0) d += hline(x0, yOf((session.poc.low + session.poc.high) / 2), x1 - x0);
@@ -575,10 +582,10 @@
     const seen = new Set();
     for (const session of sessions) {
       for (const point of session.naked) {
-        const key = `${point.from}\u0000${point.price}`;
-        if (seen.has(key)) continue;
-        seen.add(key);
-        const from = byName.get(point.from);
+        const ray = `${key(session.symbol, point.from)}\u0000${point.price}`;
+        if (seen.has(ray)) continue;
+        seen.add(ray);
+        const from = byName.get(key(session.symbol, point.from));
         const x0 = from ? columnX(from.index + 1) : columnX(session.index);
         d += hline(x0, yOf(point.price), right - x0);
       }
