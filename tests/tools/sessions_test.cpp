@@ -329,6 +329,15 @@ TEST(Sessions, NakedPointsOfControl) {
   EXPECT_NE(svg.find(">naked POC 101.0<"), std::string::npos);
   EXPECT_EQ(svg.find(">naked POC 103.0<"), std::string::npos);
   EXPECT_EQ(svg.find(">naked POC 95.0<"), std::string::npos);
+
+  // The report page carries the same array of sessions.
+  ASSERT_EQ(tool.Run({"days.csv", "--session", "day", "--html", "days.html",
+                      "-o", "/dev/null"})
+                .status,
+            0);
+  const std::string html = tool.Read("days.html");
+  EXPECT_NE(html.find("naked_points_of_control"), std::string::npos);
+  EXPECT_NE(html.find("2026-03-12"), std::string::npos);
 }
 
 // The developing levels at each step's end equal the tool's own plain

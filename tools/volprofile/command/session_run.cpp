@@ -3,6 +3,7 @@
 #include "session_run.h"
 
 #include "failure.h"
+#include "html_output.h"
 #include "profile_archive.h"
 #include "render.h"
 #include "row_layout.h"
@@ -202,6 +203,11 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
   }
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSessionsSvg(report)});
+  }
+  if (!options.m_html.empty()) {
+    // The page reads the array of sessions --format json writes.
+    outputs.push_back(
+        {options.m_html, RenderHtml(RenderSessionsJson(report), title)});
   }
   const std::string output = options.m_output == "-" ? "" : options.m_output;
   if (options.m_format == "csv") {
