@@ -82,6 +82,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->check(CLI::Range(20, 1000));
   app.add_flag("--skip-bad", options.m_bSkipBad,
                "Skip bad rows and report how many were skipped");
+  app.add_option("-j,--threads", options.m_nThreads,
+                 "Threads that parse the rows (default: one per core); the "
+                 "profile is the same for every number")
+      ->check(CLI::Range(1, 1024));
 }
 
 // The delimiter option as a character; 0 for none given.

@@ -31,6 +31,7 @@ struct Options {
   std::string m_save;
   bool m_bSkipBad = false;
   int m_nWidth = 0; // 0: the terminal's
+  int m_nThreads = 0; // parsing threads; 0: one per core
 };
 
 // Reads the command line into `options`. Returns the exit status when the

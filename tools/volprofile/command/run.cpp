@@ -3,7 +3,9 @@
 
 #include "failure.h"
 #include "host_profile.h"
+#include "input_source.h"
 #include "output_file.h"
+#include "parallel_reader.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
 #include "progress.h"
@@ -11,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <new>
 #include <string>
 #include <sys/ioctl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -49,7 +53,8 @@ int TerminalWidth() {
 }
 
 // Reads one CSV input ("-": standard input, which stays open).
-void ReadInput(ProfileBuilder &builder, const std::string &path) {
+void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
+               int nThreads, const std::string &path) {
   const bool bStdin = path == "-";
   const std::string name = bStdin ? "<stdin>" : path;
   OwnedFile owned;
@@ -62,14 +67,20 @@ void ReadInput(ProfileBuilder &builder, const std::string &path) {
     throw Failure(kExitCannotOpen, fmt::format("{}: cannot open: {}", path,
                                                std::strerror(errno)));
   }
-  struct stat info {};
-  std::int64_t nTotal = -1;
-  if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-    nTotal = info.st_size;
+  const OpenedInput input(::fileno(file), name);
+  // The bar counts the bytes as they are parsed: decompressed ones have no
+  // known total.
+  Progress progress(name, input.Compression() == InputCompression::kNone
+                              ? input.StoredSize()
+                              : -1);
+  const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
+  ParallelReadOptions parallel;
+  parallel.m_nThreads = nThreads;
+  if (ReadCsvInParallel(builder, build, input, name, parallel, update) ==
+      ParallelRead::kReadAgainPlain) {
+    std::rewind(file);
+    builder.ReadCsv(file, name, update);
   }
-  Progress progress(name, nTotal);
-  builder.ReadCsv(file, name,
-                  [&](std::int64_t nBytes) { progress.Update(nBytes); });
 }
 
 std::string Title(const Options &options) {
@@ -102,8 +113,12 @@ void Emit(const Options &options, const std::string &text) {
 void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   CHostProfile profile;
   ProfileBuilder builder(build, profile);
+  const int nThreads =
+      options.m_nThreads > 0
+          ? options.m_nThreads
+          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (const std::string &input : options.m_inputs) {
-    ReadInput(builder, input);
+    ReadInput(builder, build, nThreads, input);
   }
   for (const std::string &path : options.m_loads) {
     CArray<CSession, CSession &> levels;

@@ -55,6 +55,15 @@ public:
   void AddSavedLevels(const CArray<CSession, CSession &> &levels,
                       const Decimal &unit, const std::string &name);
 
+  // Adds the levels of one CSV input read elsewhere (in parallel ranges):
+  // prices in ticks of `unit` (the tick size, or without one a power of ten
+  // at least as fine as every price of the input), and the rows it skipped.
+  // Returns false, changing nothing, when that unit takes the prices read so
+  // far or these levels out of range.
+  bool AddReadLevels(const CArray<CSession, CSession &> &levels,
+                     const Decimal &unit, std::int64_t nSkipped,
+                     const std::vector<std::string> &skippedMessages);
+
   // The price unit of the profile as it stands.
   Decimal Unit() const;
   // Rows skipped with --skip-bad, and the messages of the first few.
@@ -64,6 +73,9 @@ public:
   }
 
 private:
+  // Ranges of a file read in parallel take their odd rows through AddRow.
+  friend class RangeParser;
+
   struct RowError {
     int m_nColumn;
     std::string m_message;

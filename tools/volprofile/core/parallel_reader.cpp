@@ -1,0 +1,587 @@
+// One CSV input in fixed-size byte ranges: a reading thread cuts them at
+// line ends, parsing threads turn each into its own accumulator, and the
+// calling thread merges the accumulators in range order.
+#include "parallel_reader.h"
+
+#include "csv_fields.h"
+#include "failure.h"
+#include "fast_rows.h"
+#include "host_profile.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kKeptMessages = 10;
+// A stream is read this much at a time, and the bytes of a range's last
+// line beyond its nominal end are at most this much copied to the next.
+constexpr std::size_t kStreamChunk = 1 << 20;
+
+// Bytes of a stream's range, not zeroed before use.
+struct Buffer {
+  std::unique_ptr<char[]> m_p;
+  std::size_t m_nCapacity = 0;
+  std::size_t m_nSize = 0;
+
+  void Reserve(std::size_t n) {
+    if (n <= m_nCapacity) {
+      return;
+    }
+    const std::size_t nCapacity = std::max(n, 2 * m_nCapacity);
+    auto p = std::make_unique<char[]>(nCapacity);
+    if (m_nSize > 0) {
+      std::memcpy(p.get(), m_p.get(), m_nSize);
+    }
+    m_p = std::move(p);
+    m_nCapacity = nCapacity;
+  }
+};
+
+struct Range {
+  const char *m_pData = nullptr;
+  std::size_t m_nSize = 0;
+  Buffer m_buffer; // a stream's bytes; empty for a mapped file
+};
+
+// Where the ranges' bytes come from.
+class Feed {
+public:
+  virtual ~Feed() = default;
+  // The bytes not yet given out, for the header.
+  virtual std::string_view Pending() = 0;
+  // Reads more bytes behind Pending(); false at the end.
+  virtual bool ReadMore() = 0;
+  virtual void Consume(std::size_t n) = 0;
+  // The next range; false at the end.
+  virtual bool Next(Range &range) = 0;
+  // A range parsed: its bytes are no longer needed.
+  virtual void Parsed(Range &) {}
+  // A range merged: its buffer may serve again.
+  virtual void Recycle(Range &) {}
+};
+
+// The end of the range that starts at `p`: just past the first line end at
+// least nRange bytes on, or nullptr when [p, end) holds none there.
+const char *RangeEnd(const char *p, const char *end, std::size_t nRange) {
+  if (static_cast<std::size_t>(end - p) < nRange) {
+    return nullptr;
+  }
+  const char *pFrom = p + nRange - 1;
+  const void *pNewline =
+      std::memchr(pFrom, '\n', static_cast<std::size_t>(end - pFrom));
+  return pNewline ? static_cast<const char *>(pNewline) + 1 : nullptr;
+}
+
+class MappedFeed : public Feed {
+public:
+  MappedFeed(const OpenedInput &input, std::size_t nRange)
+      : m_input(input), m_p(input.Mapped()),
+        m_end(input.Mapped() + input.MappedSize()), m_nRange(nRange) {}
+
+  std::string_view Pending() override {
+    return std::string_view(m_p, static_cast<std::size_t>(m_end - m_p));
+  }
+  bool ReadMore() override { return false; }
+  void Consume(std::size_t n) override { m_p += n; }
+  bool Next(Range &range) override {
+    if (m_p == m_end) {
+      return false;
+    }
+    const char *pEnd = RangeEnd(m_p, m_end, m_nRange);
+    if (pEnd == nullptr) {
+      pEnd = m_end;
+    }
+    range.m_pData = m_p;
+    range.m_nSize = static_cast<std::size_t>(pEnd - m_p);
+    m_p = pEnd;
+    return true;
+  }
+  void Parsed(Range &range) override {
+    m_input.DropPages(range.m_pData, range.m_nSize);
+  }
+
+private:
+  const OpenedInput &m_input;
+  const char *m_p;
+  const char *m_end;
+  std::size_t m_nRange;
+};
+
+class StreamFeed : public Feed {
+public:
+  StreamFeed(ByteStream *stream, std::size_t nRange)
+      : m_stream(stream), m_nRange(nRange) {}
+
+  std::string_view Pending() override {
+    return std::string_view(m_carry.m_p.get() + m_nCarryBegin,
+                            m_carry.m_nSize - m_nCarryBegin);
+  }
+  bool ReadMore() override { return Append(m_carry); }
+  void Consume(std::size_t n) override { m_nCarryBegin += n; }
+
+  bool Next(Range &range) override {
+    Buffer buffer = TakeBuffer();
+    const std::size_t nCarry = m_carry.m_nSize - m_nCarryBegin;
+    buffer.Reserve(std::max(nCarry, m_nRange) + kStreamChunk);
+    if (nCarry > 0) {
+      std::memcpy(buffer.m_p.get(), m_carry.m_p.get() + m_nCarryBegin, nCarry);
+    }
+    buffer.m_nSize = nCarry;
+    m_carry.m_nSize = 0;
+    m_nCarryBegin = 0;
+    const char *pEnd = nullptr;
+    for (;;) {
+      const char *p = buffer.m_p.get();
+      pEnd = RangeEnd(p, p + buffer.m_nSize, m_nRange);
+      if (pEnd != nullptr || !Append(buffer)) {
+        break;
+      }
+    }
+    if (buffer.m_nSize == 0) {
+      Recycle(buffer);
+      return false;
+    }
+    std::size_t nRangeSize = buffer.m_nSize;
+    if (pEnd != nullptr) {
+      nRangeSize = static_cast<std::size_t>(pEnd - buffer.m_p.get());
+      const std::size_t nRest = buffer.m_nSize - nRangeSize;
+      m_carry.Reserve(nRest);
+      std::memcpy(m_carry.m_p.get(), pEnd, nRest);
+      m_carry.m_nSize = nRest;
+    }
+    buffer.m_nSize = nRangeSize;
+    range.m_buffer = std::move(buffer);
+    range.m_pData = range.m_buffer.m_p.get();
+    range.m_nSize = nRangeSize;
+    return true;
+  }
+
+  void Recycle(Range &range) override { Recycle(range.m_buffer); }
+
+private:
+  // Reads what the stream has behind buffer's bytes; false at its end.
+  bool Append(Buffer &buffer) {
+    if (m_bEnd) {
+      return false;
+    }
+    buffer.Reserve(buffer.m_nSize + kStreamChunk);
+    const std::size_t n =
+        m_stream->Read(buffer.m_p.get() + buffer.m_nSize,
+                       buffer.m_nCapacity - buffer.m_nSize);
+    if (n == 0) {
+      m_bEnd = true;
+      return false;
+    }
+    buffer.m_nSize += n;
+    return true;
+  }
+
+  Buffer TakeBuffer() {
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    if (m_pool.empty()) {
+      return Buffer{};
+    }
+    Buffer buffer = std::move(m_pool.back());
+    m_pool.pop_back();
+    buffer.m_nSize = 0;
+    return buffer;
+  }
+
+  void Recycle(Buffer &buffer) {
+    if (buffer.m_nCapacity == 0) {
+      return;
+    }
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    m_pool.push_back(std::move(buffer));
+  }
+
+  ByteStream *m_stream;
+  std::size_t m_nRange;
+  Buffer m_carry;
+  std::size_t m_nCarryBegin = 0;
+  bool m_bEnd = false;
+  std::mutex m_poolMutex;
+  std::vector<Buffer> m_pool;
+};
+
+// The header: the first line that is not blank, as ReadCsv takes it.
+struct Header {
+  std::string m_line;
+  std::int64_t m_nLine = 0;
+  std::int64_t m_nBytes = 0; // bytes up to the first row
+};
+
+bool ReadHeader(Feed &feed, Header &header) {
+  std::size_t nSearched = 0;
+  for (;;) {
+    const std::string_view pending = feed.Pending();
+    const void *pNewline = nSearched < pending.size()
+                               ? std::memchr(pending.data() + nSearched, '\n',
+                                             pending.size() - nSearched)
+                               : nullptr;
+    std::size_t nLength = 0;
+    std::size_t nConsumed = 0;
+    if (pNewline == nullptr) {
+      nSearched = pending.size();
+      if (feed.ReadMore()) {
+        continue;
+      }
+      if (pending.empty()) {
+        return false;
+      }
+      nLength = nConsumed = pending.size();
+    } else {
+      nLength = static_cast<std::size_t>(static_cast<const char *>(pNewline) -
+                                         pending.data());
+      nConsumed = nLength + 1;
+    }
+    std::string_view line = pending.substr(0, nLength);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (++header.m_nLine == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+      line.remove_prefix(3);
+    }
+    header.m_nBytes += static_cast<std::int64_t>(nConsumed);
+    const bool bFound = !IsBlank(line);
+    if (bFound) {
+      header.m_line = std::string(line);
+    }
+    feed.Consume(nConsumed);
+    nSearched = 0;
+    if (bFound) {
+      return true;
+    }
+  }
+}
+
+// Thrown inside the merge when the input must be read again plain.
+struct ReadAgain {};
+
+// The ranges' results joined in range order.
+class Merger {
+public:
+  Merger(const BuildOptions &options, const std::string &name,
+         std::int64_t nHeaderLine, bool bRereadable)
+      : m_options(options), m_name(name), m_nLineBase(nHeaderLine + 1),
+        m_bRereadable(bRereadable),
+        m_total(options.m_bSpread ? std::make_unique<CLevelAccumulator>()
+                                  : std::make_unique<CLevelAccumulator>(0)) {}
+
+  void Add(RangeResult &r) {
+    if (r.m_exception) {
+      std::rethrow_exception(r.m_exception);
+    }
+    if (r.m_bUnitTrouble) {
+      Trouble(r.m_trouble);
+    }
+    // One kind of accumulator: plain once any range is.
+    const bool bPlain = r.m_levels->fnGetVolumeDecimals() < 0 ||
+                        m_total->fnGetVolumeDecimals() < 0;
+    if (bPlain) {
+      MakePlain(m_total);
+      MakePlain(r.m_levels);
+    }
+    if (!m_options.m_tickSize) {
+      const int nScale = std::max(m_nScale, r.m_nPriceScale);
+      if (!RescalePrices(*m_total, nScale - m_nScale) ||
+          !RescalePrices(*r.m_levels, nScale - r.m_nPriceScale)) {
+        Trouble(RangeRowError{0, 0,
+                              fmt::format("the prices read so far do not fit "
+                                          "2^31 ticks of {}; give --tick-size",
+                                          FormatDecimal(PowerOfTenUnit(nScale)))});
+      }
+      m_nScale = nScale;
+    }
+    if (!bPlain) {
+      const int nDecimals = std::max(m_total->fnGetVolumeDecimals(),
+                                     r.m_levels->fnGetVolumeDecimals());
+      if (m_total->fnRescale(1, nDecimals) == 0 ||
+          r.m_levels->fnRescale(1, nDecimals) == 0) {
+        MakePlain(m_total);
+        MakePlain(r.m_levels);
+      }
+    }
+    if (m_total->fnMerge(*r.m_levels) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+    r.m_levels.reset();
+    m_nRows += r.m_nRows;
+    m_nSkipped += r.m_nSkipped;
+    for (const RangeRowError &error : r.m_errors) {
+      const std::string message = AtLocation(
+          m_name, m_nLineBase + error.m_nLine, error.m_nColumn, error.m_message);
+      if (!m_options.m_bSkipBad) {
+        throw Failure(kExitBadInput, message);
+      }
+      if (m_messages.size() < kKeptMessages) {
+        m_messages.push_back(message);
+      }
+    }
+    m_nLineBase += r.m_nLines;
+  }
+
+  std::int64_t Rows() const { return m_nRows; }
+  std::int64_t Skipped() const { return m_nSkipped; }
+  const std::vector<std::string> &Messages() const { return m_messages; }
+  CLevelAccumulator &Total() { return *m_total; }
+  int PriceScale() const { return m_nScale; }
+
+  [[noreturn]] void Trouble(const RangeRowError &where) {
+    if (m_bRereadable) {
+      throw ReadAgain{};
+    }
+    throw Failure(kExitBadInput, AtLocation(m_name, m_nLineBase + where.m_nLine,
+                                            where.m_nColumn, where.m_message));
+  }
+
+private:
+  static bool RescalePrices(CLevelAccumulator &levels, int nUp) {
+    if (nUp == 0 || levels.fnGetSize() == 0) {
+      return true;
+    }
+    return nUp <= 9 && levels.fnRescale(static_cast<int>(PowerOfTen(nUp)),
+                                        levels.fnGetVolumeDecimals()) != 0;
+  }
+
+  // A scaled accumulator's levels, each sum rounded once, in a plain one.
+  static void MakePlain(std::unique_ptr<CLevelAccumulator> &levels) {
+    if (levels->fnGetVolumeDecimals() < 0) {
+      return;
+    }
+    CHostProfile rounded;
+    auto plain = std::make_unique<CLevelAccumulator>();
+    if (levels->fnAppendTo(rounded) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+    const CArray<CSession, CSession &> &list = rounded.Levels();
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const CSession &level = list.GetAt(i);
+      if (plain->fnAddRange(level.m_nPrice, level.m_nHigh, level.m_nLow,
+                            level.m_dVolume) == 0) {
+        throw Failure(kExitInternal, "out of memory while merging levels");
+      }
+    }
+    levels = std::move(plain);
+  }
+
+  const BuildOptions &m_options;
+  const std::string &m_name;
+  std::int64_t m_nLineBase; // line number of the next range's first line
+  bool m_bRereadable;
+  std::unique_ptr<CLevelAccumulator> m_total;
+  int m_nScale = 0;
+  std::int64_t m_nRows = 0;
+  std::int64_t m_nSkipped = 0;
+  std::vector<std::string> m_messages;
+};
+
+// A range on its way through the threads.
+struct Job {
+  Range m_range;
+  RangeResult m_result;
+  bool m_bDone = false;
+};
+
+// The reading thread, the parsing threads and the queues between them and
+// the merging (calling) thread. At most m_nMostJobs ranges are in flight,
+// read and not yet merged, which bounds the memory whatever the input's
+// size.
+class Pipeline {
+public:
+  Pipeline(Feed &feed, const RangeParser &parser, int nThreads)
+      : m_feed(feed), m_parser(parser),
+        m_nMostJobs(2 * static_cast<std::size_t>(nThreads)) {
+    m_threads.emplace_back([this] { ReadRanges(); });
+    for (int i = 0; i < nThreads; ++i) {
+      m_threads.emplace_back([this] { ParseRanges(); });
+    }
+  }
+
+  ~Pipeline() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bStop = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &thread : m_threads) {
+      thread.join();
+    }
+  }
+
+  // The next range in order, parsed; null after the last one. Rethrows the
+  // reading thread's failure.
+  std::unique_ptr<Job> NextParsed() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] {
+      return (!m_inFlight.empty() && m_inFlight.front()->m_bDone) ||
+             m_readFailure || (m_bReadAll && m_inFlight.empty());
+    });
+    if (!m_inFlight.empty() && m_inFlight.front()->m_bDone) {
+      std::unique_ptr<Job> job = std::move(m_inFlight.front());
+      m_inFlight.pop_front();
+      lock.unlock();
+      m_changed.notify_all();
+      return job;
+    }
+    if (m_readFailure) {
+      std::rethrow_exception(m_readFailure);
+    }
+    return nullptr;
+  }
+
+private:
+  void ReadRanges() {
+    try {
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          m_changed.wait(lock, [&] {
+            return m_bStop || m_inFlight.size() < m_nMostJobs;
+          });
+          if (m_bStop) {
+            return;
+          }
+        }
+        auto job = std::make_unique<Job>();
+        const bool bMore = m_feed.Next(job->m_range);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!bMore) {
+          m_bReadAll = true;
+          m_changed.notify_all();
+          return;
+        }
+        m_toParse.push_back(job.get());
+        m_inFlight.push_back(std::move(job));
+        m_changed.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_readFailure = std::current_exception();
+      m_changed.notify_all();
+    }
+  }
+
+  void ParseRanges() {
+    for (;;) {
+      Job *job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] {
+          return m_bStop || !m_toParse.empty() || m_bReadAll || m_readFailure;
+        });
+        if (m_bStop || m_toParse.empty()) {
+          return;
+        }
+        job = m_toParse.front();
+        m_toParse.pop_front();
+      }
+      m_parser.Parse(std::string_view(job->m_range.m_pData, job->m_range.m_nSize),
+                     job->m_result);
+      m_feed.Parsed(job->m_range);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        job->m_bDone = true;
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  Feed &m_feed;
+  const RangeParser &m_parser;
+  const std::size_t m_nMostJobs;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::unique_ptr<Job>> m_inFlight; // in range order
+  std::deque<Job *> m_toParse;
+  bool m_bStop = false;
+  bool m_bReadAll = false;
+  std::exception_ptr m_readFailure;
+  std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
+                               const BuildOptions &options,
+                               const OpenedInput &input,
+                               const std::string &name,
+                               const ParallelReadOptions &parallel,
+                               const std::function<void(std::int64_t)> &progress) {
+  std::unique_ptr<Feed> feed;
+  if (input.Mapped() != nullptr) {
+    feed = std::make_unique<MappedFeed>(input, parallel.m_nRangeBytes);
+  } else if (input.Stream() != nullptr) {
+    feed = std::make_unique<StreamFeed>(input.Stream(), parallel.m_nRangeBytes);
+  }
+  Header header;
+  if (feed == nullptr || !ReadHeader(*feed, header)) {
+    throw Failure(kExitBadInput,
+                  fmt::format("{}: empty input: no header and no rows", name));
+  }
+  const char cDelimiter = options.m_cDelimiter ? options.m_cDelimiter
+                                               : DetectDelimiter(header.m_line);
+  std::vector<Field> fields;
+  int nBadColumn = 0;
+  if (!SplitFields(header.m_line, cDelimiter, fields, nBadColumn)) {
+    throw Failure(kExitBadInput, AtLocation(name, header.m_nLine, nBadColumn,
+                                            "unterminated quote in header"));
+  }
+  ColumnMap columns;
+  if (auto why = ResolveColumns(fields, options.m_columns, name, header.m_nLine,
+                                columns)) {
+    throw Failure(kExitBadInput, *why);
+  }
+
+  const RangeParser parser(options, columns, cDelimiter);
+  Merger merger(options, name, header.m_nLine, input.Rereadable());
+  std::int64_t nBytes = header.m_nBytes;
+  try {
+    Pipeline pipeline(*feed, parser, std::max(1, parallel.m_nThreads));
+    while (std::unique_ptr<Job> job = pipeline.NextParsed()) {
+      merger.Add(job->m_result);
+      nBytes += static_cast<std::int64_t>(job->m_range.m_nSize);
+      feed->Recycle(job->m_range);
+      progress(nBytes);
+    }
+  } catch (const ReadAgain &) {
+    return ParallelRead::kReadAgainPlain;
+  }
+  if (merger.Rows() == 0 && merger.Skipped() == 0) {
+    throw Failure(kExitBadInput, AtLocation(name, header.m_nLine, 0,
+                                            "empty input: a header and no rows"));
+  }
+  CHostProfile levels;
+  if (merger.Total().fnAppendTo(levels) == 0) {
+    throw Failure(kExitInternal, "out of memory while merging levels");
+  }
+  const Decimal unit = options.m_tickSize ? *options.m_tickSize
+                                          : PowerOfTenUnit(merger.PriceScale());
+  if (!builder.AddReadLevels(levels.Levels(), unit, merger.Skipped(),
+                             merger.Messages())) {
+    if (input.Rereadable()) {
+      return ParallelRead::kReadAgainPlain;
+    }
+    throw Failure(kExitBadInput,
+                  fmt::format("{}: its prices, in steps of {}, take the prices "
+                              "read so far out of range; give --tick-size",
+                              name, FormatDecimal(unit)));
+  }
+  return ParallelRead::kDone;
+}
+
+} // namespace cli
+} // namespace volprofile
