@@ -100,9 +100,10 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
 // The state of one range's parse.
 class RangeParser::Run {
 public:
-  Run(const RangeParser &parser, RangeResult &result)
+  Run(const RangeParser &parser, RangeResult &result,
+      const PricesBefore *pBefore = nullptr)
       : m_parser(parser), m_options(parser.m_options),
-        m_columns(parser.m_columns), m_result(result) {}
+        m_columns(parser.m_columns), m_result(result), m_pBefore(pBefore) {}
 
   void Parse(std::string_view bytes) {
     // Volumes go into a scaled accumulator until one is not plain decimal
@@ -136,6 +137,23 @@ private:
     m_nVolumeDecimals = 0;
     m_sink = std::make_unique<CHostProfile>();
     m_builder = std::make_unique<ProfileBuilder>(m_options, *m_sink);
+    m_nKept = 0;
+    if (m_pBefore != nullptr && !m_options.m_tickSize &&
+        (m_pBefore->m_bAny || m_pBefore->m_nScale > 0)) {
+      // The builder starts where the plain reader is: at the step of the
+      // prices before, holding their lowest and highest, so that its unit
+      // checks are the plain reader's.
+      CHostProfile extremes;
+      if (m_pBefore->m_bAny) {
+        extremes.AddTick(m_pBefore->m_nLowest, 0.0);
+        extremes.AddTick(m_pBefore->m_nHighest, 0.0);
+      }
+      if (!m_builder->AddReadLevels(extremes.Levels(),
+                                    PowerOfTenUnit(m_pBefore->m_nScale), 0, {})) {
+        throw Failure(kExitInternal, "the prices read so far do not fit");
+      }
+      m_nKept = m_sink->Levels().GetSize();
+    }
 
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
@@ -155,8 +173,9 @@ private:
       if (line.empty()) {
         continue;
       }
-      Outcome outcome =
-          m_parser.m_bFastTicks ? FastTick(line) : Outcome::kFallback;
+      Outcome outcome = m_parser.m_bFastTicks && m_pBefore == nullptr
+                            ? FastTick(line)
+                            : Outcome::kFallback;
       if (outcome == Outcome::kFallback) {
         if (IsBlank(line)) {
           continue;
@@ -418,14 +437,15 @@ private:
     const bool bFreeUnit = !m_options.m_tickSize;
     const int nBuilderScale = bFreeUnit ? m_builder->Unit().m_nScale : 0;
     if (bBad) {
-      m_sink->Levels().SetSize(0);
+      m_sink->Levels().SetSize(m_nKept);
       // Without a tick size, a row whose fields all read but whose prices
       // leave the range of ticks fails in a way that depends on the rows
       // before the range.
       double dVolume = 0;
       std::int64_t nScale = 0;
       const Field *pBad = nullptr;
-      if (bFreeUnit && m_fields.size() >= nNeeded && nBadColumn == 0 &&
+      if (bFreeUnit && m_pBefore == nullptr && m_fields.size() >= nNeeded &&
+          nBadColumn == 0 &&
           ParseVolume(m_fields[static_cast<std::size_t>(m_columns.m_nVolume)].m_text,
                       dVolume) == nullptr &&
           PricesRead(nScale) &&
@@ -444,7 +464,7 @@ private:
     }
     const Field &priceField = m_fields[static_cast<std::size_t>(m_columns.m_nPrice)];
     if (bFreeUnit && !RaisePriceScale(nBuilderScale)) {
-      m_sink->Levels().SetSize(0);
+      m_sink->Levels().SetSize(m_nKept);
       return Trouble(priceField, nBuilderScale);
     }
     std::int64_t nUnits = 0;
@@ -460,21 +480,25 @@ private:
       int nDecimals = 0;
       if (!ReadPlainDecimal(p, end, '\n', false, nMantissa, nDecimals) ||
           p != end || !ToUnits(nMantissa, nDecimals, nUnits)) {
-        m_sink->Levels().SetSize(0);
+        m_sink->Levels().SetSize(m_nKept);
         return Outcome::kPlain;
       }
     }
     const int nUp = bFreeUnit ? m_result.m_nPriceScale - nBuilderScale : 0;
     CArray<CSession, CSession &> &added = m_sink->Levels();
-    for (int i = 0; i < added.GetSize(); ++i) {
-      const CSession &level = added.GetAt(i);
+    int nRowLowest = INT_MAX;
+    int nRowHighest = INT_MIN;
+    for (int i = m_nKept; i < added.GetSize(); ++i) {
+      const CSession level = added.GetAt(i);
+      nRowLowest = std::min({nRowLowest, level.m_nLow, level.m_nPrice});
+      nRowHighest = std::max({nRowHighest, level.m_nHigh, level.m_nPrice});
       std::int32_t nPrice = 0;
       std::int32_t nHigh = 0;
       std::int32_t nLow = 0;
       if (!ScaledTicks(level.m_nPrice, nUp, nPrice) ||
           !ScaledTicks(level.m_nHigh, nUp, nHigh) ||
           !ScaledTicks(level.m_nLow, nUp, nLow)) {
-        added.SetSize(0);
+        added.SetSize(m_nKept);
         return Trouble(priceField, m_result.m_nPriceScale);
       }
       const int nAdded =
@@ -482,11 +506,30 @@ private:
                     : m_result.m_levels->fnAddRange(nPrice, nHigh, nLow,
                                                     level.m_dVolume);
       if (nAdded == 0) {
-        added.SetSize(0);
+        added.SetSize(m_nKept);
         throw Failure(kExitInternal, "out of memory while adding a row");
       }
     }
-    added.SetSize(0);
+    added.SetSize(m_nKept);
+    if (m_pBefore != nullptr && bFreeUnit && nRowLowest <= nRowHighest) {
+      // Reading again: the builder's profile keeps the lowest and the
+      // highest price read, as the plain reader's stored levels do, so that
+      // its unit checks are the plain reader's.
+      if (m_nKept == 0) {
+        m_sink->AddTick(nRowLowest, 0.0);
+        m_sink->AddTick(nRowHighest, 0.0);
+        m_nKept = 2;
+      } else {
+        CSession &lowest = added.GetAt(0);
+        CSession &highest = added.GetAt(1);
+        if (nRowLowest < lowest.m_nPrice) {
+          lowest.m_nPrice = lowest.m_nHigh = lowest.m_nLow = nRowLowest;
+        }
+        if (nRowHighest > highest.m_nPrice) {
+          highest.m_nPrice = highest.m_nHigh = highest.m_nLow = nRowHighest;
+        }
+      }
+    }
     return Outcome::kTaken;
   }
 
@@ -500,6 +543,10 @@ private:
   std::unique_ptr<CHostProfile> m_sink;
   std::unique_ptr<ProfileBuilder> m_builder;
   RangeRowError m_error;
+  // Reading again after known prices: those prices, and the levels at the
+  // front of the builder's profile that stand for them.
+  const PricesBefore *m_pBefore;
+  int m_nKept = 0;
 };
 
 bool RangeParser::AddRow(ProfileBuilder &builder,
@@ -518,6 +565,15 @@ bool RangeParser::AddRow(ProfileBuilder &builder,
 void RangeParser::Parse(std::string_view bytes, RangeResult &result) const {
   try {
     Run(*this, result).Parse(bytes);
+  } catch (...) {
+    result.m_exception = std::current_exception();
+  }
+}
+
+void RangeParser::ParseAfter(std::string_view bytes, const PricesBefore &before,
+                             RangeResult &result) const {
+  try {
+    Run(*this, result, &before).Parse(bytes);
   } catch (...) {
     result.m_exception = std::current_exception();
   }

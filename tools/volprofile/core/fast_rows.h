@@ -48,6 +48,16 @@ struct RangeResult {
   std::exception_ptr m_exception;
 };
 
+// The prices read before a range, for reading it again exactly: their
+// step (ticks of 10^-m_nScale) and, when there are any, the lowest and the
+// highest in ticks of that step.
+struct PricesBefore {
+  int m_nScale = 0;
+  bool m_bAny = false;
+  int m_nLowest = 0;
+  int m_nHighest = 0;
+};
+
 // Reads the rows of ranges of one CSV input: a fast path for the plain
 // shapes of tick rows (delimiter-separated fields of plain decimal text, no
 // quotes, no spaces), and ProfileBuilder's row code for every other row, so
@@ -62,6 +72,13 @@ public:
   // maybe without an end) into `result`. Stops at the first bad row unless
   // --skip-bad, and at unit trouble.
   void Parse(std::string_view bytes, RangeResult &result) const;
+
+  // Parses the range again, every row through ProfileBuilder's row code,
+  // as the plain reader reads it after the prices `before`: rows whose
+  // prices leave the range of ticks are bad rows then, with the plain
+  // reader's messages, and there is no unit trouble.
+  void ParseAfter(std::string_view bytes, const PricesBefore &before,
+                  RangeResult &result) const;
 
 private:
   class Run;

@@ -268,52 +268,33 @@ bool ReadHeader(Feed &feed, Header &header) {
   }
 }
 
-// Thrown inside the merge when the input must be read again plain.
-struct ReadAgain {};
-
 // The ranges' results joined in range order.
 class Merger {
 public:
   Merger(const BuildOptions &options, const std::string &name,
-         std::int64_t nHeaderLine, bool bRereadable)
+         std::int64_t nHeaderLine)
       : m_options(options), m_name(name), m_nLineBase(nHeaderLine + 1),
-        m_bRereadable(bRereadable),
         m_total(options.m_bSpread ? std::make_unique<CLevelAccumulator>()
                                   : std::make_unique<CLevelAccumulator>(0)) {}
 
-  void Add(RangeResult &r) {
+  // Merges the next range's result; `bytes` are the range's, read again
+  // when its prices need the prices before it.
+  void Add(RangeResult &r, std::string_view bytes, const RangeParser &parser) {
     if (r.m_exception) {
       std::rethrow_exception(r.m_exception);
     }
-    if (r.m_bUnitTrouble) {
-      Trouble(r.m_trouble);
-    }
-    // One kind of accumulator: plain once any range is.
-    const bool bPlain = r.m_levels->fnGetVolumeDecimals() < 0 ||
-                        m_total->fnGetVolumeDecimals() < 0;
-    if (bPlain) {
-      MakePlain(m_total);
-      MakePlain(r.m_levels);
-    }
-    if (!m_options.m_tickSize) {
-      const int nScale = std::max(m_nScale, r.m_nPriceScale);
-      if (!RescalePrices(*m_total, nScale - m_nScale) ||
-          !RescalePrices(*r.m_levels, nScale - r.m_nPriceScale)) {
-        Trouble(RangeRowError{0, 0,
-                              fmt::format("the prices read so far do not fit "
-                                          "2^31 ticks of {}; give --tick-size",
-                                          FormatDecimal(PowerOfTenUnit(nScale)))});
+    if (r.m_bUnitTrouble || !Align(r)) {
+      // Read the range again as the plain reader would, after the prices
+      // merged so far; that cannot fail to fit.
+      RangeResult again;
+      parser.ParseAfter(bytes, Before(), again);
+      if (again.m_exception) {
+        std::rethrow_exception(again.m_exception);
       }
-      m_nScale = nScale;
-    }
-    if (!bPlain) {
-      const int nDecimals = std::max(m_total->fnGetVolumeDecimals(),
-                                     r.m_levels->fnGetVolumeDecimals());
-      if (m_total->fnRescale(1, nDecimals) == 0 ||
-          r.m_levels->fnRescale(1, nDecimals) == 0) {
-        MakePlain(m_total);
-        MakePlain(r.m_levels);
+      if (again.m_bUnitTrouble || !Align(again)) {
+        throw Failure(kExitInternal, "the prices of a range do not fit");
       }
+      r = std::move(again);
     }
     if (m_total->fnMerge(*r.m_levels) == 0) {
       throw Failure(kExitInternal, "out of memory while merging levels");
@@ -340,15 +321,60 @@ public:
   CLevelAccumulator &Total() { return *m_total; }
   int PriceScale() const { return m_nScale; }
 
-  [[noreturn]] void Trouble(const RangeRowError &where) {
-    if (m_bRereadable) {
-      throw ReadAgain{};
+private:
+  // Brings the total and the range to the same units; false, with the
+  // total as it was, when the prices do not fit the finer step.
+  bool Align(RangeResult &r) {
+    // One kind of accumulator: plain once any range is.
+    const bool bPlain = r.m_levels->fnGetVolumeDecimals() < 0 ||
+                        m_total->fnGetVolumeDecimals() < 0;
+    if (bPlain) {
+      MakePlain(m_total);
+      MakePlain(r.m_levels);
     }
-    throw Failure(kExitBadInput, AtLocation(m_name, m_nLineBase + where.m_nLine,
-                                            where.m_nColumn, where.m_message));
+    if (!m_options.m_tickSize) {
+      const int nScale = std::max(m_nScale, r.m_nPriceScale);
+      if (!RescalePrices(*r.m_levels, nScale - r.m_nPriceScale)) {
+        return false;
+      }
+      r.m_nPriceScale = nScale;
+      if (!RescalePrices(*m_total, nScale - m_nScale)) {
+        return false;
+      }
+      m_nScale = nScale;
+    }
+    if (!bPlain) {
+      const int nDecimals = std::max(m_total->fnGetVolumeDecimals(),
+                                     r.m_levels->fnGetVolumeDecimals());
+      if (m_total->fnRescale(1, nDecimals) == 0 ||
+          r.m_levels->fnRescale(1, nDecimals) == 0) {
+        MakePlain(m_total);
+        MakePlain(r.m_levels);
+      }
+    }
+    return true;
   }
 
-private:
+  // The prices merged so far.
+  PricesBefore Before() const {
+    PricesBefore before;
+    before.m_nScale = m_nScale;
+    CHostProfile levels;
+    if (m_total->fnAppendTo(levels) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+    const CArray<CSession, CSession &> &list = levels.Levels();
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const CSession &level = list.GetAt(i);
+      const int nLow = std::min(level.m_nLow, level.m_nPrice);
+      const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+      before.m_nLowest = before.m_bAny ? std::min(before.m_nLowest, nLow) : nLow;
+      before.m_nHighest = before.m_bAny ? std::max(before.m_nHighest, nHigh) : nHigh;
+      before.m_bAny = true;
+    }
+    return before;
+  }
+
   static bool RescalePrices(CLevelAccumulator &levels, int nUp) {
     if (nUp == 0 || levels.fnGetSize() == 0) {
       return true;
@@ -381,7 +407,6 @@ private:
   const BuildOptions &m_options;
   const std::string &m_name;
   std::int64_t m_nLineBase; // line number of the next range's first line
-  bool m_bRereadable;
   std::unique_ptr<CLevelAccumulator> m_total;
   int m_nScale = 0;
   std::int64_t m_nRows = 0;
@@ -547,18 +572,18 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
   }
 
   const RangeParser parser(options, columns, cDelimiter);
-  Merger merger(options, name, header.m_nLine, input.Rereadable());
+  Merger merger(options, name, header.m_nLine);
   std::int64_t nBytes = header.m_nBytes;
-  try {
+  {
     Pipeline pipeline(*feed, parser, std::max(1, parallel.m_nThreads));
     while (std::unique_ptr<Job> job = pipeline.NextParsed()) {
-      merger.Add(job->m_result);
+      merger.Add(job->m_result,
+                 std::string_view(job->m_range.m_pData, job->m_range.m_nSize),
+                 parser);
       nBytes += static_cast<std::int64_t>(job->m_range.m_nSize);
       feed->Recycle(job->m_range);
       progress(nBytes);
     }
-  } catch (const ReadAgain &) {
-    return ParallelRead::kReadAgainPlain;
   }
   if (merger.Rows() == 0 && merger.Skipped() == 0) {
     throw Failure(kExitBadInput, AtLocation(name, header.m_nLine, 0,
