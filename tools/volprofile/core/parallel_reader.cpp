@@ -538,6 +538,13 @@ private:
   std::vector<std::thread> m_threads;
 };
 
+// Reads the rest of a stream, for its failure if it has one.
+void DrainStream(ByteStream &stream) {
+  std::vector<char> buffer(kStreamChunk);
+  while (stream.Read(buffer.data(), buffer.size()) > 0) {
+  }
+}
+
 } // namespace
 
 ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
@@ -574,7 +581,7 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
   const RangeParser parser(options, columns, cDelimiter);
   Merger merger(options, name, header.m_nLine);
   std::int64_t nBytes = header.m_nBytes;
-  {
+  try {
     Pipeline pipeline(*feed, parser, std::max(1, parallel.m_nThreads));
     while (std::unique_ptr<Job> job = pipeline.NextParsed()) {
       merger.Add(job->m_result,
@@ -584,6 +591,15 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
       feed->Recycle(job->m_range);
       progress(nBytes);
     }
+  } catch (const Failure &failure) {
+    if (failure.Status() == kExitBadInput &&
+        input.Compression() != InputCompression::kNone) {
+      // Damaged compressed data often decompresses to rows that are bad
+      // long before the check at its end: say it is damaged rather than
+      // blame a row.
+      DrainStream(*input.Stream());
+    }
+    throw;
   }
   if (merger.Rows() == 0 && merger.Skipped() == 0) {
     throw Failure(kExitBadInput, AtLocation(name, header.m_nLine, 0,
