@@ -22,31 +22,32 @@ namespace {
 
 constexpr std::size_t kKeptErrors = 10;
 constexpr int kMostDigits = 18;
+constexpr std::int64_t kPowersOfTen[] = {
+    1,
+    10,
+    100,
+    1000,
+    10000,
+    100000,
+    1000000,
+    10000000,
+    100000000,
+    1000000000,
+    10000000000,
+    100000000000,
+    1000000000000,
+    10000000000000,
+    100000000000000,
+    1000000000000000,
+    10000000000000000,
+    100000000000000000,
+    1000000000000000000};
 
-// mantissa * 10^nUp as a 32-bit tick count; false when it does not fit.
-bool ScaledTicks(std::int64_t nMantissa, int nUp, std::int32_t &nTicks) {
-  if (nMantissa < INT32_MIN || nMantissa > INT32_MAX || nUp < 0) {
-    return false;
-  }
-  if (nMantissa == 0) {
-    nTicks = 0;
-    return true;
-  }
-  if (nUp > 9) {
-    return false;
-  }
-  const std::int64_t n = nMantissa * PowerOfTen(nUp);
-  if (n < INT32_MIN || n > INT32_MAX) {
-    return false;
-  }
-  nTicks = static_cast<std::int32_t>(n);
-  return true;
-}
-
-} // namespace
-
-bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
-                      bool bSigned, std::int64_t &nMantissa, int &nDecimals) {
+// Plain decimal text, [-]digits[.digits] with at most 18 digits, from p to
+// the first byte that is not part of it; p is left there. The value is
+// mantissa * 10^-decimals with the fewest decimals.
+inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
+                       std::int64_t &nMantissa, int &nDecimals) {
   bool bNegative = false;
   if (bSigned && p < end && *p == '-') {
     bNegative = true;
@@ -76,18 +77,46 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
     }
     nScale = static_cast<int>(p - pFraction);
     nDigits += nScale;
+    while (nScale > 0 && m % 10 == 0) {
+      m /= 10;
+      --nScale;
+    }
   }
-  if (nDigits > kMostDigits || (p < end && *p != cDelimiter)) {
+  if (nDigits > kMostDigits) {
     return false;
-  }
-  while (nScale > 0 && m % 10 == 0) {
-    m /= 10;
-    --nScale;
   }
   nMantissa = bNegative ? -static_cast<std::int64_t>(m)
                         : static_cast<std::int64_t>(m);
   nDecimals = nScale;
   return true;
+}
+
+// mantissa * 10^nUp as a 32-bit tick count; false when it does not fit.
+bool ScaledTicks(std::int64_t nMantissa, int nUp, std::int32_t &nTicks) {
+  if (nMantissa < INT32_MIN || nMantissa > INT32_MAX || nUp < 0) {
+    return false;
+  }
+  if (nMantissa == 0) {
+    nTicks = 0;
+    return true;
+  }
+  if (nUp > 9) {
+    return false;
+  }
+  const std::int64_t n = nMantissa * kPowersOfTen[nUp];
+  if (n < INT32_MIN || n > INT32_MAX) {
+    return false;
+  }
+  nTicks = static_cast<std::int32_t>(n);
+  return true;
+}
+
+} // namespace
+
+bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
+                      bool bSigned, std::int64_t &nMantissa, int &nDecimals) {
+  return ReadNumber(p, end, bSigned, nMantissa, nDecimals) &&
+         (p == end || *p == cDelimiter);
 }
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
@@ -157,9 +186,21 @@ private:
 
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
+    const bool bFast = m_parser.m_bFastTicks && m_pBefore == nullptr;
     while (p < end) {
+      const std::int64_t nLine = r.m_nLines++;
+      Outcome outcome = Outcome::kFallback;
+      if (bFast) {
+        const char *next = nullptr;
+        outcome = FastTick(p, end, next);
+        if (outcome == Outcome::kTaken) {
+          ++r.m_nRows;
+          p = next;
+          continue;
+        }
+      }
       const char *eol =
-          static_cast<const char *>(std::memchr(p, '\n', end - p));
+          static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       const char *next = eol ? eol + 1 : end;
       if (!eol) {
         eol = end;
@@ -167,15 +208,8 @@ private:
       if (eol > p && eol[-1] == '\r') {
         --eol;
       }
-      const std::int64_t nLine = r.m_nLines++;
       const std::string_view line(p, static_cast<std::size_t>(eol - p));
       p = next;
-      if (line.empty()) {
-        continue;
-      }
-      Outcome outcome = m_parser.m_bFastTicks && m_pBefore == nullptr
-                            ? FastTick(line)
-                            : Outcome::kFallback;
       if (outcome == Outcome::kFallback) {
         if (IsBlank(line)) {
           continue;
@@ -219,7 +253,7 @@ private:
     const int nUp = nScale - r.m_nPriceScale;
     if (r.m_levels->fnGetSize() > 0 &&
         (nUp > 9 ||
-         r.m_levels->fnRescale(static_cast<int>(PowerOfTen(nUp)),
+         r.m_levels->fnRescale(static_cast<int>(kPowersOfTen[nUp]),
                                r.m_levels->fnGetVolumeDecimals()) == 0)) {
       return false;
     }
@@ -230,13 +264,17 @@ private:
   // units * 10^-nDecimals as units of the accumulator; false when it needs
   // the plain accumulator.
   bool ToUnits(std::int64_t nUnits, int nDecimals, std::int64_t &nOut) {
+    if (nDecimals == m_nVolumeDecimals) {
+      nOut = nUnits;
+      return true;
+    }
     if (nDecimals > m_nVolumeDecimals) {
       if (m_result.m_levels->fnRescale(1, nDecimals) == 0) {
         return false;
       }
       m_nVolumeDecimals = nDecimals;
     }
-    const std::int64_t nFactor = PowerOfTen(m_nVolumeDecimals - nDecimals);
+    const std::int64_t nFactor = kPowersOfTen[m_nVolumeDecimals - nDecimals];
     if (nUnits > INT64_MAX / nFactor) {
       return false;
     }
@@ -269,50 +307,62 @@ private:
     return Outcome::kTaken;
   }
 
-  // A tick row of plain fields, or kFallback.
-  Outcome FastTick(std::string_view line) {
+  // A tick row of plain fields at pLine, or kFallback. Taken, pNext is the
+  // start of the next line.
+  Outcome FastTick(const char *pLine, const char *end, const char *&pNext) {
     const char cDelimiter = m_parser.m_cDelimiter;
     const int nPriceField = m_columns.m_nPrice;
     const int nVolumeField = m_columns.m_nVolume;
     const int nLast = std::max(nPriceField, nVolumeField);
-    const char *p = line.data();
-    const char *const end = p + line.size();
+    const char *p = pLine;
     std::int64_t nMantissa = 0;
     int nScale = 0;
     std::int64_t nUnits = 0;
     int nDecimals = 0;
     const char *pVolume = nullptr;
+    const char *pVolumeEnd = nullptr;
     for (int nField = 0;; ++nField) {
       if (nField == nPriceField) {
-        if (!ReadPlainDecimal(p, end, cDelimiter, true, nMantissa, nScale)) {
+        if (!ReadNumber(p, end, true, nMantissa, nScale)) {
           return Outcome::kFallback;
         }
       } else if (nField == nVolumeField) {
         pVolume = p;
-        if (!ReadPlainDecimal(p, end, cDelimiter, false, nUnits, nDecimals)) {
+        if (!ReadNumber(p, end, false, nUnits, nDecimals)) {
           return Outcome::kFallback;
         }
+        pVolumeEnd = p;
       } else {
-        while (p < end && *p != cDelimiter) {
-          if (*p == '"') {
+        for (; p < end && *p != cDelimiter; ++p) {
+          if (*p == '"' || *p == '\n') {
             return Outcome::kFallback;
           }
-          ++p;
         }
       }
       if (nField == nLast) {
         break;
       }
-      if (p == end) {
-        return Outcome::kFallback; // too few fields: the plain path says so
+      if (p == end || *p != cDelimiter) {
+        return Outcome::kFallback; // too few fields, or text after a number
       }
       ++p;
     }
-    const char *pVolumeEnd = pVolume;
-    while (pVolumeEnd < end && *pVolumeEnd != cDelimiter) {
-      ++pVolumeEnd;
-    }
-    if (p < end && std::memchr(p, '"', static_cast<std::size_t>(end - p))) {
+    // The line ends here, or holds more fields without quotes.
+    if (p == end) {
+      pNext = end;
+    } else if (*p == '\n') {
+      pNext = p + 1;
+    } else if (*p == '\r' && (p + 1 == end || p[1] == '\n')) {
+      pNext = p + 1 == end ? end : p + 2;
+    } else if (*p == cDelimiter) {
+      const char *eol = static_cast<const char *>(
+          std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char *pStop = eol ? eol : end;
+      if (std::memchr(p, '"', static_cast<std::size_t>(pStop - p))) {
+        return Outcome::kFallback;
+      }
+      pNext = eol ? eol + 1 : end;
+    } else {
       return Outcome::kFallback;
     }
 
@@ -325,7 +375,7 @@ private:
       if (nUp < 0 || nUp > kMostDigits) {
         return Outcome::kFallback;
       }
-      const std::int64_t nFactor = PowerOfTen(nUp);
+      const std::int64_t nFactor = kPowersOfTen[nUp];
       if (nMantissa > INT64_MAX / nFactor || nMantissa < -(INT64_MAX / nFactor)) {
         return Outcome::kFallback;
       }
@@ -334,18 +384,22 @@ private:
           !ScaledTicks(n / tick->m_nMantissa, 0, nTicks)) {
         return Outcome::kFallback;
       }
-    } else {
-      if (!RaisePriceScale(nScale) ||
-          !ScaledTicks(nMantissa, m_result.m_nPriceScale - nScale, nTicks)) {
-        m_result.m_trouble.m_nColumn =
-            static_cast<int>(FieldStart(line, nPriceField) - line.data()) + 1;
-        m_result.m_trouble.m_message = fmt::format(
-            "price \"{}\" takes the prices out of range: more than 2^31 ticks "
-            "of {}; give --tick-size",
-            FieldText(line, nPriceField),
-            FormatDecimal(PowerOfTenUnit(std::max(nScale, m_result.m_nPriceScale))));
-        return Outcome::kTrouble;
+    } else if ((nScale > m_result.m_nPriceScale && !RaisePriceScale(nScale)) ||
+               !ScaledTicks(nMantissa, m_result.m_nPriceScale - nScale, nTicks)) {
+      const char *eol = static_cast<const char *>(
+          std::memchr(pLine, '\n', static_cast<std::size_t>(end - pLine)));
+      std::string_view line(pLine, static_cast<std::size_t>((eol ? eol : end) - pLine));
+      if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
       }
+      m_result.m_trouble.m_nColumn =
+          static_cast<int>(FieldStart(line, nPriceField) - line.data()) + 1;
+      m_result.m_trouble.m_message = fmt::format(
+          "price \"{}\" takes the prices out of range: more than 2^31 ticks "
+          "of {}; give --tick-size",
+          FieldText(line, nPriceField),
+          FormatDecimal(PowerOfTenUnit(std::max(nScale, m_result.m_nPriceScale))));
+      return Outcome::kTrouble;
     }
     return AddTick(nTicks, nUnits, nDecimals, pVolume, pVolumeEnd);
   }
