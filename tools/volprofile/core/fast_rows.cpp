@@ -68,19 +68,22 @@ inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
   int nScale = 0;
   if (p < end && *p == '.') {
     const char *pFraction = ++p;
+    // The value up to the last digit that is not 0: trailing zeros do not
+    // change it.
+    std::uint64_t nSignificant = m;
     while (p < end && static_cast<unsigned>(*p - '0') < 10) {
       m = m * 10 + static_cast<unsigned>(*p - '0');
       ++p;
+      if (p[-1] != '0') {
+        nSignificant = m;
+        nScale = static_cast<int>(p - pFraction);
+      }
     }
     if (p == pFraction) {
       return false;
     }
-    nScale = static_cast<int>(p - pFraction);
-    nDigits += nScale;
-    while (nScale > 0 && m % 10 == 0) {
-      m /= 10;
-      --nScale;
-    }
+    nDigits += static_cast<int>(p - pFraction);
+    m = nSignificant;
   }
   if (nDigits > kMostDigits) {
     return false;
