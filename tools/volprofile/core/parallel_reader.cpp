@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t kKeptMessages = 10;
 // A stream is read this much at a time, and the bytes of a range's last
 // line beyond its nominal end are at most this much copied to the next.
-constexpr std::size_t kStreamChunk = 1 << 20;
+constexpr std::size_t kStreamChunk = 1 << 18;
 
 // Bytes of a stream's range, not zeroed before use.
 struct Buffer {
@@ -422,14 +422,14 @@ struct Job {
 };
 
 // The reading thread, the parsing threads and the queues between them and
-// the merging (calling) thread. At most m_nMostJobs ranges are in flight,
+// the merging (calling) thread. At most nMostJobs ranges are in flight,
 // read and not yet merged, which bounds the memory whatever the input's
 // size.
 class Pipeline {
 public:
-  Pipeline(Feed &feed, const RangeParser &parser, int nThreads)
-      : m_feed(feed), m_parser(parser),
-        m_nMostJobs(2 * static_cast<std::size_t>(nThreads)) {
+  Pipeline(Feed &feed, const RangeParser &parser, int nThreads,
+           std::size_t nMostJobs)
+      : m_feed(feed), m_parser(parser), m_nMostJobs(nMostJobs) {
     m_threads.emplace_back([this] { ReadRanges(); });
     for (int i = 0; i < nThreads; ++i) {
       m_threads.emplace_back([this] { ParseRanges(); });
@@ -582,7 +582,14 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
   Merger merger(options, name, header.m_nLine);
   std::int64_t nBytes = header.m_nBytes;
   try {
-    Pipeline pipeline(*feed, parser, std::max(1, parallel.m_nThreads));
+    // A mapped range costs memory only while it is parsed (its pages are
+    // dropped then); a stream's range holds its bytes until it is merged,
+    // so streams keep fewer waiting.
+    const int nThreads = std::max(1, parallel.m_nThreads);
+    const std::size_t nMostJobs =
+        input.Mapped() != nullptr ? 2 * static_cast<std::size_t>(nThreads)
+                                  : static_cast<std::size_t>(nThreads) + 2;
+    Pipeline pipeline(*feed, parser, nThreads, nMostJobs);
     while (std::unique_ptr<Job> job = pipeline.NextParsed()) {
       merger.Add(job->m_result,
                  std::string_view(job->m_range.m_pData, job->m_range.m_nSize),
