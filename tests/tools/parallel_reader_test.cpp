@@ -434,6 +434,59 @@ TEST(ParallelReader, PricesOutOfRangeInTheFinestStepFailAsOnThePlainReader) {
   }
 }
 
+// Several inputs make one profile: the prices of the earlier ones count as
+// they do on the plain reader, for the unit and for the rows whose finer
+// step takes them out of range.
+TEST(ParallelReader, LaterInputsSeeTheEarlierInputsPrices) {
+  const ScratchFile first("price,volume\n30000000,1\n5,2\n");
+  std::string text = "price,volume\n3,1\n";
+  for (int i = 0; i < 30; ++i) {
+    text += "0.5,1\n4,2\n0.25,1\n";
+  }
+  const ScratchFile second(text);
+  for (bool bSkip : {false, true}) {
+    BuildOptions options;
+    options.m_bSkipBad = bSkip;
+    auto read = [&](bool bParallel, int nThreads, std::size_t nRange) {
+      Outcome o;
+      CHostProfile profile(64);
+      ProfileBuilder builder(options, profile);
+      try {
+        for (const ScratchFile *file : {&first, &second}) {
+          std::FILE *stream = std::fopen(file->Path().c_str(), "rb");
+          if (bParallel) {
+            const OpenedInput input(::fileno(stream), "in.csv");
+            ParallelReadOptions parallel;
+            parallel.m_nThreads = nThreads;
+            parallel.m_nRangeBytes = nRange;
+            o.m_bReadAgain |= ReadCsvInParallel(builder, options, input, "in.csv",
+                                                parallel, [](std::int64_t) {}) ==
+                              ParallelRead::kReadAgainPlain;
+          } else {
+            builder.ReadCsv(stream, "in.csv", [](std::int64_t) {});
+          }
+          std::fclose(stream);
+        }
+        Finish(builder, profile, o);
+      } catch (const Failure &failure) {
+        o.m_bFailed = true;
+        o.m_nStatus = failure.Status();
+        o.m_message = failure.what();
+      }
+      return o;
+    };
+    const Outcome plain = read(false, 1, 0);
+    EXPECT_EQ(plain.m_bFailed, !bSkip) << plain.m_message;
+    for (int nThreads : {1, 3}) {
+      for (std::size_t nRange : {std::size_t{1}, std::size_t{20}, kRangeBytes}) {
+        const Outcome parallel = read(true, nThreads, nRange);
+        EXPECT_FALSE(parallel.m_bReadAgain);
+        EXPECT_TRUE(Same(parallel, plain)) << nThreads << " threads, ranges of " << nRange;
+      }
+    }
+  }
+}
+
 } // namespace
 } // namespace cli
 } // namespace volprofile

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -271,11 +272,14 @@ bool ReadHeader(Feed &feed, Header &header) {
 // The ranges' results joined in range order.
 class Merger {
 public:
+  // `earlier`: the prices of the inputs read before this one.
   Merger(const BuildOptions &options, const std::string &name,
-         std::int64_t nHeaderLine)
+         std::int64_t nHeaderLine, const PricesBefore &earlier)
       : m_options(options), m_name(name), m_nLineBase(nHeaderLine + 1),
+        m_earlier(earlier),
         m_total(options.m_bSpread ? std::make_unique<CLevelAccumulator>()
-                                  : std::make_unique<CLevelAccumulator>(0)) {}
+                                  : std::make_unique<CLevelAccumulator>(0)),
+        m_nScale(earlier.m_nScale) {}
 
   // Merges the next range's result; `bytes` are the range's, read again
   // when its prices need the prices before it.
@@ -334,7 +338,8 @@ private:
     }
     if (!m_options.m_tickSize) {
       const int nScale = std::max(m_nScale, r.m_nPriceScale);
-      if (!RescalePrices(*r.m_levels, nScale - r.m_nPriceScale)) {
+      if (!RescalePrices(*r.m_levels, nScale - r.m_nPriceScale) ||
+          !EarlierFit(nScale)) {
         return false;
       }
       r.m_nPriceScale = nScale;
@@ -355,10 +360,34 @@ private:
     return true;
   }
 
-  // The prices merged so far.
+  // Whether the earlier inputs' prices fit ticks of 10^-nScale.
+  bool EarlierFit(int nScale) const {
+    if (!m_earlier.m_bAny) {
+      return true;
+    }
+    const int nUp = nScale - m_earlier.m_nScale;
+    if (nUp > 9) {
+      return m_earlier.m_nLowest == 0 && m_earlier.m_nHighest == 0;
+    }
+    const std::int64_t nFactor = PowerOfTen(nUp);
+    for (std::int64_t n : {m_earlier.m_nLowest, m_earlier.m_nHighest}) {
+      if (n * nFactor < INT32_MIN || n * nFactor > INT32_MAX) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The prices merged so far, and the earlier inputs'.
   PricesBefore Before() const {
     PricesBefore before;
     before.m_nScale = m_nScale;
+    if (m_earlier.m_bAny) {
+      const std::int64_t nFactor = PowerOfTen(m_nScale - m_earlier.m_nScale);
+      before.m_bAny = true;
+      before.m_nLowest = static_cast<int>(m_earlier.m_nLowest * nFactor);
+      before.m_nHighest = static_cast<int>(m_earlier.m_nHighest * nFactor);
+    }
     CHostProfile levels;
     if (m_total->fnAppendTo(levels) == 0) {
       throw Failure(kExitInternal, "out of memory while merging levels");
@@ -407,8 +436,9 @@ private:
   const BuildOptions &m_options;
   const std::string &m_name;
   std::int64_t m_nLineBase; // line number of the next range's first line
+  PricesBefore m_earlier;
   std::unique_ptr<CLevelAccumulator> m_total;
-  int m_nScale = 0;
+  int m_nScale;
   std::int64_t m_nRows = 0;
   std::int64_t m_nSkipped = 0;
   std::vector<std::string> m_messages;
@@ -579,7 +609,12 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
   }
 
   const RangeParser parser(options, columns, cDelimiter);
-  Merger merger(options, name, header.m_nLine);
+  PricesBefore earlier;
+  if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
+    earlier.m_nScale = builder.Unit().m_nScale;
+    earlier.m_bAny = builder.PriceExtremes(earlier.m_nLowest, earlier.m_nHighest);
+  }
+  Merger merger(options, name, header.m_nLine, earlier);
   std::int64_t nBytes = header.m_nBytes;
   try {
     // A mapped range costs memory only while it is parsed (its pages are

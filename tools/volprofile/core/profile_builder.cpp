@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace volprofile {
@@ -269,6 +270,18 @@ void ProfileBuilder::ReadCsv(
         kExitBadInput,
         AtLocation(name, nHeaderLine, 0, "empty input: a header and no rows"));
   }
+}
+
+bool ProfileBuilder::PriceExtremes(int &nLowest, int &nHighest) const {
+  const CArray<CSession, CSession &> &levels = m_profile.Levels();
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    const int nLow = std::min(level.m_nLow, level.m_nPrice);
+    const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+    nLowest = i == 0 ? nLow : std::min(nLowest, nLow);
+    nHighest = i == 0 ? nHigh : std::max(nHighest, nHigh);
+  }
+  return levels.GetSize() > 0;
 }
 
 bool ProfileBuilder::AddReadLevels(

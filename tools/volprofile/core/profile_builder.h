@@ -64,6 +64,10 @@ public:
                      const Decimal &unit, std::int64_t nSkipped,
                      const std::vector<std::string> &skippedMessages);
 
+  // The lowest and the highest price (lows and highs included) of the
+  // levels added so far, in ticks of Unit(); false when there are none.
+  bool PriceExtremes(int &nLowest, int &nHighest) const;
+
   // The price unit of the profile as it stands.
   Decimal Unit() const;
   // Rows skipped with --skip-bad, and the messages of the first few.
