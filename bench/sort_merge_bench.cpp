@@ -9,6 +9,8 @@
 
 #include "reference/price_tree_reference.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <cstring>
 #include <vector>
 

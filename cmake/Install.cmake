@@ -12,7 +12,8 @@ install(TARGETS volprofile
 install(DIRECTORY src/volprofile
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h"
-  PATTERN "internal" EXCLUDE)
+  PATTERN "internal" EXCLUDE
+  PATTERN "testing" EXCLUDE)
 install(FILES "${PROJECT_BINARY_DIR}/include/volprofile/export.h"
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/volprofile)
 

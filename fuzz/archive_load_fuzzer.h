@@ -8,6 +8,8 @@
 // small multiple of the bytes given.
 #include "fuzz_support.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -5,6 +5,8 @@
 // raise the memory exception and change nothing.
 #include "fuzz_support.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstddef>

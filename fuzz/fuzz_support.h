@@ -2,6 +2,7 @@
 #define VOLPROFILE_FUZZ_FUZZ_SUPPORT_H
 
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
 

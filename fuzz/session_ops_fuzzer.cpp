@@ -4,6 +4,9 @@
 // Some steps run with an allocation failing: adding must then return 0 and
 // change nothing, the other operations must raise the memory exception.
 #include "fuzz_support.h"
+#include "support/session_array_probe.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,18 +21,7 @@ namespace {
 using fuzzing::BitsOf;
 using fuzzing::Outcome;
 
-class Probed : public CSessionArray {
-public:
-  using CSessionArray::DoBuildVolumeIndexArray;
-  using CSessionArray::DoIndexedMerge;
-  using CSessionArray::DoIndexedSort;
-  using CSessionArray::DoMerge;
-  using CSessionArray::DoSort;
-  using CSessionArray::fnShrink;
-  using CSessionArray::fnSortAndMerge;
-  using CSessionArray::m_arrSession;
-  using CSessionArray::m_arrVolIndex;
-};
+using Probed = SessionArrayProbe;
 
 struct Level {
   int price, high, low;

@@ -2,6 +2,7 @@
 #define VOLPROFILE_BENCH_SUPPORT_SESSION_ACCESS_H
 
 #include "inputs.h"
+#include "support/session_array_probe.h"
 
 #include <volprofile/volprofile.h>
 
@@ -11,15 +12,8 @@ namespace bench {
 
 // A session array with its protected members opened up, as a host's derived
 // class would use them.
-class OpenSessionArray : public CSessionArray {
+class OpenSessionArray : public SessionArrayProbe {
 public:
-  using CSessionArray::DoBuildVolumeIndexArray;
-  using CSessionArray::DoIndexedMerge;
-  using CSessionArray::DoIndexedSort;
-  using CSessionArray::DoMerge;
-  using CSessionArray::DoSort;
-  using CSessionArray::m_arrSession;
-  using CSessionArray::m_arrVolIndex;
 
   // Replaces the levels by the given ones, added one by one.
   void Load(const std::vector<Level> &levels) {

@@ -4,6 +4,12 @@
 // Everything a host needs: the platform facilities, the records, the array
 // template, the volume index, the session array, the level accumulator
 // and the analysis, with the grid of equal rows the analysis reads.
+//
+// Threads: an array, an accumulator or an archive belongs to one thread at a
+// time. Threads may each use objects of their own at once; one object used by
+// two threads at the same time (even one reading while the other changes it)
+// needs the host's own lock. The library keeps no other shared state: its
+// allocation bookkeeping is atomic.
 #include <volprofile/platform/char_string.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/object.h>

@@ -239,7 +239,7 @@ TEST(GridValueArea, RefusesLevelsThatAreNotAGridOfTheRowHeight) {
   };
   for (const Case &c : cases) {
     auto grid = MakeProfile(c.levels);
-    EXPECT_TRUE(RaisesInvalidArgument([&] {
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] {
       FindGridValueArea(*grid, c.ticksPerRow);
     })) << c.name;
   }

@@ -59,7 +59,7 @@ TEST(PointOfControl, RefusesProfilesItCannotReadCorrectly) {
       };
   for (const auto &c : cases) {
     auto profile = MakeProfile(c.second);
-    EXPECT_TRUE(RaisesInvalidArgument([&] { FindPointOfControl(*profile); }))
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] { FindPointOfControl(*profile); }))
         << c.first;
   }
 }

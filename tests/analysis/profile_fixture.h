@@ -1,6 +1,8 @@
 #ifndef VOLPROFILE_TESTS_ANALYSIS_PROFILE_FIXTURE_H
 #define VOLPROFILE_TESTS_ANALYSIS_PROFILE_FIXTURE_H
 
+#include "support/raises.h"
+
 #include <volprofile/volprofile.h>
 
 #include <memory>
@@ -25,19 +27,6 @@ MakeProfileFrom(int first, const std::vector<double> &volumes) {
     levels.emplace_back(first++, volume);
   }
   return MakeProfile(levels);
-}
-
-// True when the call raised the invalid-argument exception.
-template <class Call> bool RaisesInvalidArgument(Call call) {
-  try {
-    call();
-  } catch (CInvalidArgException *e) {
-    e->Delete();
-    return true;
-  } catch (CException *e) {
-    e->Delete();
-  }
-  return false;
 }
 
 #endif // VOLPROFILE_TESTS_ANALYSIS_PROFILE_FIXTURE_H

@@ -1,5 +1,7 @@
 #include "profile_fixture.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -170,7 +172,7 @@ TEST(RowGrid, RefusesWhatItCannotLayOutLeavingTheGridAsItWas) {
     CSessionArray grid;
     grid.fnAddTick(77, 7);
     const auto requestsBefore = volprofile::GetAllocationCounters().requests;
-    EXPECT_TRUE(RaisesInvalidArgument([&] {
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] {
       BuildRowGrid(*profile, c.ticksPerRow, grid, c.maxRows);
     })) << c.name;
     EXPECT_EQ(volprofile::GetAllocationCounters().requests, requestsBefore)
@@ -180,7 +182,7 @@ TEST(RowGrid, RefusesWhatItCannotLayOutLeavingTheGridAsItWas) {
   // The grid cannot be the profile it is built from.
   auto profile = MakeProfile({{1, 1}});
   EXPECT_TRUE(
-      RaisesInvalidArgument([&] { BuildRowGrid(*profile, 1, *profile); }));
+      Raises<CInvalidArgException>([&] { BuildRowGrid(*profile, 1, *profile); }));
 }
 
 TEST(RowGrid, BuildsUpToItsCapExactly) {

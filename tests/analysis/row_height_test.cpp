@@ -107,7 +107,7 @@ TEST(RowHeight, RefusesWhenNoHeightGivesSoFewRows) {
       {"whole int range in three", INT_MIN, INT_MAX, 3},
   };
   for (const Case &c : cases) {
-    EXPECT_TRUE(RaisesInvalidArgument([&] {
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] {
       ChooseRowHeight(c.low, c.high, c.rows);
     })) << c.name;
   }
@@ -138,7 +138,7 @@ TEST(RowHeight, MatchesTryingEveryHeight) {
           SCOPED_TRACE(testing::Message()
                        << low << ".." << high << " in " << rows << " rows");
           if (expected == 0) {
-            EXPECT_TRUE(RaisesInvalidArgument(
+            EXPECT_TRUE(Raises<CInvalidArgException>(
                 [&] { ChooseRowHeight(low, high, rows); }));
           } else {
             EXPECT_EQ(ChooseRowHeight(low, high, rows), expected);
@@ -176,7 +176,7 @@ TEST(DefaultRowHeight, IsTheSmallestOneTwoFiveStepGivingAtMostAHundredRows) {
     EXPECT_EQ(height, c.height) << c.name;
     EXPECT_EQ(GridRows(c.low, c.high, height), c.gridRows) << c.name;
   }
-  EXPECT_TRUE(RaisesInvalidArgument([] { ChooseDefaultRowHeight(1, 0); }));
+  EXPECT_TRUE(Raises<CInvalidArgException>([] { ChooseDefaultRowHeight(1, 0); }));
 }
 
 TEST(DefaultRowHeight, GivesFortyToAHundredRowsPastAHundredTicks) {

@@ -73,13 +73,13 @@ TEST(ValueArea, RefusesSharesOutsideTheRangeAndUnreadableProfiles) {
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();
   for (double share : {0.0, -5.0, 100.0001, nan, inf}) {
-    EXPECT_TRUE(RaisesInvalidArgument([&] { FindValueArea(*good, share); }))
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] { FindValueArea(*good, share); }))
         << share;
   }
   auto empty = MakeProfile({});
   auto zero = MakeProfileFrom(1, {0, 0});
   auto unsorted = MakeProfile({{3, 1}, {2, 1}});
   for (CSessionArray *profile : {empty.get(), zero.get(), unsorted.get()}) {
-    EXPECT_TRUE(RaisesInvalidArgument([&] { FindValueArea(*profile); }));
+    EXPECT_TRUE(Raises<CInvalidArgException>([&] { FindValueArea(*profile); }));
   }
 }

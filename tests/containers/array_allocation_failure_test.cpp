@@ -1,118 +1,193 @@
-// Every operation that allocates, with each of its allocations made to fail in
-// turn: the memory exception arrives, the array is as it was (size, capacity,
-// buffer, contents, growth increment), no block or element is leaked, and the
-// source array is untouched.
+// Every allocating operation of the array template, driven through each of
+// its allocation failures (each alone, and each with all after it), for the
+// four instantiations of the library and a host element type that counts its
+// lives: the memory exception arrives, both arrays are as they were bit for
+// bit (size, capacity, buffer, increment, contents), and no block or element
+// is left behind.
 #include "array_test_support.h"
+#include "support/elements.h"
+#include "support/failure_sweep.h"
 
-#include <functional>
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
+#include <vector>
 
-namespace arraytest {
+namespace reliability {
+
+using arraytest::Counted;
+
+template <> inline Counted Element<Counted>(int i) { return Counted(i); }
+
+using CountedArrayKind = ArrayKind<Counted, Counted &>;
+using CountedByConstRefArrayKind = ArrayKind<Counted, const Counted &>;
+template <> inline const char *CountedArrayKind::Name() {
+  return "CArray<Counted>";
+}
+template <> inline const char *CountedByConstRefArrayKind::Name() {
+  return "CArray<Counted, const Counted &>";
+}
+
 namespace {
 
-template <class Inst> using ArrayAllocationFailure = ArrayTest<Inst>;
-TYPED_TEST_SUITE(ArrayAllocationFailure, AllInstantiations, InstantiationNames);
+// A target array that the operation works on and a source array that some
+// operations read; both must come through a failure unchanged.
+template <class Kind> struct ArrayPair {
+  typename Kind::Array target;
+  typename Kind::Array source;
 
-TYPED_TEST(ArrayAllocationFailure, EveryAllocatingOperationLeavesTheArray) {
-  using Array = typename TestFixture::Array;
-  using Step = std::function<void(Array &, Array &)>;
-  auto element = TestFixture::Make(77);
+  ObjectState State() const {
+    return {StateOf("target", target), StateOf("source", source)};
+  }
+};
 
-  // A full array of three (no spare slot) with increment 0, and a source.
-  const Step full = [](Array &a, Array &src) {
-    FillExactly(a, 3);
-    FillExactly(src, 4, 30);
+// Target of nTarget elements in a buffer of nTarget + nSpare slots, with the
+// growth increment nGrowBy (0: automatic); source of nSource elements.
+struct Start {
+  int nTarget;
+  int nSpare;
+  int nGrowBy;
+  int nSource;
+};
+
+template <class Kind>
+std::unique_ptr<ArrayPair<Kind>> Make(const Start &start) {
+  auto pair = std::make_unique<ArrayPair<Kind>>();
+  if (start.nTarget + start.nSpare > 0) {
+    Fill(pair->target, start.nTarget + start.nSpare);
+  }
+  pair->target.SetSize(start.nTarget, start.nGrowBy);
+  Fill(pair->source, start.nSource, 50);
+  return pair;
+}
+
+template <class Kind> std::vector<SweepCase<ArrayPair<Kind>>> ArrayCases() {
+  using Pair = ArrayPair<Kind>;
+  using Type = typename Kind::Type;
+  auto from = [](Start start) { return [start] { return Make<Kind>(start); }; };
+  const Start full{5, 0, 0, 3};
+  const Start empty{0, 0, 0, 3};
+  const Start spare{5, 7, 0, 3};
+  return {
+      {"Add to a full array", from(full),
+       [](Pair &p) {
+         Type e = Element<Type>(9);
+         return p.target.Add(e);
+       }},
+      {"Add to an empty array", from(empty),
+       [](Pair &p) {
+         Type e = Element<Type>(9);
+         return p.target.Add(e);
+       }},
+      {"Add of an element of the array to a full array", from(full),
+       [](Pair &p) { return p.target.Add(p.target.GetAt(0)); }},
+      {"SetSize beyond the capacity", from(full),
+       [](Pair &p) {
+         p.target.SetSize(40, -1);
+         return 1;
+       }},
+      {"SetSize with a new increment beyond the capacity", from(full),
+       [](Pair &p) {
+         p.target.SetSize(6, 7);
+         return 1;
+       }},
+      {"SetSize on an array with no buffer", from(Start{0, 0, 16, 0}),
+       [](Pair &p) {
+         p.target.SetSize(3, -1);
+         return 1;
+       }},
+      {"SetSize with a new increment on an array with no buffer",
+       from(Start{0, 0, 2, 3}),
+       [](Pair &p) {
+         p.target.SetSize(5, 7);
+         return 1;
+       }},
+      {"SetAtGrow far past the end", from(full),
+       [](Pair &p) {
+         Type e = Element<Type>(9);
+         p.target.SetAtGrow(30, e);
+         return 1;
+       }},
+      {"SetAtGrow with an element of the array", from(full),
+       [](Pair &p) {
+         p.target.SetAtGrow(5, p.target.GetAt(2));
+         return 1;
+       }},
+      {"InsertAt inside the array", from(full),
+       [](Pair &p) {
+         Type e = Element<Type>(9);
+         p.target.InsertAt(2, e, 3);
+         return 1;
+       }},
+      {"InsertAt past the end", from(full),
+       [](Pair &p) {
+         Type e = Element<Type>(9);
+         p.target.InsertAt(8, e, 2);
+         return 1;
+       }},
+      {"InsertAt with an element of the array", from(full),
+       [](Pair &p) {
+         p.target.InsertAt(0, p.target.GetAt(4), 2);
+         return 1;
+       }},
+      {"InsertAt of another array", from(full),
+       [](Pair &p) {
+         p.target.InsertAt(2, &p.source);
+         return 1;
+       }},
+      {"InsertAt of the array itself", from(full),
+       [](Pair &p) {
+         p.target.InsertAt(1, &p.target);
+         return 1;
+       }},
+      {"InsertAt of the array itself with spare slots", from(spare),
+       [](Pair &p) {
+         p.target.InsertAt(2, &p.target);
+         return 1;
+       }},
+      {"Append to a full array", from(full),
+       [](Pair &p) { return p.target.Append(p.source); }},
+      {"Append to an empty array", from(empty),
+       [](Pair &p) { return p.target.Append(p.source); }},
+      {"Copy of a larger array", from(Start{2, 0, 0, 6}),
+       [](Pair &p) {
+         p.target.Copy(p.source);
+         return 1;
+       }},
+      {"Copy into an empty array", from(empty),
+       [](Pair &p) {
+         p.target.Copy(p.source);
+         return 1;
+       }},
+      {"FreeExtra with spare slots", from(spare),
+       [](Pair &p) {
+         p.target.FreeExtra();
+         return 1;
+       }},
   };
-  const Step none = [](Array &a, Array &src) {
-    a.SetSize(0, 2);
-    FillExactly(src, 4, 30);
-  };
-  const Step spare = [](Array &a, Array &src) {
-    a.SetSize(3, 10);
-    for (int i = 0; i < 3; ++i) {
-      a[i] = TestFixture::Make(i);
-    }
-    FillExactly(src, 4, 30);
-  };
+}
 
-  struct Case {
-    const char *name;
-    Step setup;
-    Step operation;
-  };
-  const Case cases[] = {
-      {"SetSize, first buffer", none,
-       [](Array &a, Array &) { a.SetSize(5, 7); }},
-      {"SetSize, growth", full, [](Array &a, Array &) { a.SetSize(40, 9); }},
-      {"Add, growth", full, [&](Array &a, Array &) { a.Add(element); }},
-      {"Add, first buffer", none, [&](Array &a, Array &) { a.Add(element); }},
-      {"Add of an own element, growth", full,
-       [](Array &a, Array &) { a.Add(a[0]); }},
-      {"SetAtGrow, growth", full,
-       [&](Array &a, Array &) { a.SetAtGrow(8, element); }},
-      {"InsertAt inside, growth", full,
-       [&](Array &a, Array &) { a.InsertAt(1, element, 3); }},
-      {"InsertAt past the end, growth", full,
-       [&](Array &a, Array &) { a.InsertAt(6, element, 2); }},
-      {"InsertAt of an own element, growth", full,
-       [](Array &a, Array &) { a.InsertAt(0, a[2], 2); }},
-      {"InsertAt of an array, growth", full,
-       [](Array &a, Array &src) { a.InsertAt(1, &src); }},
-      {"InsertAt of itself", full,
-       [](Array &a, Array &) { a.InsertAt(1, &a); }},
-      {"InsertAt of itself with spare slots", spare,
-       [](Array &a, Array &) { a.InsertAt(2, &a); }},
-      {"Append, growth", full, [](Array &a, Array &src) { a.Append(src); }},
-      {"Append, first buffer", none,
-       [](Array &a, Array &src) { a.Append(src); }},
-      {"Copy, growth", full, [](Array &a, Array &src) { a.Copy(src); }},
-      {"Copy, first buffer", none, [](Array &a, Array &src) { a.Copy(src); }},
-      {"FreeExtra", spare, [](Array &a, Array &) { a.FreeExtra(); }},
-  };
+template <class Kind> class ArraySweep : public ::testing::Test {};
 
-  for (const Case &c : cases) {
-    int failures = 0;
-    for (int k = 0; k < 8; ++k) {
-      SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(k) +
-                   " fails");
-      const long long blocksAtStart =
-          volprofile::GetAllocationCounters().liveBlocks;
-      const long liveAtStart = Counted::s_nLive;
-      bool failed = false;
-      {
-        Array array;
-        Array source;
-        c.setup(array, source);
-        const Snapshot before = Snapshot::Of(array);
-        const Snapshot sourceBefore = Snapshot::Of(source);
-        const long long blocks = volprofile::GetAllocationCounters().liveBlocks;
-        const long live = Counted::s_nLive;
+using Kinds =
+    ::testing::Types<IntArrayKind, SessionArrayKind, NodeArrayKind,
+                     VolIndexArrayKind, CountedArrayKind,
+                     CountedByConstRefArrayKind>;
+struct KindNames {
+  template <class Kind> static std::string GetName(int) { return Kind::Name(); }
+};
+TYPED_TEST_SUITE(ArraySweep, Kinds, KindNames);
 
-        volprofile::FailAllocationAfter(k);
-        failed = Raises<CMemoryException>([&] { c.operation(array, source); });
-        volprofile::ClearAllocationFailure();
-
-        if (failed) {
-          ++failures;
-          ExpectUnchanged(array, before);
-          ExpectUnchanged(source, sourceBefore);
-          EXPECT_EQ(volprofile::GetAllocationCounters().liveBlocks, blocks);
-          EXPECT_EQ(Counted::s_nLive, live);
-          // The array still works after the failure.
-          auto later = TestFixture::Make(5);
-          array.Add(later);
-          EXPECT_EQ(array.GetSize(), before.size + 1);
-        }
-      }
-      EXPECT_EQ(volprofile::GetAllocationCounters().liveBlocks, blocksAtStart);
-      EXPECT_EQ(Counted::s_nLive, liveAtStart);
-      if (!failed) {
-        break;
-      }
-    }
-    EXPECT_GE(failures, 1) << c.name << " made no allocation to fail";
+TYPED_TEST(ArraySweep, EveryAllocationFailureLeavesTheArraysAsTheyWere) {
+  const long liveBefore = Counted::s_nLive;
+  for (auto sweep : ArrayCases<TypeParam>()) {
+    sweep.name = std::string(TypeParam::Name()) + " " + sweep.name;
+    SweepBothModes(sweep);
+    EXPECT_EQ(Counted::s_nLive, liveBefore)
+        << sweep.name << ": counted elements leaked or destroyed twice";
   }
 }
 
 } // namespace
-} // namespace arraytest
+} // namespace reliability

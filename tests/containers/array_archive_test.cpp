@@ -1,4 +1,4 @@
-#include "../platform/raised.h"
+#include "support/raises.h"
 
 #include <volprofile/containers/array.h>
 #include <volprofile/platform/archive.h>
@@ -7,6 +7,7 @@
 #include <volprofile/records/session.h>
 #include <volprofile/records/vol_index.h>
 #include <volprofile/volindex/vol_index_array.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // and sizes whose bytes cannot be represented.
 #include "array_test_support.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <climits>
 #include <cstddef>
 #include <vector>

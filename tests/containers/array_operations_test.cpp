@@ -1,6 +1,8 @@
 // The array's operations on their main paths, for every instantiation.
 #include "array_test_support.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <climits>
 #include <string>
 #include <vector>

@@ -4,7 +4,10 @@
 // What the array tests share: a host element type that counts its lives, an
 // array that shows its capacity and increment, element makers for every
 // instantiation, and a snapshot that tells whether an array has changed.
+#include "support/raises.h"
+
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 
@@ -230,18 +233,6 @@ private:
   long m_nLiveBefore = 0;
   long long m_nBlocksBefore = 0;
 };
-
-// True when `operation` raises the exception type `Kind` (deleting it).
-template <class Kind, class Operation> bool Raises(Operation operation) {
-  try {
-    operation();
-  } catch (CException *e) {
-    const bool matches = dynamic_cast<Kind *>(e) != nullptr;
-    e->Delete();
-    return matches;
-  }
-  return false;
-}
 
 } // namespace arraytest
 

@@ -3,6 +3,8 @@
 // twice.
 #include "array_test_support.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <functional>
 #include <string>
 

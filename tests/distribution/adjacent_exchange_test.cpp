@@ -3,6 +3,8 @@
 #include "alternatives_support.h"
 #include "reference/alternatives_reference.h"
 
+#include <volprofile/testing/allocation_seam.h>
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -4,6 +4,9 @@
 // Shared pieces of the tests of the alternative sort-and-merge procedures: a
 // derived class that reaches them, a plain level value compared bit for bit,
 // and random inputs of several shapes.
+#include "support/levels.h"
+#include "support/session_array_probe.h"
+
 #include <volprofile/volprofile.h>
 
 #include <cstdint>
@@ -15,8 +18,9 @@
 
 namespace alternatives_test {
 
-// A level as plain data. Two levels are equal when their prices are and their
-// volumes have the same bits (so -0.0 differs from 0.0 and NaN equals NaN).
+// A level as plain data, for tables of cases. Two levels are equal as
+// SameLevel has it: their prices are, and their volumes have the same bits
+// (so -0.0 differs from 0.0 and NaN equals NaN).
 struct Level {
   int price;
   int high;
@@ -24,15 +28,9 @@ struct Level {
   double volume;
 };
 
-inline std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 inline bool operator==(const Level &a, const Level &b) {
-  return a.price == b.price && a.high == b.high && a.low == b.low &&
-         Bits(a.volume) == Bits(b.volume);
+  return SameLevel(CSession(a.price, a.high, a.low, a.volume),
+                   CSession(b.price, b.high, b.low, b.volume));
 }
 
 inline void PrintTo(const Level &level, std::ostream *os) {
@@ -50,12 +48,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Levels = std::vector<Level>;
 
 // A distribution whose protected procedures and levels the tests can reach.
-class Host : public CSessionArray {
+class Host : public SessionArrayProbe {
 public:
-  using CSessionArray::DoIndexedMerge;
-  using CSessionArray::DoIndexedSort;
-  using CSessionArray::DoMerge;
-  using CSessionArray::DoSort;
 
   explicit Host(const Levels &levels) {
     for (const Level &level : levels) {

@@ -4,7 +4,8 @@
 #include "alternatives_support.h"
 #include "reference/alternatives_reference.h"
 
-#include <volprofile/distribution/internal/level_reordering.h>
+#include <volprofile/distribution/internal/level_exchange.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

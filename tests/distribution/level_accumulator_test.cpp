@@ -1,7 +1,12 @@
 // CLevelAccumulator against the plain path (fnAddTick / fnAddRange, then
 // fnSortAndMerge) on the same input, bit for bit; merged partials; scaled
 // volumes; allocation failures; the memory that a wide span of prices takes.
-#include "session_array_probe.h"
+#include "support/allocation_failure_guard.h"
+#include "support/levels.h"
+#include "support/raises.h"
+#include "support/session_array_probe.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,10 @@
 // Sort and merge through the price tree, against placement from the root.
 #include "reference/price_tree_reference.h"
-#include "session_array_probe.h"
+#include "support/allocation_failure_guard.h"
+#include "support/levels.h"
+#include "support/session_array_probe.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <climits>
 #include <cmath>
@@ -365,3 +369,80 @@ TEST(PriceTree, FailedAllocationLeavesTheLevelsAsTheyWere) {
 }
 
 } // namespace
+
+namespace {
+
+// Two prices whose volumes add up to exactly 1e16 only in arrival order:
+// (1 + 1e16) + 1 and ((1e16 + 1) + 1) + 1 round to 1e16 in doubles, while
+// any other order gives 1e16 + 2 or 1e16 + 4. `fillers` more levels of
+// volume 0.5 at prices from `fillerPrice` on (step `fillerStep`) come
+// between them; they steer the build to one of its paths.
+std::vector<CSession> VolumesThatNeedArrivalOrder(int fillers, int fillerPrice,
+                                                  int fillerStep) {
+  std::vector<CSession> levels = {
+      CSession(10, 1.0), CSession(11, 1e16), CSession(10, 1e16),
+      CSession(11, 1.0)};
+  for (int k = 0; k < fillers; ++k) {
+    levels.emplace_back(fillerPrice + k * fillerStep, 0.5);
+  }
+  levels.emplace_back(10, 1.0);
+  levels.emplace_back(11, 1.0);
+  levels.emplace_back(11, 1.0);
+  return levels;
+}
+
+// The volume that the build left at the first level of price 10 and of 11.
+::testing::AssertionResult AddedInArrivalOrder(
+    const CArray<CSession, CSession &> &levels, int first10, int first11) {
+  const double at10 = levels.GetAt(first10).m_dVolume;
+  const double at11 = levels.GetAt(first11).m_dVolume;
+  if (Bits(at10) == Bits(1e16) && Bits(at11) == Bits(1e16)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << std::to_string(at10) << " at price 10, " << std::to_string(at11)
+         << " at price 11, expected 1e16 for both";
+}
+
+} // namespace
+
+TEST(PriceTree, EveryBuildAddsTheVolumesOfAPriceInArrivalOrder) {
+  struct PathCase {
+    const char *path;
+    std::vector<CSession> input;
+  };
+  const PathCase cases[] = {
+      // Two prices among 7 levels: the window holds them.
+      {"window", VolumesThatNeedArrivalOrder(0, 0, 0)},
+      // 13 levels over 8 prices: beyond the window, within a table.
+      {"table of first indices", VolumesThatNeedArrivalOrder(6, 12, 1)},
+      // Prices spread far beyond the number of levels: the radix sort.
+      {"radix sort", VolumesThatNeedArrivalOrder(3, 1000000, 1000000)},
+  };
+  for (const PathCase &c : cases) {
+    SCOPED_TRACE(c.path);
+    // The first levels of price 10 and 11 are levels 0 and 1.
+    SessionArrayProbe built;
+    Fill(built.m_arrSession, c.input);
+    CArray<CNode, CNode &> nodes;
+    built.DoBuildMergedBTree(nodes);
+    EXPECT_TRUE(AddedInArrivalOrder(built.m_arrSession, 0, 1));
+
+    SessionArrayProbe placed;
+    Fill(placed.m_arrSession, c.input);
+    CArray<CNode, CNode &> placedNodes;
+    placedNodes.SetSize(placed.m_arrSession.GetSize(), -1);
+    for (int i = 1; i < placed.m_arrSession.GetSize(); ++i) {
+      placed.DoMergeNode(placedNodes, 0, i);
+    }
+    EXPECT_TRUE(AddedInArrivalOrder(placed.m_arrSession, 0, 1));
+
+    // Sorted and merged, prices 10 and 11 come first.
+    SessionArrayProbe sorted;
+    Fill(sorted.m_arrSession, c.input);
+    sorted.fnSortAndMerge();
+    ASSERT_GE(sorted.m_arrSession.GetSize(), 2);
+    EXPECT_EQ(sorted.m_arrSession.GetAt(0).m_nPrice, 10);
+    EXPECT_TRUE(AddedInArrivalOrder(sorted.m_arrSession, 0, 1));
+  }
+}

@@ -1,5 +1,10 @@
 // Accumulation, queries and the volume index of CSessionArray.
-#include "session_array_probe.h"
+#include "support/allocation_failure_guard.h"
+#include "support/levels.h"
+#include "support/raises.h"
+#include "support/session_array_probe.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <cmath>
 #include <limits>

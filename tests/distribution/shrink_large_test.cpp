@@ -1,7 +1,12 @@
 // fnShrink on thousands of levels, with ties, zeros and infinite volumes, and
 // with memory running out part-way, must fold exactly as the plain scan does.
 #include "reference/shrink_reference.h"
-#include "session_array_probe.h"
+#include "support/allocation_failure_guard.h"
+#include "support/levels.h"
+#include "support/raises.h"
+#include "support/session_array_probe.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,11 @@
 // Shrinking to a target number of levels, against the scanning procedure.
 #include "reference/shrink_reference.h"
-#include "session_array_probe.h"
+#include "support/allocation_failure_guard.h"
+#include "support/levels.h"
+#include "support/raises.h"
+#include "support/session_array_probe.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <climits>
 #include <cmath>
@@ -166,7 +171,8 @@ enum class Volumes {
   ManyOctaves,
   // Infinite volumes, and finite ones whose sums overflow to infinity.
   WithInfinities,
-  // Subnormal volumes among normal ones.
+  // Subnormal volumes over all their octaves, and the smallest normal ones,
+  // among larger volumes.
   WithSubnormals,
 };
 
@@ -198,7 +204,7 @@ double RandomVolume(std::mt19937_64 &random, Volumes kind) {
   case Volumes::WithSubnormals:
     return random() % 6 == 0
                ? std::ldexp(static_cast<double>(1 + random() % 3),
-                            -1074 + static_cast<int>(random() % 4))
+                            -1074 + static_cast<int>(random() % 56))
                : static_cast<double>(random() % 4);
   }
   return 0;
@@ -259,7 +265,8 @@ TEST(Shrink, LargeDistributionsMatchTheScanningProcedure) {
   // that move through several octaves.
   std::mt19937_64 random(8080);
   for (Volumes kind : {Volumes::Positive, Volumes::Ties, Volumes::WithZeros,
-                       Volumes::ManyOctaves, Volumes::WithInfinities}) {
+                       Volumes::ManyOctaves, Volumes::WithInfinities,
+                       Volumes::WithSubnormals}) {
     SCOPED_TRACE(testing::Message() << "volumes " << static_cast<int>(kind));
     const int n = 3000;
     const std::vector<CSession> input =

@@ -3,7 +3,11 @@
 // nearly all distinct, ascending with breaks. Each must give the price tree's
 // result bit for bit; the tests of the tree cover small inputs.
 #include "reference/price_tree_reference.h"
-#include "session_array_probe.h"
+#include "support/allocation_failure_guard.h"
+#include "support/levels.h"
+#include "support/session_array_probe.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

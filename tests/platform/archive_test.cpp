@@ -1,4 +1,4 @@
-#include "raised.h"
+#include "support/raises.h"
 
 #include <volprofile/platform/archive.h>
 #include <volprofile/platform/exceptions.h>

@@ -1,6 +1,7 @@
 // Blocks of 8 MB and more take the raw storage's huge-page path; they must
 // behave exactly like small ones.
 #include <volprofile/platform/raw_storage.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

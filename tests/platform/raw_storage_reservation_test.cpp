@@ -4,6 +4,7 @@
 // counters must count the bytes asked for, and the failure seam must fail it.
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/raw_storage.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,7 @@
+#include "support/raises.h"
+
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 
@@ -20,18 +23,6 @@ class RawStorage : public ::testing::Test {
 protected:
   void TearDown() override { ClearAllocationFailure(); }
 };
-
-// True when `operation` throws the library's memory exception.
-template <class Operation> bool RaisesMemoryException(Operation operation) {
-  try {
-    operation();
-  } catch (CException *e) {
-    const bool isMemory = dynamic_cast<CMemoryException *>(e) != nullptr;
-    e->Delete();
-    return isMemory;
-  }
-  return false;
-}
 
 TEST_F(RawStorage, CountersFollowRequestsBlocksAndBytes) {
   const AllocationCounters start = GetAllocationCounters();
@@ -101,7 +92,7 @@ TEST_F(RawStorage, BlocksAreAlignedAndUsable) {
 TEST_F(RawStorage, SeamFailsOnlyTheChosenRequest) {
   FailAllocationAfter(1);
   void *first = RawAllocate(8);
-  EXPECT_TRUE(RaisesMemoryException([] { RawAllocate(8); }));
+  EXPECT_TRUE(Raises<CMemoryException>([] { RawAllocate(8); }));
   void *third = RawAllocate(8);
   void *fourth = RawReallocate(nullptr, 8);
   RawFree(first);
@@ -113,9 +104,9 @@ TEST_F(RawStorage, PersistentSeamFailsEveryLaterRequestUntilCleared) {
   FailAllocationAfter(1, true);
   void *first = RawAllocate(8);
   const AllocationCounters before = GetAllocationCounters();
-  EXPECT_TRUE(RaisesMemoryException([] { RawAllocate(8); }));
-  EXPECT_TRUE(RaisesMemoryException([] { RawAllocate(16); }));
-  EXPECT_TRUE(RaisesMemoryException([&] { RawReallocate(first, 64); }));
+  EXPECT_TRUE(Raises<CMemoryException>([] { RawAllocate(8); }));
+  EXPECT_TRUE(Raises<CMemoryException>([] { RawAllocate(16); }));
+  EXPECT_TRUE(Raises<CMemoryException>([&] { RawReallocate(first, 64); }));
   const AllocationCounters after = GetAllocationCounters();
   // Failed requests count, but hand out nothing.
   EXPECT_EQ(after.requests, before.requests + 3);
@@ -135,9 +126,9 @@ TEST_F(RawStorage, FailedReallocationKeepsTheBlock) {
 
   FailAllocationAfter(0);
   EXPECT_TRUE(
-      RaisesMemoryException([&] { block = RawReallocate(block, 4096); }));
+      Raises<CMemoryException>([&] { block = RawReallocate(block, 4096); }));
   // A size that cannot be represented fails for real, not through the seam.
-  EXPECT_TRUE(RaisesMemoryException(
+  EXPECT_TRUE(Raises<CMemoryException>(
       [&] { block = RawReallocate(block, static_cast<std::size_t>(-1)); }));
 
   const AllocationCounters after = GetAllocationCounters();
@@ -156,8 +147,8 @@ TEST_F(RawStorage, FailedReallocationKeepsTheBlock) {
 TEST_F(RawStorage, UnrepresentableSizeRaisesTheMemoryException) {
   const AllocationCounters before = GetAllocationCounters();
   EXPECT_TRUE(
-      RaisesMemoryException([] { RawAllocate(static_cast<std::size_t>(-1)); }));
-  EXPECT_TRUE(RaisesMemoryException(
+      Raises<CMemoryException>([] { RawAllocate(static_cast<std::size_t>(-1)); }));
+  EXPECT_TRUE(Raises<CMemoryException>(
       [] { RawAllocate(static_cast<std::size_t>(-1) - 4); }));
   EXPECT_EQ(GetAllocationCounters().liveBlocks, before.liveBlocks);
 }

@@ -1,8 +1,8 @@
 // Storing and loading every kind of array, driven through each allocation
 // failure: the array (and, when storing, the stream) must come through as it
 // was.
-#include "elements.h"
-#include "failure_sweep.h"
+#include "support/elements.h"
+#include "support/failure_sweep.h"
 
 #include <gtest/gtest.h>
 

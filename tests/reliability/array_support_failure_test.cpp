@@ -2,6 +2,7 @@
 // operation can reach with sizes that fit in memory: the checked byte move's
 // refusals and error codes, and the growth policy's limit.
 #include <volprofile/volprofile.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

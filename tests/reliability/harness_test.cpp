@@ -1,7 +1,7 @@
 // The sweep itself must catch the faults it exists for: each faulty
 // operation below has to make it report the matching failure.
-#include "elements.h"
-#include "failure_sweep.h"
+#include "support/elements.h"
+#include "support/failure_sweep.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,10 @@
 // must either load exactly what it holds or raise a clear error with the
 // array left as it was, and loading may never allocate more than a small
 // multiple of the bytes actually given.
-#include "array_state.h"
-#include "elements.h"
+#include "support/array_state.h"
+#include "support/elements.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // failure must reach the caller as the memory exception (never as
 // std::bad_alloc), change nothing that the caller can see and leave no block
 // behind.
-#include "array_state.h"
-#include "failure_sweep.h"
+#include "support/array_state.h"
+#include "support/failure_sweep.h"
 #include "operator_new_seam.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
 // The session array's allocating operations, driven through each of their
 // allocation failures.
-#include "array_state.h"
-#include "failure_sweep.h"
+#include "support/array_state.h"
+#include "support/failure_sweep.h"
+
+#include <volprofile/testing/allocation_seam.h>
 
 #include <gtest/gtest.h>
 

@@ -120,7 +120,13 @@ TEST(HostBadInput, SaysWhereAndExitsWithTheKind) {
        "price,volume\n1,0\n2,0\n",
        {"in.csv"},
        4,
-       "volprofile: the profile has no volume"},
+       "volprofile: the profile's volume is 0 (every row has volume 0): it "
+       "has no point of control"},
+      {"no volume at all, folded",
+       "price,volume\n1,0\n2,0\n",
+       {"in.csv", "--fold", "4"},
+       4,
+       "volprofile: the profile's volume is 0"},
       {"empty standard input",
        "",
        {"-"},
@@ -137,11 +143,6 @@ TEST(HostBadInput, SaysWhereAndExitsWithTheKind) {
        {"in.csv", "--value-area", "0"},
        2,
        "volprofile: --value-area: the share must be above 0"},
-      {"spread without tick",
-       "price,volume\n1,2\n",
-       {"in.csv", "--spread"},
-       2,
-       "volprofile: --spread needs --tick-size"},
       {"bad tick size",
        "price,volume\n1,2\n",
        {"in.csv", "--tick-size", "0"},
@@ -149,7 +150,7 @@ TEST(HostBadInput, SaysWhereAndExitsWithTheKind) {
        "volprofile: --tick-size: \"0\" is not a positive decimal number"},
       {"too few rows",
        "price,volume\n1,2\n",
-       {"in.csv", "--rows", "1"},
+       {"in.csv", "--rows", "0"},
        2,
        "--rows"},
       {"unknown format",
@@ -231,7 +232,7 @@ TEST(HostBadInput, DamagedSavedProfilesAreRefused) {
     const char *message;
   };
   std::string badCount = saved;
-  badCount[badCount.size() - 3 * 32 - 2] = '\x70'; // the level count
+  badCount[badCount.size() - 4 - 3 * 32 - 2] = '\x70'; // the level count
   std::string badTick = saved;
   badTick[10] = '\0'; // the tick size's mantissa
   badTick[11] = '\0';
@@ -242,7 +243,7 @@ TEST(HostBadInput, DamagedSavedProfilesAreRefused) {
        "good.vpf: damaged saved profile"},
       {"too long", saved + "x", "good.vpf: damaged saved profile"},
       {"wrong count", badCount, "good.vpf: damaged saved profile"},
-      {"bad tick size", badTick, "good.vpf: damaged saved profile: bad tick"},
+      {"bad tick size", badTick, "good.vpf: damaged saved profile"},
       {"empty", "", "good.vpf: not a saved volprofile profile"},
   };
   for (const Damage &damage : damages) {

@@ -18,8 +18,9 @@ namespace {
 
 std::vector<Field> Split(const std::string &line, char delimiter = ',') {
   std::vector<Field> fields;
+  static std::string unquoted; // outlives the returned views
   int bad = 0;
-  EXPECT_TRUE(SplitFields(line, delimiter, fields, bad)) << line;
+  EXPECT_TRUE(SplitFields(line, delimiter, fields, unquoted, bad)) << line;
   return fields;
 }
 
@@ -48,7 +49,7 @@ TEST(CsvFields, SplitsTrimsAndUnquotes) {
       {"", ',', "[@1]"},
       {"p;v", ';', "[p@1][v@3]"},
       {" a \t b", '\t', "[a@1][b@5]"},
-      {"\"say \"\"hi\"\"\",2", ',', "[say \"\"hi\"\"@1][2@14]"},
+      {"\"say \"\"hi\"\"\",2", ',', "[say \"hi\"@1][2@14]"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(Texts(Split(c.line, c.delimiter)), c.fields) << c.line;
@@ -62,8 +63,9 @@ TEST(CsvFields, ReportsTheColumnOfABadQuote) {
   } cases[] = {{"\"open,1", 1}, {"1,\"x\"z", 6}, {"1,  \"unterminated", 5}};
   for (const auto &c : cases) {
     std::vector<Field> fields;
+    std::string unquoted;
     int bad = 0;
-    EXPECT_FALSE(SplitFields(c.line, ',', fields, bad)) << c.line;
+    EXPECT_FALSE(SplitFields(c.line, ',', fields, unquoted, bad)) << c.line;
     EXPECT_EQ(bad, c.column) << c.line;
   }
 }

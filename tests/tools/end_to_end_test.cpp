@@ -15,30 +15,38 @@ using volprofile::ValueAreaStep;
 
 namespace {
 
-// Checks the host's JSON against the library's profile, prices in quarters.
+// Checks the host's JSON against the library's profile laid out as rows of
+// ticksPerRow ticks, prices in quarters.
 void ExpectJsonMatches(const json &doc, CSessionArray &expected,
-                       double share = 70, bool twoRows = false) {
-  const CValueArea area =
-      FindValueArea(expected, share,
-                    twoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow);
+                       double share = 70, bool twoRows = false,
+                       int ticksPerRow = 1) {
+  CSessionArray grid;
+  volprofile::BuildRowGrid(expected, ticksPerRow, grid);
+  const volprofile::CGridValueArea edges = volprofile::FindGridValueArea(
+      grid, ticksPerRow, share,
+      twoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow);
+  const CValueArea &area = edges.m_area;
   const json &levels = doc.at("levels");
-  ASSERT_EQ(static_cast<int>(levels.size()), expected.fnGetSize());
-  for (int i = 0; i < expected.fnGetSize(); ++i) {
-    const CSession &level = expected.fnGetSession(i);
+  ASSERT_EQ(static_cast<int>(levels.size()), grid.fnGetSize());
+  for (int i = 0; i < grid.fnGetSize(); ++i) {
+    const CSession &level = grid.fnGetSession(i);
     const json &got = levels.at(static_cast<std::size_t>(i));
     EXPECT_EQ(got.at("price").get<double>(), level.m_nPrice * 0.25) << i;
     EXPECT_EQ(got.at("high").get<double>(), level.m_nHigh * 0.25) << i;
     EXPECT_EQ(got.at("low").get<double>(), level.m_nLow * 0.25) << i;
     EXPECT_EQ(got.at("volume").get<double>(), level.m_dVolume) << i;
   }
+  EXPECT_EQ(doc.at("rows").at("ticks_per_row").get<int>(), ticksPerRow);
   EXPECT_EQ(doc.at("total_volume").get<double>(), area.m_dTotalVolume);
-  EXPECT_EQ(doc.at("point_of_control").at("index").get<int>(),
-            area.m_nPointOfControl);
+  const json &poc = doc.at("point_of_control");
+  EXPECT_EQ(poc.at("index").get<int>(), area.m_nPointOfControl);
+  EXPECT_EQ(poc.at("low").get<double>(), edges.m_nPointOfControlLow * 0.25);
+  EXPECT_EQ(poc.at("high").get<double>(), edges.m_nPointOfControlHigh * 0.25);
   const json &va = doc.at("value_area");
   EXPECT_EQ(va.at("first_index").get<int>(), area.m_nFirst);
   EXPECT_EQ(va.at("last_index").get<int>(), area.m_nLast);
-  EXPECT_EQ(va.at("low").get<double>(), area.m_nLowPrice * 0.25);
-  EXPECT_EQ(va.at("high").get<double>(), area.m_nHighPrice * 0.25);
+  EXPECT_EQ(va.at("low").get<double>(), edges.m_nLowEdge * 0.25);
+  EXPECT_EQ(va.at("high").get<double>(), edges.m_nHighEdge * 0.25);
   EXPECT_EQ(va.at("volume").get<double>(), area.m_dVolume);
   EXPECT_EQ(va.at("levels").get<int>(), area.GetLevelCount());
 }
@@ -80,15 +88,18 @@ TEST(Host, CsvOutputOfTicksMatchesTheLibrary) {
   const std::vector<Tick> ticks = RandomTicks(20000, 1, 400);
   tool.Write("ticks.csv", TicksCsv(ticks));
   const ToolRunner::Result result =
-      tool.Run({"ticks.csv", "--tick-size", "0.25", "--format", "csv"});
+      tool.Run({"ticks.csv", "--tick-size", "0.25", "--ticks-per-row", "1",
+                "--format", "csv"});
   ASSERT_EQ(result.status, 0) << result.err;
 
-  auto expected = ReferenceProfile(ticks);
-  const CValueArea area = FindValueArea(*expected);
+  auto merged = ReferenceProfile(ticks);
+  CSessionArray expected;
+  volprofile::BuildRowGrid(*merged, 1, expected);
+  const CValueArea area = FindValueArea(expected);
   const std::vector<OutputRow> rows = ParseCsvOutput(result.out);
-  ASSERT_EQ(static_cast<int>(rows.size()), expected->fnGetSize());
-  for (int i = 0; i < expected->fnGetSize(); ++i) {
-    const CSession &level = expected->fnGetSession(i);
+  ASSERT_EQ(static_cast<int>(rows.size()), expected.fnGetSize());
+  for (int i = 0; i < expected.fnGetSize(); ++i) {
+    const CSession &level = expected.fnGetSession(i);
     EXPECT_EQ(rows[i].price, QuarterText(level.m_nPrice));
     EXPECT_EQ(rows[i].high, QuarterText(level.m_nHigh));
     EXPECT_EQ(rows[i].low, QuarterText(level.m_nLow));
@@ -100,9 +111,10 @@ TEST(Host, CsvOutputOfTicksMatchesTheLibrary) {
 
 TEST(Host, JsonOutputOfTheSampleMatchesTheLibrary) {
   ToolRunner tool;
-  const json doc = ParseJson(tool.Run(
-      {VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--tick-size", "0.25",
-       "--format", "json", "--value-area", "68.5", "--two-row-steps"}));
+  const json doc = ParseJson(
+      tool.Run({VOLPROFILE_DATA_DIR "/synthetic_ticks.csv", "--tick-size",
+                "0.25", "--ticks-per-row", "1", "--format", "json",
+                "--value-area", "68.5", "--two-row-steps"}));
   EXPECT_EQ(doc.at("tick_size").get<double>(), 0.25);
   auto expected = ReferenceProfile(SampleTicks());
   ExpectJsonMatches(doc, *expected, 68.5, true);
@@ -112,19 +124,21 @@ TEST(Host, TableShowsBarsMarksAndSummary) {
   ToolRunner tool;
   tool.Write("ticks.csv", "price,volume\n10.00,1\n10.25,8\n10.50,2\n10.75,1\n");
   const ToolRunner::Result result =
-      tool.Run({"ticks.csv", "--width", "60", "--value-area", "80"});
+      tool.Run({"ticks.csv", "--tick-size", "0.25", "--ticks-per-row", "1",
+                "--width", "60", "--value-area", "80"});
   ASSERT_EQ(result.status, 0) << result.err;
   // Highest price on top; the point of control has the longest bar.
   EXPECT_LT(result.out.find("10.75"), result.out.find("10.00"));
   EXPECT_NE(result.out.find("████████"), std::string::npos);
   EXPECT_NE(result.out.find("◀ POC"), std::string::npos);
   EXPECT_NE(result.out.find("◀ VAH"), std::string::npos);
-  EXPECT_NE(result.out.find("levels            4"), std::string::npos);
+  EXPECT_NE(result.out.find("rows              4 of 1 tick (0.25)"),
+            std::string::npos);
   EXPECT_NE(result.out.find("total volume      12"), std::string::npos);
   EXPECT_NE(result.out.find("point of control  10.25 (volume 8)"),
             std::string::npos);
   // 8 + 2 = 10 reaches 80% of 12 (9.6).
-  EXPECT_NE(result.out.find("value area 80%    10.25 to 10.50 (2 levels, "
+  EXPECT_NE(result.out.find("value area 80%    10.25 to 10.50 (2 rows, "
                             "volume 10, 83.3%)"),
             std::string::npos)
       << result.out;
@@ -154,21 +168,24 @@ TEST(Host, ReadsEveryTickFormTheSame) {
     return text;
   }());
 
-  const json plain = Untitled(ParseJson(
-      tool.Run({"plain.csv", "--tick-size", "0.25", "--format", "json"})));
+  const json plain = Untitled(
+      ParseJson(tool.Run({"plain.csv", "--tick-size", "0.25", "--ticks-per-row",
+                          "1", "--format", "json"})));
   auto expected = ReferenceProfile(ticks);
   ExpectJsonMatches(plain, *expected);
-  EXPECT_EQ(Untitled(ParseJson(tool.Run(
-                {"other.csv", "--tick-size", "0.25", "--format", "json"}))),
+  EXPECT_EQ(Untitled(ParseJson(
+                tool.Run({"other.csv", "--tick-size", "0.25", "--ticks-per-row",
+                          "1", "--format", "json"}))),
             plain);
   EXPECT_EQ(Untitled(ParseJson(
-                tool.Run({"named.tsv", "--tick-size", "0.25", "--format",
-                          "json", "--delimiter", "tab", "--price-column", "P",
-                          "--volume-column", "v"}))),
+                tool.Run({"named.tsv", "--tick-size", "0.25", "--ticks-per-row",
+                          "1", "--format", "json", "--delimiter", "tab",
+                          "--price-column", "P", "--volume-column", "v"}))),
             plain);
   EXPECT_EQ(
-      Untitled(ParseJson(tool.Run(
-          {"-", "--tick-size", "0.25", "--format", "json"}, TicksCsv(ticks)))),
+      Untitled(ParseJson(tool.Run({"-", "--tick-size", "0.25",
+                                   "--ticks-per-row", "1", "--format", "json"},
+                                  TicksCsv(ticks)))),
       plain);
 }
 
@@ -177,9 +194,17 @@ TEST(Host, DefaultTickSizeIsTheFinestDecimalStepSeen) {
   // Whole prices first, then a finer one: the levels read before are
   // rescaled, and every price keeps its exact value.
   tool.Write("ticks.csv", "price,volume\n7,1\n8,2\n7,3\n7.5,1\n7.25,4\n");
-  const json doc = ParseJson(tool.Run({"ticks.csv", "--format", "json"}));
+  const json doc = ParseJson(
+      tool.Run({"ticks.csv", "--ticks-per-row", "1", "--format", "json"}));
   EXPECT_EQ(doc.at("tick_size").get<double>(), 0.01);
-  const json &levels = doc.at("levels");
+  // One row per cent from 7.00 to 8.00; the rows holding volume:
+  json levels = json::array();
+  for (const json &row : doc.at("levels")) {
+    if (row.at("volume").get<double>() > 0) {
+      levels.push_back(row);
+    }
+  }
+  EXPECT_EQ(doc.at("levels").size(), 101u);
   ASSERT_EQ(levels.size(), 4u);
   const double prices[] = {7, 7.25, 7.5, 8};
   const double volumes[] = {4, 4, 1, 2};
@@ -187,8 +212,9 @@ TEST(Host, DefaultTickSizeIsTheFinestDecimalStepSeen) {
     EXPECT_EQ(levels[i].at("price").get<double>(), prices[i]);
     EXPECT_EQ(levels[i].at("volume").get<double>(), volumes[i]);
   }
-  const ToolRunner::Result csv = tool.Run({"ticks.csv", "--format", "csv"});
-  EXPECT_EQ(ParseCsvOutput(csv.out).at(1).price, "7.25");
+  const ToolRunner::Result csv =
+      tool.Run({"ticks.csv", "--ticks-per-row", "1", "--format", "csv"});
+  EXPECT_EQ(ParseCsvOutput(csv.out).at(25).price, "7.25");
 }
 
 TEST(Host, BarsBecomeRangesAtTheChosenPrice) {
@@ -216,9 +242,9 @@ TEST(Host, BarsBecomeRangesAtTheChosenPrice) {
       expected.fnAddRange(c.bars[i][0], c.bars[i][1], c.bars[i][2], volumes[i]);
     }
     expected.fnSortAndMerge();
-    const json doc =
-        ParseJson(tool.Run({"bars.csv", "--tick-size", "0.25", "--bar-price",
-                            c.mode, "--format", "json"}));
+    const json doc = ParseJson(
+        tool.Run({"bars.csv", "--tick-size", "0.25", "--bar-price", c.mode,
+                  "--ticks-per-row", "1", "--format", "json"}));
     ExpectJsonMatches(doc, expected);
   }
 
@@ -232,8 +258,9 @@ TEST(Host, BarsBecomeRangesAtTheChosenPrice) {
     }
   }
   spread.fnSortAndMerge();
-  const json doc = ParseJson(tool.Run(
-      {"bars.csv", "--tick-size", "0.25", "--spread", "--format", "json"}));
+  const json doc =
+      ParseJson(tool.Run({"bars.csv", "--tick-size", "0.25", "--spread",
+                          "--ticks-per-row", "1", "--format", "json"}));
   const json &levels = doc.at("levels");
   ASSERT_EQ(static_cast<int>(levels.size()), spread.fnGetSize());
   for (int i = 0; i < spread.fnGetSize(); ++i) {
@@ -252,37 +279,54 @@ TEST(Host, SampleBarsMakeAProfile) {
   EXPECT_EQ(doc.at("tick_size").get<double>(), 0.01);
 }
 
-TEST(Host, RowsGroupTicksAndShrinkLikeTheLibrary) {
+TEST(Host, RowsGroupTicksAndFoldLikeTheLibrary) {
   ToolRunner tool;
   const std::vector<Tick> ticks = RandomTicks(5000, 3, 1000);
   tool.Write("ticks.csv", TicksCsv(ticks));
 
-  // Four quarters to a row: each level moves to the row's lowest price.
-  std::vector<Tick> grouped = ticks;
-  CSessionArray rows;
-  for (const Tick &tick : ticks) {
-    const int row = (tick.ticks >= 0 ? tick.ticks : tick.ticks - 3) / 4 * 4;
-    rows.fnAddRange(row, tick.ticks, tick.ticks, tick.volume);
-  }
-  rows.fnSortAndMerge();
+  // Four quarters to a row, rows aligned at the multiples of four.
+  auto merged = ReferenceProfile(ticks);
   ExpectJsonMatches(
       ParseJson(tool.Run({"ticks.csv", "--tick-size", "0.25", "--ticks-per-row",
                           "4", "--format", "json"})),
-      rows);
+      *merged, 70, false, 4);
 
-  // Levels without volume do not stop the shrink, even at an end.
+  // Levels without volume do not stop the fold, even at an end.
   tool.Write("empty-end.csv", "price,volume\n1,0\n2,5\n3,1\n4,2\n5,3\n6,0\n");
   const ToolRunner::Result ends =
-      tool.Run({"empty-end.csv", "--rows", "2", "--format", "csv"});
+      tool.Run({"empty-end.csv", "--fold", "2", "--format", "csv"});
   EXPECT_EQ(ends.status, 0) << ends.err;
   EXPECT_EQ(ParseCsvOutput(ends.out).size(), 2u);
 
+  // Each folded level spans from the lowest price it holds to just below
+  // the next level; the value area steps over the levels.
   auto shrunk = ReferenceProfile(ticks);
   shrunk->fnShrink(12);
   ASSERT_EQ(shrunk->fnGetSize(), 12);
-  ExpectJsonMatches(ParseJson(tool.Run({"ticks.csv", "--tick-size", "0.25",
-                                        "--rows", "12", "--format", "json"})),
-                    *shrunk);
+  const CValueArea area = FindValueArea(*shrunk);
+  const json doc = ParseJson(tool.Run({"ticks.csv", "--tick-size", "0.25",
+                                       "--fold", "12", "--format", "json"}));
+  const json &levels = doc.at("levels");
+  ASSERT_EQ(levels.size(), 12u);
+  for (int i = 0; i < 12; ++i) {
+    const CSession &level = shrunk->fnGetSession(i);
+    const int high =
+        i < 11 ? shrunk->fnGetSession(i + 1).m_nLow - 1 : level.m_nHigh;
+    const json &got = levels.at(static_cast<std::size_t>(i));
+    EXPECT_EQ(got.at("price").get<double>(), level.m_nPrice * 0.25) << i;
+    EXPECT_EQ(got.at("low").get<double>(), level.m_nLow * 0.25) << i;
+    EXPECT_EQ(got.at("high").get<double>(), high * 0.25) << i;
+    EXPECT_EQ(got.at("volume").get<double>(), level.m_dVolume) << i;
+  }
+  EXPECT_TRUE(doc.at("rows").at("folded").get<bool>());
+  EXPECT_TRUE(doc.at("rows").at("ticks_per_row").is_null());
+  const json &va = doc.at("value_area");
+  EXPECT_EQ(va.at("first_index").get<int>(), area.m_nFirst);
+  EXPECT_EQ(va.at("last_index").get<int>(), area.m_nLast);
+  EXPECT_EQ(va.at("low").get<double>(),
+            levels.at(static_cast<std::size_t>(area.m_nFirst)).at("low"));
+  EXPECT_EQ(va.at("high").get<double>(),
+            levels.at(static_cast<std::size_t>(area.m_nLast)).at("high"));
 }
 
 TEST(Host, CompositeOfTwoFilesEqualsOneFileHoldingBoth) {
@@ -294,10 +338,12 @@ TEST(Host, CompositeOfTwoFilesEqualsOneFileHoldingBoth) {
   tool.Write("a.csv", TicksCsv(first));
   tool.Write("b.csv", TicksCsv(second));
   tool.Write("ab.csv", TicksCsv(both));
-  const json composite = ParseJson(
-      tool.Run({"a.csv", "b.csv", "--tick-size", "0.25", "--format", "json"}));
-  const json single = ParseJson(
-      tool.Run({"ab.csv", "--tick-size", "0.25", "--format", "json"}));
+  const json composite =
+      ParseJson(tool.Run({"a.csv", "b.csv", "--tick-size", "0.25",
+                          "--ticks-per-row", "1", "--format", "json"}));
+  const json single =
+      ParseJson(tool.Run({"ab.csv", "--tick-size", "0.25", "--ticks-per-row",
+                          "1", "--format", "json"}));
   EXPECT_EQ(Untitled(composite), Untitled(single));
   EXPECT_EQ(composite.at("title").get<std::string>(),
             "Volume profile of a.csv, b.csv");
@@ -386,9 +432,14 @@ TEST(Host, OutputThroughALinkOrIntoAPipeKeepsThemWhatTheyAre) {
                             "' && ln -s real.csv link.csv && mkfifo pipe && "
                             "(timeout 20 cat pipe > piped.csv 2>/dev/null &)";
   ASSERT_EQ(std::system(setup.c_str()), 0);
-  ASSERT_EQ(tool.Run({"in.csv", "--format", "csv", "-o", "link.csv"}).status,
+  ASSERT_EQ(tool.Run({"in.csv", "--tick-size", "0.25", "--format", "csv", "-o",
+                      "link.csv"})
+                .status,
             0);
-  ASSERT_EQ(tool.Run({"in.csv", "--format", "csv", "-o", "pipe"}).status, 0);
+  ASSERT_EQ(tool.Run({"in.csv", "--tick-size", "0.25", "--format", "csv", "-o",
+                      "pipe"})
+                .status,
+            0);
   const std::string check = "cd '" + tool.Path("") +
                             "' && test -L link.csv && test -p pipe && "
                             "sleep 0.2";
@@ -413,7 +464,7 @@ TEST(Host, DrawsTheProfileAsSvg) {
   std::string poc;
   for (const OutputRow &row : rows) {
     if (row.poc == 1) {
-      poc = row.price;
+      poc = row.low == row.high ? row.low : row.low + "-" + row.high;
     }
   }
   EXPECT_NE(svg.find(">POC " + poc + "<"), std::string::npos);

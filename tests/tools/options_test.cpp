@@ -57,8 +57,6 @@ TEST(Options, UnusableTogetherSayWhy) {
        "--tick-size: \"0\" is not a positive decimal number"},
       {{"a.csv", "--tick-size", "x"},
        "--tick-size: \"x\" is not a positive decimal number"},
-      {{"a.csv", "--spread"},
-       "--spread needs --tick-size: the ticks a bar is spread over"},
       {{"a.csv", "--value-area", "100.5"},
        "--value-area: the share must be above 0 and at most 100"},
       {{"a.csv", "--value-area", "0"},
@@ -76,7 +74,7 @@ TEST(Options, UnusableTogetherSayWhy) {
 
 TEST(Options, TheTableRefusesWhatItCanCheck) {
   for (std::vector<const char *> args :
-       {std::vector<const char *>{"volprofile", "a.csv", "--rows", "1"},
+       {std::vector<const char *>{"volprofile", "a.csv", "--rows", "0"},
         {"volprofile", "a.csv", "--format", "xml"},
         {"volprofile", "a.csv", "--width", "19"},
         {"volprofile", "a.csv", "--no-such-option"}}) {

@@ -1,3 +1,5 @@
+#include "support/raises.h"
+
 #include <volprofile/volprofile.h>
 
 #include <gtest/gtest.h>
@@ -29,14 +31,8 @@ public:
 };
 
 bool RaisesInvalidArgument(const CHostIndex &index, double volume, int level) {
-  try {
-    index.FindIndexArrayIndex(volume, level);
-  } catch (CException *e) {
-    const bool invalid = dynamic_cast<CInvalidArgException *>(e) != nullptr;
-    e->Delete();
-    return invalid;
-  }
-  return false;
+  return Raises<CInvalidArgException>(
+      [&] { index.FindIndexArrayIndex(volume, level); });
 }
 
 TEST(CVolIndexArray, CompareOrdersByVolumeThenPositionAndNeverTies) {

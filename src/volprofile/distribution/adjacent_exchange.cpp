@@ -1,11 +1,8 @@
 // The adjacent-exchange sort and the containment merge of CSessionArray: both
 // treat a level as the closed price range from its low to its high, merge
 // levels by containment of these ranges, and remove the empty levels.
-#include <volprofile/distribution/internal/exchange_passes.h>
-#include <volprofile/distribution/internal/level_compaction.h>
-#include <volprofile/distribution/internal/level_copy.h>
-#include <volprofile/distribution/internal/level_merge.h>
-#include <volprofile/distribution/internal/pair_rule.h>
+#include <volprofile/distribution/internal/level_exchange.h>
+#include <volprofile/distribution/internal/levels.h>
 #include <volprofile/distribution/session_array.h>
 
 using volprofile::internal::AbsorbLevel;

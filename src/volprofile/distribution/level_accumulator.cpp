@@ -1,8 +1,8 @@
 // CLevelAccumulator: levels merged per price as they are read, in a dense
 // window by price offset with a hash table for the prices outside it.
 #include <volprofile/containers/array.h>
-#include <volprofile/distribution/internal/price_key_sort.h>
-#include <volprofile/distribution/internal/price_level_merge.h>
+#include <volprofile/platform/internal/radix_sort.h>
+#include <volprofile/distribution/internal/price_tree.h>
 #include <volprofile/distribution/level_accumulator.h>
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/internal/scratch_buffer.h>
@@ -448,20 +448,25 @@ struct AccumulatorAccess {
     if (n == 0) {
       return;
     }
-    // The hash table's levels in price order, as sort keys of price and slot.
+    // The hash table's slots in price order: a radix sort of the slot
+    // numbers by price, sign bit flipped so that unsigned order is signed.
     const auto hashLevels = static_cast<std::size_t>(a.m_nHashLevels);
-    ScratchBuffer<std::uint64_t> keys(hashLevels);
-    ScratchBuffer<std::uint64_t> spare(hashLevels);
+    ScratchBuffer<std::uint32_t> slots(hashLevels);
+    ScratchBuffer<std::uint32_t> spare(hashLevels);
     std::size_t count = 0;
     for (std::uint32_t i = 0; i < a.m_nHashSlots; ++i) {
       if (a.m_pHash[i].present != 0) {
-        keys[count++] = PriceKey(a.m_pHash[i].price, static_cast<int>(i));
+        slots[count++] = i;
       }
     }
-    const std::uint64_t *sorted =
-        SortKeysByPrice(keys.data(), spare.data(), count);
+    std::uint32_t counts[3 * kRadixBuckets];
+    const std::uint32_t *sorted = RadixSort<0, 3>(
+        slots.data(), spare.data(), count, counts, [&a](std::uint32_t slot) {
+          return static_cast<std::uint32_t>(a.m_pHash[slot].price) ^
+                 0x80000000u;
+        });
     auto outside = [&](std::size_t k) -> const AccumulatedLevel & {
-      return a.m_pHash[PriceKeyIndex(sorted[k])];
+      return a.m_pHash[sorted[k]];
     };
 
     const int oldSize = arrSession.GetSize();

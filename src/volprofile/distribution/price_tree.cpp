@@ -1,30 +1,6 @@
 // Sort and merge through the price tree: fnSortAndMerge and its steps.
-#include <volprofile/distribution/internal/price_level_merge.h>
-#include <volprofile/distribution/internal/price_tree_build.h>
-#include <volprofile/distribution/internal/price_tree_walk.h>
-#include <volprofile/distribution/internal/sort_and_merge_run.h>
+#include <volprofile/distribution/internal/price_tree.h>
 #include <volprofile/distribution/session_array.h>
-
-namespace {
-
-// Publishes a run for the duration of one fnSortAndMerge call, also when the
-// call is left by an exception.
-class RunScope {
-public:
-  RunScope(volprofile::internal::SortAndMergeRun *&slot,
-           volprofile::internal::SortAndMergeRun &run)
-      : m_slot(slot) {
-    m_slot = &run;
-  }
-  RunScope(const RunScope &) = delete;
-  RunScope &operator=(const RunScope &) = delete;
-  ~RunScope() { m_slot = nullptr; }
-
-private:
-  volprofile::internal::SortAndMergeRun *&m_slot;
-};
-
-} // namespace
 
 int CSessionArray::fnSortAndMerge() {
   // Strictly ascending levels are their own walk: the tree, the walk and the
@@ -34,21 +10,12 @@ int CSessionArray::fnSortAndMerge() {
   }
   CArray<CNode, CNode &> arrNode;
   CArray<CSession, CSession &> arrOut;
-  volprofile::internal::SortAndMergeRun run;
-  run.output = &arrOut;
-  {
-    RunScope scope(m_pSortAndMergeRun, run);
-    if (DoBuildMergedBTree(arrNode) == 0) {
-      return 0;
-    }
-  }
-  if (run.listed) {
-    // The build has listed the walk's order: the walk is a gather.
-    volprofile::internal::EmitListedLevels(m_arrSession, arrOut);
-  } else if (DoStretchBTree(arrNode, arrOut) == 0) {
-    return 0;
-  }
-  // Shrinks or keeps the size: needs no memory.
+  arrNode.SetSize(m_arrSession.GetSize(), -1);
+  // The build lists the walk's order in arrOut: the walk is a gather.
+  volprofile::internal::BuildMergedPriceTree(m_arrSession, arrNode, &arrOut);
+  volprofile::internal::EmitListedLevels(m_arrSession, arrOut);
+  // Shrinks or keeps the size: needs no memory. No level (no price) leaves
+  // the buffer freed.
   volprofile::internal::CopyLevelsBack(m_arrSession, arrOut);
   return 1;
 }
@@ -57,8 +24,7 @@ int CSessionArray::DoBuildMergedBTree(CArray<CNode, CNode &> &arrNode) {
   const int n = m_arrSession.GetSize();
   arrNode.SetSize(0, -1);
   arrNode.SetSize(n, -1);
-  volprofile::internal::BuildMergedPriceTree(m_arrSession, arrNode,
-                                             m_pSortAndMergeRun);
+  volprofile::internal::BuildMergedPriceTree(m_arrSession, arrNode, nullptr);
   return 1;
 }
 
@@ -100,7 +66,6 @@ int CSessionArray::DoStretchBTree(CArray<CNode, CNode &> &arrNode,
 void CSessionArray::DoIteration(CArray<CNode, CNode &> &arrNode, int nNode,
                                 CArray<CSession, CSession &> &arrOut,
                                 int &nCount) {
-  volprofile::internal::GrowingNodeStack stack;
   volprofile::internal::WalkPriceTree(arrNode, m_arrSession, nNode, arrOut,
-                                      nCount, stack);
+                                      nCount);
 }

@@ -8,12 +8,6 @@
 #include <volprofile/records/session.h>
 #include <volprofile/volindex/vol_index_array.h>
 
-namespace volprofile {
-namespace internal {
-struct SortAndMergeRun;
-} // namespace internal
-} // namespace volprofile
-
 // A distribution of traded volume over price. The host adds ticks and ranges
 // (each one price level, in arrival order), has them sorted and merged into
 // one level per price, optionally shrinks them to a number of levels, and
@@ -114,11 +108,6 @@ protected:
 private:
   // Appends its merged levels straight into m_arrSession.
   friend class CLevelAccumulator;
-
-  // The fnSortAndMerge call in progress, null outside it. Through it the
-  // tree build sizes the call's output before its first merge and lists the
-  // walk's order in it.
-  volprofile::internal::SortAndMergeRun *m_pSortAndMergeRun = nullptr;
 };
 
 #endif // VOLPROFILE_DISTRIBUTION_SESSION_ARRAY_H

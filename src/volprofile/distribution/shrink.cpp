@@ -1,13 +1,12 @@
 // Shrinking to a target number of levels: fnShrink.
-#include <volprofile/distribution/internal/level_compaction.h>
 #include <volprofile/distribution/internal/level_folding.h>
+#include <volprofile/distribution/internal/levels.h>
 #include <volprofile/distribution/session_array.h>
 
 namespace {
 
-// Makes the folds in the order of the volumes (by octaves, or through a heap
-// where subnormal volumes rule the octaves out) where that gives the scan's
-// folds. False when it does not apply or its tables cannot be had (before any
+// Makes the folds in the order of the volumes' octaves where that gives the
+// scan's folds. False when it does not apply or its tables cannot be had (before any
 // fold): the scan, which needs no memory, then makes them.
 bool FoldInVolumeOrder(CArray<CSession, CSession &> &levels,
                        long long iterations) {
@@ -16,11 +15,7 @@ bool FoldInVolumeOrder(CArray<CSession, CSession &> &levels,
     return false;
   }
   try {
-    if (volprofile::internal::HasOnlyNormalInteriorVolumes(levels)) {
-      volprofile::internal::FoldSmallestByOctaves(levels, iterations);
-    } else {
-      volprofile::internal::FoldSmallestByHeap(levels, iterations);
-    }
+    volprofile::internal::FoldSmallestByOctaves(levels, iterations);
   } catch (CMemoryException *exception) {
     exception->Delete();
     return false;

@@ -1,5 +1,6 @@
 #include <volprofile/platform/exceptions.h>
 #include <volprofile/platform/raw_storage.h>
+#include <volprofile/testing/allocation_seam.h>
 
 #include <atomic>
 #include <cstdint>

@@ -54,10 +54,6 @@ int CVolIndexArray::FindIndexArrayIndex(double dVolume, int nIndex) const {
   const CVolIndex *pData = GetData();
   while (hi - lo > kScanWindow) {
     const int mid = lo + (hi - lo) / 2;
-    // Both entries that the next step may look at: on a large index each
-    // step waits for memory, and this overlaps the wait with the current one.
-    __builtin_prefetch(pData + lo + (mid - lo) / 2);
-    __builtin_prefetch(pData + mid + (hi - mid) / 2);
     const CVolIndex &entry = pData[mid];
     const bool sameVolume = entry.m_dVolume == dVolume;
     if (sameVolume && entry.m_nIndex == nIndex) {

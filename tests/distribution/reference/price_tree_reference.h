@@ -1,7 +1,7 @@
 #ifndef VOLPROFILE_TESTS_DISTRIBUTION_REFERENCE_PRICE_TREE_REFERENCE_H
 #define VOLPROFILE_TESTS_DISTRIBUTION_REFERENCE_PRICE_TREE_REFERENCE_H
 
-#include "session_array_probe.h"
+#include "support/session_array_probe.h"
 
 // The price tree as the plain procedure makes it, for comparison with the
 // library's: every level placed from the root, the walk by recursion.

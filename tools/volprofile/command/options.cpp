@@ -3,10 +3,16 @@
 
 #include "decimal.h"
 #include "failure.h"
+#include "message_output.h"
+#include "quoted_text.h"
+
+#include <volprofile/volprofile.h>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <climits>
+#include <iostream>
 #include <map>
 
 namespace volprofile {
@@ -20,16 +26,25 @@ const char *const kExitStatuses =
     "or ambiguous column, bad row, empty input); 5 damaged saved profile; 6 an "
     "output file cannot be written.";
 
+const char *const kOutputFiles =
+    "Output files (-o, --svg, --save) are written only when the whole run "
+    "succeeds, each to a temporary file renamed over the old one, which keeps "
+    "its permissions; a file with more than one hard link is refused. "
+    "/dev/stdout, /dev/stderr and /dev/fd/N are written in place.";
+
 void DeclareOptions(CLI::App &app, Options &options) {
-  app.footer(kExitStatuses);
+  app.footer(std::string(kOutputFiles) + "\n\n" + kExitStatuses);
   app.add_option("files", options.m_inputs,
                  "CSV files of ticks (price, volume) or bars (price or close, "
                  "high, low, volume); - reads standard input. Several files "
                  "make one composite profile.");
+  // One file per --load, so that a CSV file after it stays an input.
   app.add_option("--load", options.m_loads,
-                 "Add a profile saved with --save (repeatable)");
+                 "Add a profile saved with --save (repeatable)")
+      ->allow_extra_args(false);
   app.add_option("--save", options.m_save,
-                 "Save the merged profile (before --rows) for --load");
+                 "Save the merged profile (before its rows are laid out) for "
+                 "--load");
   app.add_option("--tick-size", options.m_tickSize,
                  "Price of one tick, as a decimal (default: the finest "
                  "decimal step among the prices and the units of loaded "
@@ -38,11 +53,19 @@ void DeclareOptions(CLI::App &app, Options &options) {
                "Round prices off the tick grid to the nearest tick instead "
                "of refusing them");
   app.add_option("--ticks-per-row", options.m_nTicksPerRow,
-                 "Group this many ticks into one row")
-      ->check(CLI::PositiveNumber);
+                 "Rows of this many ticks each (1: one row per tick). "
+                 "Default: the smallest of 1, 2, 5, 10, 20, 50, ... ticks "
+                 "that gives at most 100 rows")
+      ->check(CLI::Range(1, INT_MAX));
   app.add_option("--rows", options.m_nRows,
-                 "Shrink the profile to this many levels with the library's "
-                 "adaptive shrink")
+                 "At most this many rows of equal height: the smallest row "
+                 "height that covers the prices in so many (a range of fewer "
+                 "ticks gets one row per tick)")
+      ->check(CLI::Range(1, volprofile::kMaxGridRows));
+  app.add_option("--fold", options.m_nFold,
+                 "Fold the profile to this many levels with the library's "
+                 "adaptive shrink: rows of unequal height that keep the busy "
+                 "parts' detail (of the rows of --ticks-per-row, if given)")
       ->check(CLI::Range(2, 1 << 30));
   app.add_option("--value-area", options.m_dShare,
                  "Share of the volume in the value area, in percent (above 0, "
@@ -57,7 +80,7 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->check(CLI::IsMember({"close", "typical", "mid"}));
   app.add_flag("--spread", options.m_bSpread,
                "Spread each bar's volume evenly over every tick of its range "
-               "(needs --tick-size)");
+               "(without --tick-size, of the tick found from all the prices)");
   app.add_option("--delimiter", options.m_delimiter,
                  "Field delimiter (default: detected from the header; \"tab\" "
                  "for a tab)");
@@ -82,6 +105,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->check(CLI::Range(20, 1000));
   app.add_flag("--skip-bad", options.m_bSkipBad,
                "Skip bad rows and report how many were skipped");
+  app.add_option("--max-line-length", options.m_nMaxLineLength,
+                 "Longest CSV line read, in bytes; a longer one is bad input")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{1}, kMaxLineLengthLimit));
   app.add_option("-j,--threads", options.m_nThreads,
                  "Threads that parse the rows (default: one per core); the "
                  "profile is the same for every number")
@@ -101,9 +128,9 @@ std::optional<std::string> DelimiterOption(const std::string &text,
   }
   if (text.size() != 1 || text[0] == '"' || text[0] == '\n' ||
       text[0] == '\r') {
-    return fmt::format("--delimiter: \"{}\" is not a single character "
+    return fmt::format("--delimiter: {} is not a single character "
                        "(or \"tab\")",
-                       text);
+                       Quoted(text));
   }
   cDelimiter = text[0];
   return std::nullopt;
@@ -121,6 +148,11 @@ std::optional<int> ParseCommandLine(int argc, const char *const *argv,
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     const int nStatus = app.exit(e);
+    // --help and --version print on std::cout: a failed write fails them.
+    if (nStatus == 0 && !std::cout.flush()) {
+      PrintMessage("volprofile: standard output: cannot write\n");
+      return kExitCannotWrite;
+    }
     return nStatus == 0 ? kExitOk : kExitUsage;
   }
   return std::nullopt;
@@ -135,15 +167,24 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
   }
   if (!options.m_tickSize.empty()) {
     Decimal tick;
-    if (!ParseDecimal(options.m_tickSize, tick) || tick.m_nMantissa <= 0) {
-      return fmt::format("--tick-size: \"{}\" is not a positive decimal "
+    const DecimalText read = ReadDecimal(options.m_tickSize, tick);
+    if (read == DecimalText::kTooManyDigits) {
+      return fmt::format("--tick-size: {} is out of range: more than {} "
+                         "significant digits",
+                         Quoted(options.m_tickSize), kMaxDecimalDigits);
+    }
+    if (read != DecimalText::kRead || tick.m_nMantissa <= 0) {
+      return fmt::format("--tick-size: {} is not a positive decimal "
                          "number",
-                         options.m_tickSize);
+                         Quoted(options.m_tickSize));
     }
     build.m_tickSize = tick;
   }
-  if (options.m_bSpread && !build.m_tickSize) {
-    return "--spread needs --tick-size: the ticks a bar is spread over";
+  if (options.m_nRows > 0 && options.m_nTicksPerRow > 0) {
+    return "--rows and --ticks-per-row both set the row height: give one";
+  }
+  if (options.m_nRows > 0 && options.m_nFold > 0) {
+    return "--rows and --fold both set the number of rows: give one";
   }
   if (!(options.m_dShare > 0 && options.m_dShare <= 100)) {
     return "--value-area: the share must be above 0 and at most 100";
@@ -154,13 +195,14 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
       {"mid", BarPrice::kMid}};
   const auto barPrice = kBarPrices.find(options.m_barPrice);
   if (barPrice == kBarPrices.end()) {
-    return fmt::format("--bar-price: \"{}\" is not close, typical or mid",
-                       options.m_barPrice);
+    return fmt::format("--bar-price: {} is not close, typical or mid",
+                       Quoted(options.m_barPrice));
   }
   build.m_barPrice = barPrice->second;
   build.m_bRound = options.m_bRound;
   build.m_bSpread = options.m_bSpread;
   build.m_bSkipBad = options.m_bSkipBad;
+  build.m_nMaxLineLength = options.m_nMaxLineLength;
   build.m_columns = options.m_columns;
   return DelimiterOption(options.m_delimiter, build.m_cDelimiter);
 }

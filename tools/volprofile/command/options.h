@@ -4,6 +4,7 @@
 #include "columns.h"
 #include "profile_builder.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,9 @@ struct Options {
   std::vector<std::string> m_loads;  // saved profiles to add
   std::string m_tickSize;            // empty: found from the prices
   bool m_bRound = false;
-  int m_nTicksPerRow = 1;
-  int m_nRows = 0; // 0: no shrink
+  int m_nTicksPerRow = 0; // 0: not given
+  int m_nRows = 0;        // 0: not given
+  int m_nFold = 0;        // 0: no fold
   double m_dShare = 70.0;
   bool m_bTwoRows = false;
   std::string m_barPrice = "close";
@@ -32,6 +34,7 @@ struct Options {
   bool m_bSkipBad = false;
   int m_nWidth = 0; // 0: the terminal's
   int m_nThreads = 0; // parsing threads; 0: one per core
+  std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
 };
 
 // Reads the command line into `options`. Returns the exit status when the
@@ -42,7 +45,8 @@ std::optional<int> ParseCommandLine(int argc, const char *const *argv,
 
 // Checks what the option table cannot and fills `build`. Returns the reason
 // when the options are unusable together (nothing to read, a bad tick size,
-// --spread without a tick size, a share out of range, a bad delimiter).
+// a share out of range, a bad delimiter, two
+// row options that contradict each other).
 std::optional<std::string> MakeBuildOptions(const Options &options,
                                             BuildOptions &build);
 

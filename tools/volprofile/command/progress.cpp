@@ -1,10 +1,11 @@
 // Drawing the progress bar.
 #include "progress.h"
 
+#include "message_output.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <unistd.h>
 
 namespace volprofile {
@@ -17,8 +18,7 @@ Progress::Progress(std::string name, std::int64_t nTotal)
 
 Progress::~Progress() {
   if (m_bDrawn) {
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    PrintMessage("\r\033[K");
   }
 }
 
@@ -38,12 +38,12 @@ void Progress::Update(std::int64_t nBytes) {
     const double dDone = std::min(1.0, static_cast<double>(nBytes) /
                                            static_cast<double>(m_nTotal));
     const int nFilled = static_cast<int>(dDone * nWidth);
-    fmt::print(stderr, "\r{} [{:=<{}}{: <{}}] {:3.0f}% {:.1f} MB", m_name, "",
-               nFilled, "", nWidth - nFilled, dDone * 100, dMegabytes);
+    PrintMessage(fmt::format("\r{} [{:=<{}}{: <{}}] {:3.0f}% {:.1f} MB",
+                             m_name, "", nFilled, "", nWidth - nFilled,
+                             dDone * 100, dMegabytes));
   } else {
-    fmt::print(stderr, "\r{} {:.1f} MB", m_name, dMegabytes);
+    PrintMessage(fmt::format("\r{} {:.1f} MB", m_name, dMegabytes));
   }
-  std::fflush(stderr);
 }
 
 } // namespace cli

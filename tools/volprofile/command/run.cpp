@@ -4,12 +4,14 @@
 #include "failure.h"
 #include "host_profile.h"
 #include "input_source.h"
+#include "message_output.h"
 #include "output_file.h"
 #include "parallel_reader.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
 #include "progress.h"
 #include "render.h"
+#include "row_layout.h"
 
 #include <fmt/format.h>
 
@@ -37,19 +39,25 @@ struct FileCloser {
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// The table's width: the terminal's, else COLUMNS, else 100; bounded as
+// --width is, so that a wild COLUMNS cannot make a table of megabytes.
 int TerminalWidth() {
+  constexpr long kNarrowest = 20;
+  constexpr long kWidest = 1000;
+  long nWidth = 100;
   winsize size{};
   if (::isatty(STDOUT_FILENO) == 1 &&
       ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    return size.ws_col;
-  }
-  if (const char *columns = std::getenv("COLUMNS")) {
-    const int n = std::atoi(columns);
-    if (n > 0) {
-      return n;
+    nWidth = size.ws_col;
+  } else if (const char *columns = std::getenv("COLUMNS")) {
+    // strtol, unlike atoi, saturates a huge value instead of overflowing.
+    char *end = nullptr;
+    const long n = std::strtol(columns, &end, 10);
+    if (end != columns && n > 0) {
+      nWidth = n;
     }
   }
-  return 100;
+  return static_cast<int>(std::clamp(nWidth, kNarrowest, kWidest));
 }
 
 // Reads one CSV input ("-": standard input, which stays open).
@@ -67,13 +75,31 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
     throw Failure(kExitCannotOpen, fmt::format("{}: cannot open: {}", path,
                                                std::strerror(errno)));
   }
-  const OpenedInput input(::fileno(file), name);
+  OpenedInput input(::fileno(file), name);
   // The bar counts the bytes as they are parsed: decompressed ones have no
   // known total.
   Progress progress(name, input.Compression() == InputCompression::kNone
                               ? input.StoredSize()
                               : -1);
   const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
+  if (build.m_bSpread && !build.m_tickSize) {
+    // Bars spread on the tick found from all the prices wait in the builder
+    // for the last one: the plain reader, on the (decompressed) bytes.
+    OwnedFile stream(input.Stream() ? input.StreamAsFile()
+                                    : nullptr);
+    if (input.Stream() && stream == nullptr) {
+      throw Failure(kExitInternal, "out of memory");
+    }
+    try {
+      builder.ReadCsv(stream ? stream.get() : file, name, update);
+    } catch (const Failure &) {
+      if (input.StreamFailure()) {
+        std::rethrow_exception(input.StreamFailure());
+      }
+      throw;
+    }
+    return;
+  }
   ParallelReadOptions parallel;
   parallel.m_nThreads = nThreads;
   if (ReadCsvInParallel(builder, build, input, name, parallel, update) ==
@@ -97,18 +123,6 @@ std::string Title(const Options &options) {
   return title;
 }
 
-void Emit(const Options &options, const std::string &text) {
-  if (options.m_output.empty() || options.m_output == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-      throw Failure(kExitCannotWrite,
-                    fmt::format("standard output: {}", std::strerror(errno)));
-    }
-  } else {
-    WriteFileAtomically(options.m_output, text);
-  }
-}
-
 // The run itself; its failures leave it as Failure or library exceptions.
 void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   CHostProfile profile;
@@ -126,54 +140,63 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
     LoadProfile(path, levels, unit);
     builder.AddSavedLevels(levels, unit, path);
   }
+  builder.FinishSpreading();
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
-      fmt::print(stderr, "skipped {}\n", message);
+      PrintMessage(fmt::format("skipped {}\n", message));
     }
-    fmt::print(stderr, "volprofile: skipped {} bad row{}\n",
-               builder.SkippedRows(), builder.SkippedRows() == 1 ? "" : "s");
+    PrintMessage(fmt::format("volprofile: skipped {} bad row{}\n",
+                             builder.SkippedRows(),
+                             builder.SkippedRows() == 1 ? "" : "s"));
   }
   profile.Finish();
-  if (!profile.GroupRows(options.m_nTicksPerRow)) {
-    throw Failure(kExitBadInput, "--ticks-per-row: the rows' prices do not fit "
-                                 "the range of prices");
-  }
   if (profile.fnGetSize() == 0) {
     throw Failure(kExitBadInput, "empty input: no rows to make a profile of");
   }
-  // A row is ticks-per-row ticks wide: that is the unit the outputs show.
+  if (!(profile.fnGetMaxVolume() > 0)) {
+    throw Failure(kExitBadInput, kNoVolumeMessage);
+  }
   const Decimal unit = builder.Unit();
+  // Everything is rendered first and written only once the run succeeded.
+  std::vector<RenderedOutput> outputs;
   if (!options.m_save.empty()) {
-    WriteFileAtomically(options.m_save, SaveProfile(profile.Levels(), unit));
+    outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
   }
-  if (options.m_nRows > 0) {
-    profile.Shrink(options.m_nRows);
-  }
-  const Report report = MakeReport(profile, unit, options.m_dShare,
-                                   options.m_bTwoRows ? ValueAreaStep::kTwoRows
-                                                      : ValueAreaStep::kOneRow,
-                                   Title(options));
+  CHostProfile rows;
+  const int nTicksPerRow = LayOutRows(
+      profile, {options.m_nTicksPerRow, options.m_nRows, options.m_nFold}, unit,
+      rows);
+  const Report report = MakeReport(
+      rows,
+      {unit, nTicksPerRow, options.m_dShare,
+       options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
+       builder.VolumeRead(), builder.VolumeDecimals(), Title(options)});
   if (!options.m_svg.empty()) {
-    WriteFileAtomically(options.m_svg, RenderSvg(report));
+    outputs.push_back({options.m_svg, RenderSvg(report)});
   }
+  // "-" is standard output, as is no -o at all.
+  const std::string output = options.m_output == "-" ? "" : options.m_output;
   if (options.m_format == "csv") {
-    Emit(options, RenderCsv(report));
+    outputs.push_back({output, RenderCsv(report)});
   } else if (options.m_format == "json") {
-    Emit(options, RenderJson(report));
+    outputs.push_back({output, RenderJson(report)});
   } else {
-    Emit(options, RenderTable(report, options.m_nWidth > 0 ? options.m_nWidth
-                                                           : TerminalWidth()));
+    outputs.push_back(
+        {output, RenderTable(report, options.m_nWidth > 0 ? options.m_nWidth
+                                                          : TerminalWidth())});
   }
+  WriteOutputs(outputs);
 }
 
 int PrintFailure(const Failure &failure) {
-  fmt::print(stderr, "volprofile: {}\n", failure.what());
+  PrintMessage(fmt::format("volprofile: {}\n", failure.what()));
   return failure.Status();
 }
 
 } // namespace
 
 int Run(const Options &options) {
+  KeepStandardDescriptorsTaken();
   BuildOptions build;
   if (const auto why = MakeBuildOptions(options, build)) {
     return PrintFailure(Failure(kExitUsage, *why));

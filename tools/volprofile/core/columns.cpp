@@ -2,6 +2,7 @@
 #include "columns.h"
 
 #include "failure.h"
+#include "quoted_text.h"
 
 #include <fmt/format.h>
 
@@ -46,11 +47,12 @@ std::optional<std::string> FindColumn(const std::vector<Field> &header,
     }
     if (nFound >= 0) {
       return AtLocation(file, nLine, header[i].m_nColumn,
-                        fmt::format("ambiguous {} column: \"{}\" at "
-                                    "column {} and \"{}\" at column "
+                        fmt::format("ambiguous {} column: {} at "
+                                    "column {} and {} at column "
                                     "{}; choose one with {}",
-                                    role.m_role, header[nFound].m_text,
-                                    header[nFound].m_nColumn, header[i].m_text,
+                                    role.m_role, Quoted(header[nFound].m_text),
+                                    header[nFound].m_nColumn,
+                                    Quoted(header[i].m_text),
                                     header[i].m_nColumn, role.m_option));
     }
     nFound = static_cast<int>(i);
@@ -58,7 +60,7 @@ std::optional<std::string> FindColumn(const std::vector<Field> &header,
   if (nFound < 0 && (bRequired || !given.empty())) {
     std::string looked;
     for (const std::string &alias : wanted) {
-      looked += (looked.empty() ? "" : ", ") + alias;
+      looked += (looked.empty() ? "" : ", ") + Printable(alias);
     }
     return AtLocation(file, nLine, 0,
                       fmt::format("no {} column (looked for {}); name "
@@ -115,8 +117,8 @@ std::optional<std::string> ResolveColumns(const std::vector<Field> &header,
     for (int j = i + 1; j < 4; ++j) {
       if (nUsed[i] >= 0 && nUsed[i] == nUsed[j]) {
         return AtLocation(file, nLine, header[nUsed[i]].m_nColumn,
-                          fmt::format("column \"{}\" is named for two roles",
-                                      header[nUsed[i]].m_text));
+                          fmt::format("column {} is named for two roles",
+                                      Quoted(header[nUsed[i]].m_text)));
       }
     }
   }

@@ -19,10 +19,15 @@ std::string_view Trim(std::string_view text) {
 bool IsBlank(std::string_view line) { return Trim(line).empty(); }
 
 bool SplitFields(std::string_view line, char delimiter,
-                 std::vector<Field> &fields, int &nBadColumn) {
-  fields.clear();
+                 std::vector<Field> &fields, std::string &unquoted,
+                 int &nBadColumn) {
   std::size_t i = 0;
   const std::size_t n = line.size();
+  fields.clear();
+  unquoted.clear();
+  // The unquoted texts are never longer than the line: reserved at once, the
+  // string never moves, and the fields' views into it stay valid.
+  unquoted.reserve(n);
   for (;;) {
     Field field;
     field.m_nColumn = static_cast<int>(i) + 1;
@@ -35,6 +40,7 @@ bool SplitFields(std::string_view line, char delimiter,
     }
     if (j < n && line[j] == '"') {
       std::size_t k = j + 1;
+      bool bDoubled = false;
       for (;;) {
         if (k >= n) {
           nBadColumn = static_cast<int>(j) + 1;
@@ -42,6 +48,7 @@ bool SplitFields(std::string_view line, char delimiter,
         }
         if (line[k] == '"') {
           if (k + 1 < n && line[k + 1] == '"') {
+            bDoubled = true;
             k += 2;
             continue;
           }
@@ -50,6 +57,14 @@ bool SplitFields(std::string_view line, char delimiter,
         ++k;
       }
       field.m_text = line.substr(j + 1, k - j - 1);
+      if (bDoubled) {
+        const std::size_t nFrom = unquoted.size();
+        for (std::size_t q = j + 1; q < k; ++q) {
+          unquoted += line[q];
+          q += line[q] == '"' ? 1 : 0; // the second of a doubled quote
+        }
+        field.m_text = std::string_view(unquoted).substr(nFrom);
+      }
       i = k + 1;
       while (i < n && line[i] != delimiter) {
         if (line[i] != ' ' && line[i] != '\t') {

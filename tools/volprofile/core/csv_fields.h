@@ -1,6 +1,7 @@
 #ifndef VOLPROFILE_TOOLS_CORE_CSV_FIELDS_H
 #define VOLPROFILE_TOOLS_CORE_CSV_FIELDS_H
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,12 +15,14 @@ struct Field {
   int m_nColumn = 1;
 };
 
-// Splits a line at `delimiter`. A field may be quoted with '"' (a doubled
-// quote inside stands for one and is kept doubled in m_text). Returns false
-// with nBadColumn set when a quote is not closed on the line or text follows
-// a closing quote.
+// Splits a line at `delimiter`. A field may be quoted with '"'; a doubled
+// quote inside stands for one. The text of a field holding one lies in
+// `unquoted` (the others' in the line), valid until `unquoted` is used
+// again. Returns false with nBadColumn set when a quote is not closed on the
+// line or text follows a closing quote.
 bool SplitFields(std::string_view line, char delimiter,
-                 std::vector<Field> &fields, int &nBadColumn);
+                 std::vector<Field> &fields, std::string &unquoted,
+                 int &nBadColumn);
 
 // The delimiter of a header line: whichever of ',', ';', tab and '|' occurs
 // most often outside quotes (in that order of preference on a tie), or ','

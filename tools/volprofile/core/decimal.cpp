@@ -31,14 +31,22 @@ constexpr std::int64_t kPowersOfTen[] = {1,
                                          100000000000000000,
                                          1000000000000000000};
 
-// A value as a wide integer at a finer scale (nScale >= value.m_nScale).
-Wide AtScale(const Decimal &value, int nScale) {
-  Wide wide = value.m_nMantissa;
-  for (int i = value.m_nScale; i < nScale; ++i) {
-    wide *= 10;
+constexpr Wide kWideMax = ~static_cast<UnsignedWide>(0) >> 1;
+
+// value * 10^nPower in `scaled`. Returns false when it does not fit the wide
+// integer; a value of zero always fits, whatever the power.
+bool TimesPowerOfTen(Wide value, int nPower, Wide &scaled) {
+  for (int i = 0; i < nPower && value != 0; ++i) {
+    if (value > kWideMax / 10 || value < -(kWideMax / 10)) {
+      return false;
+    }
+    value *= 10;
   }
-  return wide;
+  scaled = value;
+  return true;
 }
+
+Wide Magnitude(Wide value) { return value < 0 ? -value : value; }
 
 std::string FormatWide(Wide value, int nScale) {
   const bool bNegative = value < 0;
@@ -66,7 +74,7 @@ std::string FormatWide(Wide value, int nScale) {
 
 std::int64_t PowerOfTen(int n) { return kPowersOfTen[n]; }
 
-bool ParseDecimal(std::string_view text, Decimal &value) {
+DecimalText ReadDecimal(std::string_view text, Decimal &value) {
   std::size_t i = 0;
   bool bNegative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
@@ -79,6 +87,9 @@ bool ParseDecimal(std::string_view text, Decimal &value) {
   int nSeen = 0;        // digits of any kind
   int nPendingZero = 0; // zeros after the point not yet known to matter
   bool bPoint = false;
+  // Past the digits a mantissa keeps, the rest is still read, so that text
+  // that is not a number at all is told apart from a number too long.
+  bool bTooMany = false;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '.' && !bPoint) {
@@ -86,7 +97,7 @@ bool ParseDecimal(std::string_view text, Decimal &value) {
       continue;
     }
     if (c < '0' || c > '9') {
-      return false;
+      return DecimalText::kMalformed;
     }
     ++nSeen;
     if (bPoint && c == '0') {
@@ -94,19 +105,21 @@ bool ParseDecimal(std::string_view text, Decimal &value) {
       ++nPendingZero;
       continue;
     }
-    for (; nPendingZero > 0; --nPendingZero) {
-      if (nDigits > 0) {
-        if (++nDigits > kMaxDecimalDigits) {
-          return false;
-        }
+    for (; nPendingZero > 0 && !bTooMany; --nPendingZero) {
+      if (nDigits > 0 && ++nDigits > kMaxDecimalDigits) {
+        bTooMany = true;
+        break;
       }
       nMantissa *= 10;
       ++nScale;
     }
     if (nMantissa != 0 || c != '0') {
       if (++nDigits > kMaxDecimalDigits) {
-        return false;
+        bTooMany = true;
       }
+    }
+    if (bTooMany) {
+      continue;
     }
     nMantissa = nMantissa * 10 + (c - '0');
     if (bPoint) {
@@ -114,11 +127,18 @@ bool ParseDecimal(std::string_view text, Decimal &value) {
     }
   }
   if (nSeen == 0) {
-    return false;
+    return DecimalText::kMalformed;
+  }
+  if (bTooMany) {
+    return DecimalText::kTooManyDigits;
   }
   value.m_nMantissa = bNegative ? -nMantissa : nMantissa;
   value.m_nScale = nMantissa == 0 ? 0 : nScale;
-  return true;
+  return DecimalText::kRead;
+}
+
+bool ParseDecimal(std::string_view text, Decimal &value) {
+  return ReadDecimal(text, value) == DecimalText::kRead;
 }
 
 Decimal PowerOfTenUnit(int nScale) {
@@ -130,19 +150,33 @@ Decimal PowerOfTenUnit(int nScale) {
 
 TickConversion ToTicks(const Decimal &price, const Decimal &unit, bool bRound,
                        std::int32_t &nTicks) {
+  // Both at the scale of the finer one. A price whose digits reach past the
+  // widest integer is more than 2^67 ticks (a unit's mantissa is below 2^60);
+  // a unit that does so is more than the price, which then lies in tick 0 or
+  // between ticks 0 and 1.
   const int nScale =
       price.m_nScale > unit.m_nScale ? price.m_nScale : unit.m_nScale;
-  const Wide wPrice = AtScale(price, nScale);
-  const Wide wUnit = AtScale(unit, nScale);
-  Wide wTicks = wPrice / wUnit;
-  const Wide wRest = wPrice % wUnit;
+  Wide wPrice = 0;
+  Wide wUnit = 0;
+  if (!TimesPowerOfTen(price.m_nMantissa, nScale - price.m_nScale, wPrice)) {
+    return TickConversion::kOutOfRange;
+  }
+  Wide wTicks = 0;
+  Wide wRest = wPrice;
+  if (TimesPowerOfTen(unit.m_nMantissa, nScale - unit.m_nScale, wUnit)) {
+    wTicks = wPrice / wUnit;
+    wRest = wPrice % wUnit;
+  } else {
+    wUnit = kWideMax;
+  }
   TickConversion result = TickConversion::kExact;
   if (wRest != 0) {
     if (!bRound) {
       return TickConversion::kOffGrid;
     }
-    const Wide wTwiceRest = 2 * (wRest < 0 ? -wRest : wRest);
-    if (wTwiceRest >= wUnit) {
+    // Half a unit or more away from the tick beneath (toward zero): the
+    // next one. Compared so, twice the rest cannot overflow.
+    if (Magnitude(wRest) >= wUnit - Magnitude(wRest)) {
       wTicks += wPrice < 0 ? -1 : 1;
     }
     result = TickConversion::kRounded;
@@ -155,36 +189,74 @@ TickConversion ToTicks(const Decimal &price, const Decimal &unit, bool bRound,
 }
 
 Decimal CommonUnit(const Decimal &a, const Decimal &b) {
-  const int nScale = a.m_nScale > b.m_nScale ? a.m_nScale : b.m_nScale;
-  Wide x = AtScale(a, nScale);
-  Wide y = AtScale(b, nScale);
-  while (y != 0) {
-    const Wide r = x % y;
-    x = y;
-    y = r;
+  // The one at the coarser scale, brought to the finer: its digits may reach
+  // past the widest integer, so only its remainder modulo the other's
+  // mantissa is kept (gcd(x, y) = gcd(x mod y, y)), with the power of ten
+  // taken modulo y by squaring: steps logarithmic in the scales' difference,
+  // which a long price makes large, and products of two remainders below
+  // 2^63, which fit.
+  const bool bAFiner = a.m_nScale >= b.m_nScale;
+  const Decimal &finer = bAFiner ? a : b;
+  const Decimal &coarser = bAFiner ? b : a;
+  if (finer.m_nMantissa == 0 || coarser.m_nMantissa == 0) {
+    return finer.m_nMantissa == 0 ? coarser : finer;
+  }
+  const Wide y = Magnitude(finer.m_nMantissa);
+  Wide x = Magnitude(coarser.m_nMantissa) % y;
+  Wide power = 1 % y;
+  Wide square = 10 % y;
+  for (int n = finer.m_nScale - coarser.m_nScale; n > 0; n >>= 1) {
+    if ((n & 1) != 0) {
+      power = power * square % y;
+    }
+    square = square * square % y;
+  }
+  x = x * power % y;
+  Wide gcd = y;
+  while (x != 0) {
+    const Wide r = gcd % x;
+    gcd = x;
+    x = r;
   }
   Decimal unit;
-  unit.m_nScale = nScale;
-  while (unit.m_nScale > 0 && x % 10 == 0) {
-    x /= 10;
+  unit.m_nScale = finer.m_nScale;
+  while (unit.m_nScale > 0 && gcd % 10 == 0) {
+    gcd /= 10;
     --unit.m_nScale;
   }
-  // Never more than the mantissa of the finer of the two.
-  unit.m_nMantissa = static_cast<std::int64_t>(x);
+  // A divisor of the finer one's mantissa: it fits.
+  unit.m_nMantissa = static_cast<std::int64_t>(gcd);
   return unit;
 }
 
 bool UnitRatio(const Decimal &coarse, const Decimal &fine,
                std::int64_t &nRatio) {
+  if (coarse.m_nMantissa <= 0 || fine.m_nMantissa <= 0) {
+    return false;
+  }
   const int nScale =
       coarse.m_nScale > fine.m_nScale ? coarse.m_nScale : fine.m_nScale;
-  const Wide wCoarse = AtScale(coarse, nScale);
-  const Wide wFine = AtScale(fine, nScale);
-  if (wFine == 0 || wCoarse % wFine != 0 || wCoarse / wFine > INT64_MAX) {
+  Wide wCoarse = 0;
+  Wide wFine = 0;
+  // Past the widest integer, a coarse unit is more than 2^67 fine ones, and
+  // a fine unit is more than the coarse one: neither is a ratio kept here.
+  if (!TimesPowerOfTen(coarse.m_nMantissa, nScale - coarse.m_nScale,
+                       wCoarse) ||
+      !TimesPowerOfTen(fine.m_nMantissa, nScale - fine.m_nScale, wFine)) {
+    return false;
+  }
+  if (wCoarse % wFine != 0 || wCoarse / wFine > INT64_MAX) {
     return false;
   }
   nRatio = static_cast<std::int64_t>(wCoarse / wFine);
   return true;
+}
+
+bool IsWholeMultiple(const Decimal &coarse, const Decimal &fine) {
+  // coarse is a whole multiple of fine exactly when their common unit is
+  // fine itself.
+  std::int64_t nSame = 0;
+  return UnitRatio(fine, CommonUnit(coarse, fine), nSame) && nSame == 1;
 }
 
 std::string FormatTicks(std::int64_t nTicks, const Decimal &unit) {

@@ -18,11 +18,19 @@ struct Decimal {
 // The most digits a Decimal keeps, leading and trailing zeros aside.
 constexpr int kMaxDecimalDigits = 18;
 
+enum class DecimalText {
+  kRead,         // a decimal number, now in `value`
+  kMalformed,    // not plain decimal text
+  kTooManyDigits // a number, with more significant digits than a Decimal keeps
+};
+
 // Reads plain decimal text: an optional sign, digits, an optional point and
 // more digits ("-12", "4500.25", ".5", "3."), no exponent, no spaces.
 // Returns false, leaving `value` as it was, for anything else and for more
 // than kMaxDecimalDigits significant digits.
 bool ParseDecimal(std::string_view text, Decimal &value);
+// The same, telling a number with too many digits from text that is none.
+DecimalText ReadDecimal(std::string_view text, Decimal &value);
 
 // a / b rounded toward negative infinity (b != 0), where C++ division rounds
 // toward zero: prices below zero fall into the row or tick beneath them.
@@ -44,7 +52,9 @@ enum class TickConversion {
   kOutOfRange // the tick count does not fit a 32-bit price
 };
 
-// The number of ticks of size `unit` in `price`, computed in decimal. A price
+// The number of ticks of size `unit` in `price`, computed exactly in decimal
+// whatever the scales of the two (each step is checked against the range of
+// the wide integer it is done in). A price
 // off the grid is rounded to the nearest tick (halves away from zero) when
 // bRound is set and reported as kOffGrid otherwise; `nTicks` is set only for
 // kExact and kRounded. `unit` must be positive.
@@ -59,13 +69,19 @@ std::string FormatTicks(std::int64_t nTicks, const Decimal &unit);
 std::string FormatDecimal(const Decimal &value);
 
 // The largest unit that both `a` and `b` are whole multiples of (0.01 for
-// 0.25 and 0.1; 0.25 for 0.25 and 0.5). Both must be positive.
+// 0.25 and 0.1; 0.25 for 0.25 and 0.5), exact for any scales. Both must be
+// positive (a zero one gives the other).
 Decimal CommonUnit(const Decimal &a, const Decimal &b);
 
 // The whole number of `fine` units in `coarse`. Returns false when `coarse`
-// is not a whole multiple of `fine` or the ratio does not fit 63 bits.
+// is not a whole multiple of `fine`, the ratio does not fit 63 bits, or
+// either unit is not positive.
 bool UnitRatio(const Decimal &coarse, const Decimal &fine,
                std::int64_t &nRatio);
+
+// True when `coarse` is a whole number of `fine` units, however many (both
+// positive).
+bool IsWholeMultiple(const Decimal &coarse, const Decimal &fine);
 
 // 10^n for n in 0 to 18.
 std::int64_t PowerOfTen(int n);

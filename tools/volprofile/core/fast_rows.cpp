@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "host_profile.h"
 #include "volume.h"
+#include "volume_decimals.h"
 
 #include <fmt/format.h>
 
@@ -47,7 +48,8 @@ constexpr std::int64_t kPowersOfTen[] = {
 // the first byte that is not part of it; p is left there. The value is
 // mantissa * 10^-decimals with the fewest decimals.
 inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
-                       std::int64_t &nMantissa, int &nDecimals) {
+                       std::int64_t &nMantissa, int &nDecimals,
+                       int &nTextDecimals) {
   bool bNegative = false;
   if (bSigned && p < end && *p == '-') {
     bNegative = true;
@@ -66,6 +68,7 @@ inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
   }
   int nDigits = static_cast<int>(p - pDigits);
   int nScale = 0;
+  nTextDecimals = 0;
   if (p < end && *p == '.') {
     const char *pFraction = ++p;
     // The value up to the last digit that is not 0: trailing zeros do not
@@ -82,7 +85,8 @@ inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
     if (p == pFraction) {
       return false;
     }
-    nDigits += static_cast<int>(p - pFraction);
+    nTextDecimals = static_cast<int>(p - pFraction);
+    nDigits += nTextDecimals;
     m = nSignificant;
   }
   if (nDigits > kMostDigits) {
@@ -118,13 +122,15 @@ bool ScaledTicks(std::int64_t nMantissa, int nUp, std::int32_t &nTicks) {
 
 bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
                       bool bSigned, std::int64_t &nMantissa, int &nDecimals) {
-  return ReadNumber(p, end, bSigned, nMantissa, nDecimals) &&
+  int nTextDecimals = 0;
+  return ReadNumber(p, end, bSigned, nMantissa, nDecimals, nTextDecimals) &&
          (p == end || *p == cDelimiter);
 }
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
-                         char cDelimiter)
+                         char cDelimiter, char cLineEnd)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
+      m_cLineEnd(cLineEnd),
       m_bFastTicks(!columns.IsBars() &&
                    std::strchr("0123456789.-+\" \t\r", cDelimiter) == nullptr) {
 }
@@ -166,6 +172,11 @@ private:
     r.m_nSkipped = 0;
     r.m_errors.clear();
     r.m_bUnitTrouble = false;
+    r.m_bExactVolumes = m_bScaled;
+    r.m_nVolumeUnits = 0;
+    r.m_nVolumeDecimals = 0;
+    r.m_dVolume = 0;
+    r.m_nVolumeTextDecimals = 0;
     m_nVolumeDecimals = 0;
     m_sink = std::make_unique<CHostProfile>();
     m_builder = std::make_unique<ProfileBuilder>(m_options, *m_sink);
@@ -181,7 +192,8 @@ private:
         extremes.AddTick(m_pBefore->m_nHighest, 0.0);
       }
       if (!m_builder->AddReadLevels(extremes.Levels(),
-                                    PowerOfTenUnit(m_pBefore->m_nScale), 0, {})) {
+                                    PowerOfTenUnit(m_pBefore->m_nScale), 0, 0,
+                                    0, {})) {
         throw Failure(kExitInternal, "the prices read so far do not fit");
       }
       m_nKept = m_sink->Levels().GetSize();
@@ -190,6 +202,8 @@ private:
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
     const bool bFast = m_parser.m_bFastTicks && m_pBefore == nullptr;
+    const char cLineEnd = m_parser.m_cLineEnd;
+    const auto nMaxLength = static_cast<std::size_t>(m_options.m_nMaxLineLength);
     while (p < end) {
       const std::int64_t nLine = r.m_nLines++;
       Outcome outcome = Outcome::kFallback;
@@ -202,8 +216,8 @@ private:
           continue;
         }
       }
-      const char *eol =
-          static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char *eol = static_cast<const char *>(
+          std::memchr(p, cLineEnd, static_cast<std::size_t>(end - p)));
       const char *next = eol ? eol + 1 : end;
       if (!eol) {
         eol = end;
@@ -213,6 +227,16 @@ private:
       }
       const std::string_view line(p, static_cast<std::size_t>(eol - p));
       p = next;
+      if (line.size() > nMaxLength) {
+        // As the plain reader: the input ends here, skipped or not.
+        r.m_errors.push_back(RangeRowError{
+            nLine, 0,
+            fmt::format("line longer than {} bytes; raise the limit with "
+                        "--max-line-length",
+                        m_options.m_nMaxLineLength),
+            true});
+        return true;
+      }
       if (outcome == Outcome::kFallback) {
         if (IsBlank(line)) {
           continue;
@@ -272,10 +296,19 @@ private:
       return true;
     }
     if (nDecimals > m_nVolumeDecimals) {
-      if (m_result.m_levels->fnRescale(1, nDecimals) == 0) {
+      // The sum of the volumes moves to the finer units too: at most 2^31
+      // rows of at most 2^63 units, times at most 10^18, fits 128 bits only
+      // while it is under 2^127 / 10^18.
+      const VolumeUnits nFactor = kPowersOfTen[nDecimals - m_nVolumeDecimals];
+      const VolumeUnits nMost =
+          kMostVolumeUnits / nFactor;
+      if (m_result.m_nVolumeUnits > nMost ||
+          m_result.m_levels->fnRescale(1, nDecimals) == 0) {
         return false;
       }
+      m_result.m_nVolumeUnits *= nFactor;
       m_nVolumeDecimals = nDecimals;
+      m_result.m_nVolumeDecimals = nDecimals;
     }
     const std::int64_t nFactor = kPowersOfTen[m_nVolumeDecimals - nDecimals];
     if (nUnits > INT64_MAX / nFactor) {
@@ -295,6 +328,7 @@ private:
         return Outcome::kPlain;
       }
       nAdded = levels.fnAddScaledTick(nPrice, n);
+      m_result.m_nVolumeUnits += n;
     } else {
       // The plain path's double: whole numbers convert exactly (or, beyond
       // 2^53, correctly rounded, as from_chars rounds them).
@@ -303,6 +337,7 @@ private:
         std::from_chars(pVolume, pVolumeEnd, dVolume);
       }
       nAdded = levels.fnAddTick(nPrice, dVolume);
+      m_result.m_dVolume += dVolume;
     }
     if (nAdded == 0) {
       throw Failure(kExitInternal, "out of memory while adding a tick");
@@ -314,6 +349,7 @@ private:
   // start of the next line.
   Outcome FastTick(const char *pLine, const char *end, const char *&pNext) {
     const char cDelimiter = m_parser.m_cDelimiter;
+    const char cLineEnd = m_parser.m_cLineEnd;
     const int nPriceField = m_columns.m_nPrice;
     const int nVolumeField = m_columns.m_nVolume;
     const int nLast = std::max(nPriceField, nVolumeField);
@@ -324,20 +360,22 @@ private:
     int nDecimals = 0;
     const char *pVolume = nullptr;
     const char *pVolumeEnd = nullptr;
+    int nPriceText = 0;
+    int nVolumeText = 0;
     for (int nField = 0;; ++nField) {
       if (nField == nPriceField) {
-        if (!ReadNumber(p, end, true, nMantissa, nScale)) {
+        if (!ReadNumber(p, end, true, nMantissa, nScale, nPriceText)) {
           return Outcome::kFallback;
         }
       } else if (nField == nVolumeField) {
         pVolume = p;
-        if (!ReadNumber(p, end, false, nUnits, nDecimals)) {
+        if (!ReadNumber(p, end, false, nUnits, nDecimals, nVolumeText)) {
           return Outcome::kFallback;
         }
         pVolumeEnd = p;
       } else {
         for (; p < end && *p != cDelimiter; ++p) {
-          if (*p == '"' || *p == '\n') {
+          if (*p == '"' || *p == cLineEnd) {
             return Outcome::kFallback;
           }
         }
@@ -353,19 +391,25 @@ private:
     // The line ends here, or holds more fields without quotes.
     if (p == end) {
       pNext = end;
-    } else if (*p == '\n') {
+    } else if (*p == cLineEnd) {
       pNext = p + 1;
     } else if (*p == '\r' && (p + 1 == end || p[1] == '\n')) {
       pNext = p + 1 == end ? end : p + 2;
     } else if (*p == cDelimiter) {
       const char *eol = static_cast<const char *>(
-          std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+          std::memchr(p, cLineEnd, static_cast<std::size_t>(end - p)));
       const char *pStop = eol ? eol : end;
       if (std::memchr(p, '"', static_cast<std::size_t>(pStop - p))) {
         return Outcome::kFallback;
       }
       pNext = eol ? eol + 1 : end;
     } else {
+      return Outcome::kFallback;
+    }
+    // A line that may be longer than allowed goes the plain way, which
+    // measures it exactly.
+    if (static_cast<std::size_t>(pNext - pLine) >
+        static_cast<std::size_t>(m_options.m_nMaxLineLength)) {
       return Outcome::kFallback;
     }
 
@@ -404,7 +448,13 @@ private:
           FormatDecimal(PowerOfTenUnit(std::max(nScale, m_result.m_nPriceScale))));
       return Outcome::kTrouble;
     }
-    return AddTick(nTicks, nUnits, nDecimals, pVolume, pVolumeEnd);
+    const Outcome outcome =
+        AddTick(nTicks, nUnits, nDecimals, pVolume, pVolumeEnd);
+    if (outcome == Outcome::kTaken) {
+      m_result.m_nVolumeTextDecimals = std::max(
+          m_result.m_nVolumeTextDecimals, std::min(nVolumeText, kMaxVolumeDecimals));
+    }
+    return outcome;
   }
 
   const char *FieldStart(std::string_view line, int nField) const {
@@ -479,9 +529,12 @@ private:
     const std::size_t nNeeded =
         static_cast<std::size_t>(m_columns.NeededFields());
     bool bBad = true;
+    double dRowVolume = 0;
+    int nRowTextDecimals = 0;
     int nColumn = 0;
     std::string message;
-    if (!SplitFields(line, m_parser.m_cDelimiter, m_fields, nBadColumn)) {
+    if (!SplitFields(line, m_parser.m_cDelimiter, m_fields, m_unquoted,
+                     nBadColumn)) {
       nColumn = nBadColumn;
       message = "malformed quoted field";
     } else if (m_fields.size() < nNeeded) {
@@ -489,7 +542,8 @@ private:
       message = fmt::format("row has {} fields, the columns need {}",
                             m_fields.size(), nNeeded);
     } else {
-      bBad = !AddRow(*m_builder, m_fields, m_columns, nColumn, message);
+      bBad = !AddRow(*m_builder, m_fields, m_columns, nColumn, message,
+                     dRowVolume, nRowTextDecimals);
     }
     const bool bFreeUnit = !m_options.m_tickSize;
     const int nBuilderScale = bFreeUnit ? m_builder->Unit().m_nScale : 0;
@@ -568,6 +622,13 @@ private:
       }
     }
     added.SetSize(m_nKept);
+    if (m_bScaled) {
+      m_result.m_nVolumeUnits += nUnits;
+    } else {
+      m_result.m_dVolume += dRowVolume;
+    }
+    m_result.m_nVolumeTextDecimals =
+        std::max(m_result.m_nVolumeTextDecimals, nRowTextDecimals);
     if (m_pBefore != nullptr && bFreeUnit && nRowLowest <= nRowHighest) {
       // Reading again: the builder's profile keeps the lowest and the
       // highest price read, as the plain reader's stored levels do, so that
@@ -597,6 +658,7 @@ private:
   bool m_bScaled = true;
   int m_nVolumeDecimals = 0;
   std::vector<Field> m_fields;
+  std::string m_unquoted;
   std::unique_ptr<CHostProfile> m_sink;
   std::unique_ptr<ProfileBuilder> m_builder;
   RangeRowError m_error;
@@ -609,9 +671,12 @@ private:
 bool RangeParser::AddRow(ProfileBuilder &builder,
                          const std::vector<Field> &fields,
                          const ColumnMap &columns, int &nColumn,
-                         std::string &message) {
+                         std::string &message, double &dVolume,
+                         int &nTextDecimals) {
   auto error = builder.AddRow(fields, columns);
   if (!error) {
+    dVolume = builder.m_dRowVolume;
+    nTextDecimals = builder.m_nRowDecimals;
     return true;
   }
   nColumn = error->m_nColumn;

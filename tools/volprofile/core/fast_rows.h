@@ -21,7 +21,14 @@ struct RangeRowError {
   std::int64_t m_nLine = 0;
   int m_nColumn = 0;
   std::string m_message;
+  bool m_bFatal = false; // a line too long: ends the input even with --skip-bad
 };
+
+// Sums of volume units: 2^31 rows of 2^63 units fit with room to spare.
+__extension__ typedef __int128 VolumeUnits;
+__extension__ typedef unsigned __int128 VolumeUnitBits;
+constexpr VolumeUnits kMostVolumeUnits =
+    static_cast<VolumeUnits>(~static_cast<VolumeUnitBits>(0) >> 1);
 
 // What one range of a CSV input's rows gives.
 struct RangeResult {
@@ -33,6 +40,14 @@ struct RangeResult {
   // Without --tick-size, the prices are ticks of 10^-m_nPriceScale: the
   // finest step among the range's prices. With it, ticks of the tick size.
   int m_nPriceScale = 0;
+  // The sum of the rows' volumes: in units of 10^-m_nVolumeDecimals for a
+  // scaled accumulator (exact), else as doubles in the range's order.
+  bool m_bExactVolumes = true;
+  VolumeUnits m_nVolumeUnits = 0;
+  int m_nVolumeDecimals = 0;
+  double m_dVolume = 0;
+  // The most decimals the rows' volume texts carry, as the table shows them.
+  int m_nVolumeTextDecimals = 0;
   std::int64_t m_nLines = 0; // lines of the range, blank ones too
   std::int64_t m_nRows = 0;  // rows taken
   std::int64_t m_nSkipped = 0;
@@ -65,12 +80,14 @@ struct PricesBefore {
 // number of threads may parse with one RangeParser at once.
 class RangeParser {
 public:
+  // cLineEnd: the byte that ends the input's lines, '\n' ("\r\n" too) or,
+  // for classic Mac files, '\r'.
   RangeParser(const BuildOptions &options, const ColumnMap &columns,
-              char cDelimiter);
+              char cDelimiter, char cLineEnd);
 
-  // Parses the lines of `bytes` (ending at "\n" or "\r\n", the last one
-  // maybe without an end) into `result`. Stops at the first bad row unless
-  // --skip-bad, and at unit trouble.
+  // Parses the lines of `bytes` (the last one maybe without an end) into
+  // `result`. Stops at the first bad row unless --skip-bad, at a line longer
+  // than the longest line allowed, and at unit trouble.
   void Parse(std::string_view bytes, RangeResult &result) const;
 
   // Parses the range again, every row through ProfileBuilder's row code,
@@ -82,15 +99,16 @@ public:
 
 private:
   class Run;
-  // ProfileBuilder's row code: false with the column and message of a bad
-  // row.
+  // ProfileBuilder's row code: true with the row's volume and the decimals
+  // its text carries, false with the column and message of a bad row.
   static bool AddRow(ProfileBuilder &builder, const std::vector<Field> &fields,
                      const ColumnMap &columns, int &nColumn,
-                     std::string &message);
+                     std::string &message, double &dVolume, int &nTextDecimals);
 
   BuildOptions m_options;
   ColumnMap m_columns;
   char m_cDelimiter;
+  char m_cLineEnd;
   bool m_bFastTicks; // the fast path can take this input's rows
 };
 

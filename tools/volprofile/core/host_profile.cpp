@@ -1,4 +1,4 @@
-// Batching the input through fnSortAndMerge, and reshaping the levels.
+// Batching the input through fnSortAndMerge, rescaling and folding the levels.
 #include "host_profile.h"
 
 #include "decimal.h"
@@ -46,12 +46,20 @@ void CHostProfile::Finish() {
 }
 
 bool CHostProfile::Scale(std::int64_t nFactor) {
+  if (nFactor <= 0) {
+    return false;
+  }
   CSession *pLevels = m_arrSession.GetData();
   const int n = m_arrSession.GetSize();
+  // A factor above 2^31 takes every price but 0 (and -1 times 2^31) out of
+  // range; the product of a 32-bit price and a factor up to 2^31 fits 64
+  // bits, so a larger factor is first brought down to that bound.
+  const std::int64_t nCapped =
+      nFactor > std::int64_t{1} << 31 ? (std::int64_t{1} << 31) + 1 : nFactor;
   for (int i = 0; i < n; ++i) {
     const CSession &level = pLevels[i];
     for (int nPrice : {level.m_nPrice, level.m_nHigh, level.m_nLow}) {
-      if (!FitsPrice(nPrice * nFactor)) {
+      if (!FitsPrice(nPrice * nCapped)) {
         return false;
       }
     }
@@ -76,26 +84,6 @@ void CHostProfile::Shrink(int nCount) {
   }
   m_arrSession.SetSize(nKept);
   fnShrink(nCount);
-}
-
-bool CHostProfile::GroupRows(int nTicksPerRow) {
-  if (nTicksPerRow <= 1) {
-    return true;
-  }
-  CSession *pLevels = m_arrSession.GetData();
-  const int n = m_arrSession.GetSize();
-  for (int i = 0; i < n; ++i) {
-    if (!FitsPrice(FloorDiv(pLevels[i].m_nPrice, nTicksPerRow) *
-                   nTicksPerRow)) {
-      return false;
-    }
-  }
-  for (int i = 0; i < n; ++i) {
-    pLevels[i].m_nPrice = static_cast<int>(
-        FloorDiv(pLevels[i].m_nPrice, nTicksPerRow) * nTicksPerRow);
-  }
-  Finish();
-  return true;
 }
 
 } // namespace cli

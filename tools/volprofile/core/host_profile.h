@@ -34,11 +34,6 @@ public:
   // changing nothing, when a result would not fit a 32-bit price.
   bool Scale(std::int64_t nFactor);
 
-  // Moves every level to the row of nTicksPerRow ticks that holds it (the
-  // row's lowest price) and merges the rows. Returns false, changing
-  // nothing, when a row's price would not fit a 32-bit price.
-  bool GroupRows(int nTicksPerRow);
-
   // Shrinks the merged levels to nCount with fnShrink. Levels of volume 0
   // are removed first: the shrink cannot fold toward an empty end level, and
   // it would remove them all the same.

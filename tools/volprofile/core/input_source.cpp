@@ -346,6 +346,24 @@ OpenedInput::~OpenedInput() {
   }
 }
 
+std::FILE *OpenedInput::StreamAsFile() {
+  if (m_stream == nullptr) {
+    return nullptr;
+  }
+  cookie_io_functions_t functions{};
+  functions.read = [](void *pCookie, char *pOut, std::size_t nMax) -> ssize_t {
+    auto *pInput = static_cast<OpenedInput *>(pCookie);
+    try {
+      return static_cast<ssize_t>(pInput->m_stream->Read(pOut, nMax));
+    } catch (...) {
+      // No exception may cross the C library.
+      pInput->m_streamFailure = std::current_exception();
+      return -1;
+    }
+  };
+  return ::fopencookie(this, "r", functions);
+}
+
 void OpenedInput::DropPages(const char *p, std::size_t nSize) const {
   if (m_pMapped == nullptr || nSize == 0) {
     return;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -51,6 +53,13 @@ public:
   // True when the input can be read again from its start (a mapped file).
   bool Rereadable() const { return m_pMapped != nullptr || m_bEmptyFile; }
 
+  // The stream as a C stream, for a reader that takes one (closed with
+  // std::fclose). A failure of the stream is a read error of the C stream,
+  // kept for StreamFailure(). Null when not a stream or out of memory.
+  std::FILE *StreamAsFile();
+  // The Failure that ended the C stream's reading, if any.
+  std::exception_ptr StreamFailure() const { return m_streamFailure; }
+
   // Lets the system drop the mapped pages that lie wholly inside
   // [p, p + nSize), which the reader no longer needs.
   void DropPages(const char *p, std::size_t nSize) const;
@@ -60,6 +69,7 @@ private:
   std::size_t m_nMapped = 0;
   bool m_bEmptyFile = false;
   std::unique_ptr<ByteStream> m_stream;
+  std::exception_ptr m_streamFailure;
   std::int64_t m_nStoredSize = -1;
   InputCompression m_compression = InputCompression::kNone;
 };

@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "fast_rows.h"
 #include "host_profile.h"
+#include "input_kind.h"
 
 #include <fmt/format.h>
 
@@ -72,17 +73,23 @@ public:
   virtual void Parsed(Range &) {}
   // A range merged: its buffer may serve again.
   virtual void Recycle(Range &) {}
+  // The byte that ends lines, once the header has shown it.
+  void SetLineEnd(char cLineEnd) { m_cLineEnd = cLineEnd; }
+
+protected:
+  char m_cLineEnd = '\n';
 };
 
 // The end of the range that starts at `p`: just past the first line end at
 // least nRange bytes on, or nullptr when [p, end) holds none there.
-const char *RangeEnd(const char *p, const char *end, std::size_t nRange) {
+const char *RangeEnd(const char *p, const char *end, std::size_t nRange,
+                     char cLineEnd) {
   if (static_cast<std::size_t>(end - p) < nRange) {
     return nullptr;
   }
   const char *pFrom = p + nRange - 1;
   const void *pNewline =
-      std::memchr(pFrom, '\n', static_cast<std::size_t>(end - pFrom));
+      std::memchr(pFrom, cLineEnd, static_cast<std::size_t>(end - pFrom));
   return pNewline ? static_cast<const char *>(pNewline) + 1 : nullptr;
 }
 
@@ -101,7 +108,7 @@ public:
     if (m_p == m_end) {
       return false;
     }
-    const char *pEnd = RangeEnd(m_p, m_end, m_nRange);
+    const char *pEnd = RangeEnd(m_p, m_end, m_nRange, m_cLineEnd);
     if (pEnd == nullptr) {
       pEnd = m_end;
     }
@@ -123,8 +130,11 @@ private:
 
 class StreamFeed : public Feed {
 public:
-  StreamFeed(ByteStream *stream, std::size_t nRange)
-      : m_stream(stream), m_nRange(nRange) {}
+  // nMaxLine: the longest line allowed; a range that holds no line end that
+  // far past its nominal end is cut there (its last line too long), so that
+  // a stream without line ends is not held whole.
+  StreamFeed(ByteStream *stream, std::size_t nRange, std::size_t nMaxLine)
+      : m_stream(stream), m_nRange(nRange), m_nMaxLine(nMaxLine) {}
 
   std::string_view Pending() override {
     return std::string_view(m_carry.m_p.get() + m_nCarryBegin,
@@ -146,8 +156,9 @@ public:
     const char *pEnd = nullptr;
     for (;;) {
       const char *p = buffer.m_p.get();
-      pEnd = RangeEnd(p, p + buffer.m_nSize, m_nRange);
-      if (pEnd != nullptr || !Append(buffer)) {
+      pEnd = RangeEnd(p, p + buffer.m_nSize, m_nRange, m_cLineEnd);
+      if (pEnd != nullptr || buffer.m_nSize > m_nRange + m_nMaxLine + 2 ||
+          !Append(buffer)) {
         break;
       }
     }
@@ -211,6 +222,7 @@ private:
 
   ByteStream *m_stream;
   std::size_t m_nRange;
+  std::size_t m_nMaxLine;
   Buffer m_carry;
   std::size_t m_nCarryBegin = 0;
   bool m_bEnd = false;
@@ -223,21 +235,57 @@ struct Header {
   std::string m_line;
   std::int64_t m_nLine = 0;
   std::int64_t m_nBytes = 0; // bytes up to the first row
+  char m_cLineEnd = '\n';
 };
 
-bool ReadHeader(Feed &feed, Header &header) {
+std::string TooLong(std::int64_t nMaxLength) {
+  return fmt::format("line longer than {} bytes; raise the limit with "
+                     "--max-line-length",
+                     nMaxLength);
+}
+
+// Reads the lines up to the header; false for an input without one. As the
+// plain reader: the first line end decides whether lines end at "\r" (a
+// "\r" that no "\n" follows), line 1 must not be a binary or compressed
+// file's start, and a line longer than allowed ends the input.
+bool ReadHeader(Feed &feed, Header &header, const std::string &name,
+                std::int64_t nMaxLength) {
+  bool bEndChosen = false;
   std::size_t nSearched = 0;
   for (;;) {
     const std::string_view pending = feed.Pending();
-    const void *pNewline = nSearched < pending.size()
-                               ? std::memchr(pending.data() + nSearched, '\n',
-                                             pending.size() - nSearched)
-                               : nullptr;
+    if (!bEndChosen) {
+      std::size_t i = 0;
+      while (i < pending.size() && pending[i] != '\n' && pending[i] != '\r') {
+        ++i;
+      }
+      if (i < pending.size() && pending[i] == '\r' && i + 1 == pending.size() &&
+          feed.ReadMore()) {
+        continue; // the byte after the "\r" decides
+      }
+      if (i < pending.size()) {
+        header.m_cLineEnd =
+            pending[i] == '\r' && (i + 1 == pending.size() || pending[i + 1] != '\n')
+                ? '\r'
+                : '\n';
+        bEndChosen = true;
+      } else if (pending.size() <= static_cast<std::size_t>(nMaxLength) + 1 &&
+                 feed.ReadMore()) {
+        continue;
+      }
+      feed.SetLineEnd(header.m_cLineEnd);
+    }
+    const void *pEnd = nSearched < pending.size()
+                           ? std::memchr(pending.data() + nSearched,
+                                         header.m_cLineEnd,
+                                         pending.size() - nSearched)
+                           : nullptr;
     std::size_t nLength = 0;
     std::size_t nConsumed = 0;
-    if (pNewline == nullptr) {
+    if (pEnd == nullptr) {
       nSearched = pending.size();
-      if (feed.ReadMore()) {
+      if (pending.size() <= static_cast<std::size_t>(nMaxLength) + 1 &&
+          feed.ReadMore()) {
         continue;
       }
       if (pending.empty()) {
@@ -245,7 +293,7 @@ bool ReadHeader(Feed &feed, Header &header) {
       }
       nLength = nConsumed = pending.size();
     } else {
-      nLength = static_cast<std::size_t>(static_cast<const char *>(pNewline) -
+      nLength = static_cast<std::size_t>(static_cast<const char *>(pEnd) -
                                          pending.data());
       nConsumed = nLength + 1;
     }
@@ -253,8 +301,19 @@ bool ReadHeader(Feed &feed, Header &header) {
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
-    if (++header.m_nLine == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
-      line.remove_prefix(3);
+    ++header.m_nLine;
+    if (line.size() > static_cast<std::size_t>(nMaxLength)) {
+      throw Failure(kExitBadInput,
+                    AtLocation(name, header.m_nLine, 0, TooLong(nMaxLength)));
+    }
+    if (header.m_nLine == 1) {
+      if (line.substr(0, 3) == "\xEF\xBB\xBF") {
+        line.remove_prefix(3);
+      }
+      if (const char *kind = NonTextInputKind(line)) {
+        throw Failure(kExitBadInput,
+                      fmt::format("{}: is {}, not CSV text", name, kind));
+      }
     }
     header.m_nBytes += static_cast<std::int64_t>(nConsumed);
     const bool bFound = !IsBlank(line);
@@ -306,10 +365,11 @@ public:
     r.m_levels.reset();
     m_nRows += r.m_nRows;
     m_nSkipped += r.m_nSkipped;
+    AddVolumes(r);
     for (const RangeRowError &error : r.m_errors) {
       const std::string message = AtLocation(
           m_name, m_nLineBase + error.m_nLine, error.m_nColumn, error.m_message);
-      if (!m_options.m_bSkipBad) {
+      if (!m_options.m_bSkipBad || error.m_bFatal) {
         throw Failure(kExitBadInput, message);
       }
       if (m_messages.size() < kKeptMessages) {
@@ -320,12 +380,57 @@ public:
   }
 
   std::int64_t Rows() const { return m_nRows; }
+  // The sum of the rows' volumes: exact, rounded once, while every range's
+  // was; else the ranges' sums added in order.
+  double VolumeRead() const {
+    return m_bVolumeExact ? RoundUnits(m_nVolumeUnits, m_nVolumeDecimals)
+                          : m_dVolume;
+  }
+  int VolumeTextDecimals() const { return m_nVolumeTextDecimals; }
   std::int64_t Skipped() const { return m_nSkipped; }
   const std::vector<std::string> &Messages() const { return m_messages; }
   CLevelAccumulator &Total() { return *m_total; }
   int PriceScale() const { return m_nScale; }
 
 private:
+  static double RoundUnits(VolumeUnits nUnits, int nDecimals) {
+    const double dUnits = static_cast<double>(nUnits);
+    return nDecimals == 0 ? dUnits
+                          : dUnits / static_cast<double>(PowerOfTen(nDecimals));
+  }
+
+  void AddVolumes(const RangeResult &r) {
+    m_nVolumeTextDecimals = std::max(m_nVolumeTextDecimals, r.m_nVolumeTextDecimals);
+    const bool bScaled = r.m_bExactVolumes;
+    if (m_bVolumeExact && bScaled) {
+      int nDecimals = std::max(m_nVolumeDecimals, r.m_nVolumeDecimals);
+      VolumeUnits nOurs = m_nVolumeUnits;
+      VolumeUnits nTheirs = r.m_nVolumeUnits;
+      const VolumeUnits nMost =
+          kMostVolumeUnits / 2;
+      bool bFits = true;
+      for (int k = m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
+        bFits = nOurs <= nMost / 10;
+        nOurs *= 10;
+      }
+      for (int k = r.m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
+        bFits = nTheirs <= nMost / 10;
+        nTheirs *= 10;
+      }
+      if (bFits) {
+        m_nVolumeUnits = nOurs + nTheirs;
+        m_nVolumeDecimals = nDecimals;
+        return;
+      }
+    }
+    if (m_bVolumeExact) {
+      m_dVolume = RoundUnits(m_nVolumeUnits, m_nVolumeDecimals);
+      m_bVolumeExact = false;
+    }
+    m_dVolume += bScaled ? RoundUnits(r.m_nVolumeUnits, r.m_nVolumeDecimals)
+                         : r.m_dVolume;
+  }
+
   // Brings the total and the range to the same units; false, with the
   // total as it was, when the prices do not fit the finer step.
   bool Align(RangeResult &r) {
@@ -442,6 +547,11 @@ private:
   std::int64_t m_nRows = 0;
   std::int64_t m_nSkipped = 0;
   std::vector<std::string> m_messages;
+  bool m_bVolumeExact = true;
+  VolumeUnits m_nVolumeUnits = 0;
+  int m_nVolumeDecimals = 0;
+  double m_dVolume = 0;
+  int m_nVolumeTextDecimals = 0;
 };
 
 // A range on its way through the threads.
@@ -587,18 +697,22 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
   if (input.Mapped() != nullptr) {
     feed = std::make_unique<MappedFeed>(input, parallel.m_nRangeBytes);
   } else if (input.Stream() != nullptr) {
-    feed = std::make_unique<StreamFeed>(input.Stream(), parallel.m_nRangeBytes);
+    feed = std::make_unique<StreamFeed>(
+        input.Stream(), parallel.m_nRangeBytes,
+        static_cast<std::size_t>(options.m_nMaxLineLength));
   }
   Header header;
-  if (feed == nullptr || !ReadHeader(*feed, header)) {
+  if (feed == nullptr ||
+      !ReadHeader(*feed, header, name, options.m_nMaxLineLength)) {
     throw Failure(kExitBadInput,
                   fmt::format("{}: empty input: no header and no rows", name));
   }
   const char cDelimiter = options.m_cDelimiter ? options.m_cDelimiter
                                                : DetectDelimiter(header.m_line);
   std::vector<Field> fields;
+  std::string unquoted;
   int nBadColumn = 0;
-  if (!SplitFields(header.m_line, cDelimiter, fields, nBadColumn)) {
+  if (!SplitFields(header.m_line, cDelimiter, fields, unquoted, nBadColumn)) {
     throw Failure(kExitBadInput, AtLocation(name, header.m_nLine, nBadColumn,
                                             "unterminated quote in header"));
   }
@@ -608,7 +722,7 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
     throw Failure(kExitBadInput, *why);
   }
 
-  const RangeParser parser(options, columns, cDelimiter);
+  const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd);
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
@@ -653,7 +767,8 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
   }
   const Decimal unit = options.m_tickSize ? *options.m_tickSize
                                           : PowerOfTenUnit(merger.PriceScale());
-  if (!builder.AddReadLevels(levels.Levels(), unit, merger.Skipped(),
+  if (!builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
+                             merger.VolumeTextDecimals(), merger.Skipped(),
                              merger.Messages())) {
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;

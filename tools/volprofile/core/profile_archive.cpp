@@ -1,13 +1,16 @@
-// Saved profiles through the library's archive.
+// Saved profiles through the library's archive, with a checksum.
 #include "profile_archive.h"
 
 #include "failure.h"
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace volprofile {
@@ -16,8 +19,29 @@ namespace cli {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'P', 'R', 'O', 'F', 'I', 'L', 'E'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kUncheckedVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kLevelImageBytes = 32;
+constexpr std::size_t kChecksumBytes = 4;
+
+// Reads bytes in place, for an archive over bytes already in memory; seeks
+// within them so that the loader can measure what follows the header.
+class ByteBuffer : public std::streambuf {
+public:
+  explicit ByteBuffer(std::string_view bytes) {
+    char *pBegin = const_cast<char *>(bytes.data());
+    setg(pBegin, pBegin, pBegin + bytes.size());
+  }
+  std::size_t Offset() const {
+    return static_cast<std::size_t>(gptr() - eback());
+  }
+  std::size_t Left() const {
+    return static_cast<std::size_t>(egptr() - gptr());
+  }
+  void Rewind(std::size_t nOffset) {
+    setg(eback(), eback() + nOffset, egptr());
+  }
+};
 
 void WriteInt64(CArchive &ar, std::int64_t nValue) {
   unsigned char bytes[8];
@@ -42,9 +66,49 @@ bool ReadInt64(CArchive &ar, std::int64_t &nValue) {
   return true;
 }
 
-[[noreturn]] void Damaged(const std::string &path, const std::string &why) {
+std::uint32_t Checksum(std::string_view bytes) {
+  const auto *pBytes = reinterpret_cast<const Bytef *>(bytes.data());
+  return static_cast<std::uint32_t>(
+      crc32_z(crc32_z(0, Z_NULL, 0), pBytes, bytes.size()));
+}
+
+std::uint32_t StoredChecksum(std::string_view bytes) {
+  std::uint32_t nValue = 0;
+  for (std::size_t i = kChecksumBytes; i-- > 0;) {
+    nValue = (nValue << 8) | static_cast<unsigned char>(bytes[i]);
+  }
+  return nValue;
+}
+
+[[noreturn]] void Damaged(const std::string &name, const std::string &why) {
   throw Failure(kExitBadArchive,
-                fmt::format("{}: damaged saved profile: {}", path, why));
+                fmt::format("{}: damaged saved profile: {}", name, why));
+}
+
+// Refuses a level that no CSV row could have made: the CSV reader refuses a
+// bar whose high is below its low or whose price lies outside its range, and
+// a volume that is not a finite number of at least 0.
+void CheckLevel(const CSession &level, int nIndex, const Decimal &unit,
+                const std::string &name) {
+  const int nLevel = nIndex + 1;
+  if (level.m_nHigh < level.m_nLow) {
+    Damaged(name, fmt::format("level {}: its high {} is below its low {}",
+                              nLevel, FormatTicks(level.m_nHigh, unit),
+                              FormatTicks(level.m_nLow, unit)));
+  }
+  if (level.m_nPrice < level.m_nLow || level.m_nPrice > level.m_nHigh) {
+    Damaged(name,
+            fmt::format("level {}: its price {} lies outside its range {} "
+                        "to {}",
+                        nLevel, FormatTicks(level.m_nPrice, unit),
+                        FormatTicks(level.m_nLow, unit),
+                        FormatTicks(level.m_nHigh, unit)));
+  }
+  if (!std::isfinite(level.m_dVolume) || level.m_dVolume < 0) {
+    Damaged(name, fmt::format("level {}: its volume is not a finite number "
+                              "of at least 0",
+                              nLevel));
+  }
 }
 
 } // namespace
@@ -59,58 +123,105 @@ std::string SaveProfile(CArray<CSession, CSession &> &levels,
   ar.WriteCount(static_cast<std::uint32_t>(unit.m_nScale));
   levels.Serialize(ar);
   ar.Close();
-  return buffer.str();
+  std::string bytes = buffer.str();
+  std::uint32_t nChecksum = Checksum(bytes);
+  for (std::size_t i = 0; i < kChecksumBytes; ++i) {
+    bytes.push_back(static_cast<char>(nChecksum & 0xFF));
+    nChecksum >>= 8;
+  }
+  return bytes;
 }
 
-void LoadProfile(const std::string &path, CArray<CSession, CSession &> &levels,
-                 Decimal &unit) {
-  std::filebuf file;
-  if (file.open(path, std::ios::in | std::ios::binary) == nullptr) {
-    throw Failure(kExitCannotOpen, fmt::format("{}: cannot open: {}", path,
-                                               std::strerror(errno)));
+void LoadProfile(std::string_view bytes, const std::string &name,
+                 CArray<CSession, CSession &> &levels, Decimal &unit) {
+  if (bytes.size() < sizeof kMagic ||
+      std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+    throw Failure(kExitBadArchive,
+                  fmt::format("{}: not a saved volprofile profile", name));
   }
-  const auto nSize = file.pubseekoff(0, std::ios::end, std::ios::in);
-  file.pubseekpos(0, std::ios::in);
   try {
-    CArchive ar(file, CArchive::load);
-    char magic[sizeof kMagic];
-    if (ar.Read(magic, sizeof magic) != sizeof magic ||
-        std::memcmp(magic, kMagic, sizeof magic) != 0) {
-      throw Failure(kExitBadArchive,
-                    fmt::format("{}: not a saved volprofile profile", path));
+    ByteBuffer header(bytes);
+    CArchive headerAr(header, CArchive::load);
+    header.Rewind(sizeof kMagic);
+    const std::uint32_t nVersion = headerAr.ReadCount();
+    if (nVersion != kVersion && nVersion != kUncheckedVersion) {
+      Damaged(name, fmt::format("unknown format version {}", nVersion));
     }
-    if (ar.ReadCount() != kVersion) {
-      Damaged(path, "unknown format version");
+    // From here on the body: everything before the checksum.
+    std::string_view body = bytes;
+    if (nVersion == kVersion) {
+      if (bytes.size() < header.Offset() + kChecksumBytes) {
+        Damaged(name, "it ends before its checksum");
+      }
+      body = bytes.substr(0, bytes.size() - kChecksumBytes);
+      if (Checksum(body) != StoredChecksum(bytes.substr(body.size()))) {
+        Damaged(name, "its checksum does not match its content");
+      }
     }
+    ByteBuffer buffer(body);
+    buffer.Rewind(header.Offset());
+    CArchive ar(buffer, CArchive::load);
     std::int64_t nMantissa = 0;
     if (!ReadInt64(ar, nMantissa)) {
-      Damaged(path, "it ends inside the tick size");
+      Damaged(name, "it ends inside the tick size");
     }
     const std::uint32_t nScale = ar.ReadCount();
     if (nMantissa <= 0 || nMantissa >= PowerOfTen(kMaxDecimalDigits) ||
         nScale > static_cast<std::uint32_t>(kMaxDecimalDigits) ||
         (nScale > 0 && nMantissa % 10 == 0)) {
-      Damaged(path, "bad tick size");
+      Damaged(name, "bad tick size");
     }
-    // The level count must match the bytes that follow, so that a damaged
-    // count is caught before it asks for memory.
-    const auto nCountAt = file.pubseekoff(0, std::ios::cur, std::ios::in);
-    const std::uint32_t nCount = ar.ReadCount();
-    const auto nImagesAt = file.pubseekoff(0, std::ios::cur, std::ios::in);
-    if (static_cast<std::uint64_t>(nSize - nImagesAt) !=
-        static_cast<std::uint64_t>(nCount) * kLevelImageBytes) {
-      Damaged(path,
-              fmt::format("it holds {} bytes of levels for a count of {}",
-                          static_cast<long long>(nSize - nImagesAt), nCount));
-    }
-    file.pubseekpos(nCountAt, std::ios::in);
-    levels.Serialize(ar);
-    ar.Close();
     unit.m_nMantissa = nMantissa;
     unit.m_nScale = static_cast<int>(nScale);
+    // The level count must match the bytes that follow, so that a damaged
+    // count is caught before it asks for memory.
+    const std::size_t nCountAt = buffer.Offset();
+    const std::uint32_t nCount = ar.ReadCount();
+    if (static_cast<std::uint64_t>(buffer.Left()) !=
+        static_cast<std::uint64_t>(nCount) * kLevelImageBytes) {
+      Damaged(name, fmt::format("it holds {} bytes of levels for a count of {}",
+                                buffer.Left(), nCount));
+    }
+    buffer.Rewind(nCountAt);
+    levels.Serialize(ar);
+    ar.Close();
   } catch (CException *e) {
-    throw LibraryFailure(e, LibraryStep::kLoadProfile, path);
+    throw LibraryFailure(e, LibraryStep::kLoadProfile, name);
   }
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    CheckLevel(levels.GetAt(i), i, unit, name);
+  }
+}
+
+void LoadProfile(const std::string &path, CArray<CSession, CSession &> &levels,
+                 Decimal &unit) {
+  struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+  };
+  const std::unique_ptr<std::FILE, FileCloser> file(
+      std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    throw Failure(kExitCannotOpen, fmt::format("{}: cannot open: {}", path,
+                                               std::strerror(errno)));
+  }
+  // Read to the end rather than by the file's size, which a pipe does not
+  // have; a folder opens but fails its first read.
+  std::string bytes;
+  char chunk[1 << 16];
+  std::size_t nGot = 0;
+  while ((nGot = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    bytes.append(chunk, nGot);
+    // An endless stream that is no saved profile (/dev/zero) ends here.
+    if (bytes.size() >= sizeof kMagic &&
+        std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+      break;
+    }
+  }
+  if (std::ferror(file.get()) != 0) {
+    throw Failure(kExitCannotOpen, fmt::format("{}: cannot read: {}", path,
+                                               std::strerror(errno)));
+  }
+  LoadProfile(bytes, path, levels, unit);
 }
 
 } // namespace cli

@@ -2,8 +2,11 @@
 #include "profile_builder.h"
 
 #include "failure.h"
+#include "input_kind.h"
 #include "line_reader.h"
+#include "quoted_text.h"
 #include "volume.h"
+#include "volume_decimals.h"
 
 #include <fmt/format.h>
 
@@ -34,16 +37,28 @@ Decimal ProfileBuilder::Unit() const {
 std::optional<ProfileBuilder::RowError>
 ProfileBuilder::PriceField(const Field &field, const char *what,
                            Decimal &value) {
-  if (!ParseDecimal(field.m_text, value)) {
+  switch (ReadDecimal(field.m_text, value)) {
+  case DecimalText::kRead:
+    return std::nullopt;
+  case DecimalText::kTooManyDigits:
     return RowError{field.m_nColumn,
-                    fmt::format("malformed {} \"{}\"", what, field.m_text)};
+                    fmt::format("{} {} is out of range: more than {} "
+                                "significant digits",
+                                what, Quoted(field.m_text),
+                                kMaxDecimalDigits)};
+  case DecimalText::kMalformed:
+    break;
   }
-  return std::nullopt;
+  return RowError{field.m_nColumn,
+                  fmt::format("malformed {} {}", what, Quoted(field.m_text))};
 }
 
 bool ProfileBuilder::Refine(const Decimal &step) {
   if (m_options.m_tickSize) {
     return true;
+  }
+  if (step.m_nMantissa <= 0) {
+    return false;
   }
   if (!m_unit) {
     m_unit = step;
@@ -52,8 +67,12 @@ bool ProfileBuilder::Refine(const Decimal &step) {
   const Decimal unit = CommonUnit(*m_unit, step);
   std::int64_t nFactor = 1;
   if (!UnitRatio(*m_unit, unit, nFactor) ||
-      (nFactor > 1 && !m_profile.Scale(nFactor))) {
+      (nFactor > 1 &&
+       !(m_pending.CanScale(nFactor) && m_profile.Scale(nFactor)))) {
     return false;
+  }
+  if (nFactor > 1) {
+    m_pending.Scale(nFactor);
   }
   m_unit = unit;
   return true;
@@ -66,9 +85,9 @@ ProfileBuilder::RefineForPrice(const Field &field, const Decimal &price) {
   }
   return RowError{
       field.m_nColumn,
-      fmt::format("price \"{}\" has {} decimals, which takes the prices read "
+      fmt::format("price {} has {} decimals, which takes the prices read "
                   "so far out of range; give --tick-size",
-                  field.m_text, price.m_nScale)};
+                  Quoted(field.m_text), price.m_nScale)};
 }
 
 std::optional<ProfileBuilder::RowError>
@@ -80,16 +99,18 @@ ProfileBuilder::Convert(const Field &field, const char *what,
     return std::nullopt;
   case TickConversion::kOffGrid:
     return RowError{field.m_nColumn,
-                    fmt::format("{} \"{}\" is not a multiple of the tick size "
+                    fmt::format("{} {} is not a multiple of the tick size "
                                 "{} (use --round to round it)",
-                                what, field.m_text, FormatDecimal(Unit()))};
+                                what, Quoted(field.m_text),
+                                Printable(FormatDecimal(Unit())))};
   case TickConversion::kOutOfRange:
     break;
   }
   return RowError{field.m_nColumn,
-                  fmt::format("{} \"{}\" is out of range: more than 2^31 ticks "
+                  fmt::format("{} {} is out of range: more than 2^31 ticks "
                               "of {}",
-                              what, field.m_text, FormatDecimal(Unit()))};
+                              what, Quoted(field.m_text),
+                              Printable(FormatDecimal(Unit())))};
 }
 
 std::optional<ProfileBuilder::RowError>
@@ -100,8 +121,11 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   double dVolume = 0;
   if (const char *why = ParseVolume(volumeField.m_text, dVolume)) {
     return RowError{volumeField.m_nColumn,
-                    fmt::format("volume \"{}\" {}", volumeField.m_text, why)};
+                    fmt::format("volume {} {}", Quoted(volumeField.m_text),
+                                why)};
   }
+  m_dRowVolume = dVolume;
+  m_nRowDecimals = VolumeTextDecimals(volumeField.m_text);
   const Field &priceField = fields[static_cast<std::size_t>(columns.m_nPrice)];
   Decimal price;
   if (auto error = PriceField(priceField, "price", price)) {
@@ -151,15 +175,17 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   if (nHigh < nLow) {
     return RowError{highField.m_nColumn,
-                    fmt::format("high \"{}\" is below low \"{}\"",
-                                highField.m_text, lowField.m_text)};
+                    fmt::format("high {} is below low {}",
+                                Quoted(highField.m_text),
+                                Quoted(lowField.m_text))};
   }
   if (nClose < nLow || nClose > nHigh) {
     return RowError{priceField.m_nColumn,
-                    fmt::format("price \"{}\" lies outside the bar's range {} "
+                    fmt::format("price {} lies outside the bar's range {} "
                                 "to {}",
-                                priceField.m_text, lowField.m_text,
-                                highField.m_text)};
+                                Quoted(priceField.m_text),
+                                Printable(lowField.m_text),
+                                Printable(highField.m_text))};
   }
   if (m_options.m_bSpread) {
     const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
@@ -168,6 +194,11 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
                       fmt::format("the bar spans {} ticks, more than the {} "
                                   "that --spread spreads a bar over",
                                   nTicks, kMaxSpreadTicks)};
+    }
+    if (!m_options.m_tickSize) {
+      m_pending.Add({nLow, nHigh, dVolume,
+                     static_cast<std::int32_t>(m_sources.size() - 1), m_nLine});
+      return std::nullopt;
     }
     const double dShare = dVolume / static_cast<double>(nTicks);
     for (std::int64_t p = nLow; p <= nHigh; ++p) {
@@ -190,18 +221,40 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
 void ProfileBuilder::ReadCsv(
     std::FILE *file, const std::string &name,
     const std::function<void(std::int64_t)> &progress) {
-  LineReader reader(file);
+  LineReader reader(file,
+                    static_cast<std::size_t>(m_options.m_nMaxLineLength));
+  m_sources.push_back(name);
+  // A line too long ends the reading: skipping it would mean reading a
+  // stream without line ends to its end.
+  const auto failIfTooLong = [&]() {
+    if (reader.TooLong()) {
+      throw Failure(kExitBadInput,
+                    AtLocation(name, reader.LineNumber() + 1, 0,
+                               fmt::format("line longer than {} bytes; "
+                                           "raise the limit with "
+                                           "--max-line-length",
+                                           m_options.m_nMaxLineLength)));
+    }
+  };
   std::string_view line;
   std::vector<Field> fields;
+  std::string unquoted; // the texts of fields with doubled quotes
   int nBadColumn = 0;
 
   bool bHeader = false;
   while (reader.Next(line)) {
+    if (reader.LineNumber() == 1) {
+      if (const char *kind = NonTextInputKind(line)) {
+        throw Failure(kExitBadInput,
+                      fmt::format("{}: is {}, not CSV text", name, kind));
+      }
+    }
     if (!IsBlank(line)) {
       bHeader = true;
       break;
     }
   }
+  failIfTooLong();
   if (!bHeader) {
     if (reader.Failed()) {
       throw Failure(kExitCannotOpen, fmt::format("{}: read error", name));
@@ -212,7 +265,7 @@ void ProfileBuilder::ReadCsv(
   const std::int64_t nHeaderLine = reader.LineNumber();
   const char cDelimiter =
       m_options.m_cDelimiter ? m_options.m_cDelimiter : DetectDelimiter(line);
-  if (!SplitFields(line, cDelimiter, fields, nBadColumn)) {
+  if (!SplitFields(line, cDelimiter, fields, unquoted, nBadColumn)) {
     throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
                                             "unterminated quote in header"));
   }
@@ -235,17 +288,20 @@ void ProfileBuilder::ReadCsv(
       continue;
     }
     std::optional<RowError> error;
-    if (!SplitFields(line, cDelimiter, fields, nBadColumn)) {
+    if (!SplitFields(line, cDelimiter, fields, unquoted, nBadColumn)) {
       error = RowError{nBadColumn, "malformed quoted field"};
     } else if (fields.size() < nNeeded) {
       error = RowError{static_cast<int>(line.size()) + 1,
                        fmt::format("row has {} fields, the columns need {}",
                                    fields.size(), nNeeded)};
     } else {
+      m_nLine = reader.LineNumber();
       error = AddRow(fields, columns);
     }
     if (!error) {
       ++nRowsHere;
+      m_dVolumeRead += m_dRowVolume;
+      m_nVolumeDecimals = std::max(m_nVolumeDecimals, m_nRowDecimals);
       continue;
     }
     const std::string message = AtLocation(name, reader.LineNumber(),
@@ -258,6 +314,7 @@ void ProfileBuilder::ReadCsv(
       m_skippedMessages.push_back(message);
     }
   }
+  failIfTooLong();
   if (reader.Failed()) {
     throw Failure(kExitCannotOpen, fmt::format("{}: read error after line {}",
                                                name, reader.LineNumber()));
@@ -286,7 +343,8 @@ bool ProfileBuilder::PriceExtremes(int &nLowest, int &nHighest) const {
 
 bool ProfileBuilder::AddReadLevels(
     const CArray<CSession, CSession &> &levels, const Decimal &unit,
-    std::int64_t nSkipped, const std::vector<std::string> &skippedMessages) {
+    double dVolumeRead, int nVolumeDecimals, std::int64_t nSkipped,
+    const std::vector<std::string> &skippedMessages) {
   std::int64_t nRatio = 1;
   if (!m_options.m_tickSize && (levels.GetSize() > 0 || unit.m_nScale > 0)) {
     const Decimal target = m_unit ? CommonUnit(*m_unit, unit) : unit;
@@ -312,6 +370,8 @@ bool ProfileBuilder::AddReadLevels(
                        static_cast<int>(level.m_nLow * nRatio),
                        level.m_dVolume);
   }
+  m_dVolumeRead += dVolumeRead;
+  m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);
   m_nSkipped += nSkipped;
   for (const std::string &message : skippedMessages) {
     if (m_skippedMessages.size() < kKeptMessages) {
@@ -319,6 +379,35 @@ bool ProfileBuilder::AddReadLevels(
     }
   }
   return true;
+}
+
+void ProfileBuilder::FinishSpreading() {
+  for (const PendingSpread::Bar &bar : m_pending.Bars()) {
+    const std::int64_t nTicks =
+        static_cast<std::int64_t>(bar.m_nHigh) - bar.m_nLow + 1;
+    if (nTicks > kMaxSpreadTicks) {
+      const std::string message = AtLocation(
+          m_sources[static_cast<std::size_t>(bar.m_nSource)], bar.m_nLine, 0,
+          fmt::format("the bar spans {} ticks of the tick size {}, more than "
+                      "the {} that --spread spreads a bar over; give "
+                      "--tick-size",
+                      nTicks, FormatDecimal(Unit()), kMaxSpreadTicks));
+      if (!m_options.m_bSkipBad) {
+        throw Failure(kExitBadInput, message);
+      }
+      ++m_nSkipped;
+      m_dVolumeRead -= bar.m_dVolume;
+      if (m_skippedMessages.size() < kKeptMessages) {
+        m_skippedMessages.push_back(message);
+      }
+      continue;
+    }
+    const double dShare = bar.m_dVolume / static_cast<double>(nTicks);
+    for (std::int64_t p = bar.m_nLow; p <= bar.m_nHigh; ++p) {
+      m_profile.AddTick(static_cast<int>(p), dShare);
+    }
+  }
+  m_pending.Clear();
 }
 
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
@@ -332,6 +421,14 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                   fmt::format("{}: its tick size {} takes the prices read so "
                               "far out of range; give --tick-size",
                               name, FormatDecimal(unit)));
+  }
+  if (IsWholeMultiple(unit, Unit()) &&
+      (!UnitRatio(unit, Unit(), nRatio) || nRatio > INT32_MAX)) {
+    throw Failure(kExitBadArchive,
+                  fmt::format("{}: its tick size {} is more than {} ticks of "
+                              "the tick size {}: its prices do not fit",
+                              name, Printable(FormatDecimal(unit)), INT32_MAX,
+                              Printable(FormatDecimal(Unit()))));
   }
   if (!UnitRatio(unit, Unit(), nRatio) || nRatio > INT32_MAX) {
     throw Failure(kExitBadArchive,
@@ -360,6 +457,9 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
     }
     m_profile.AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
                        static_cast<int>(nLow), level.m_dVolume);
+    m_dVolumeRead += level.m_dVolume;
+    m_nVolumeDecimals =
+        std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "columns.h"
 #include "decimal.h"
 #include "host_profile.h"
+#include "pending_spread.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,10 @@ enum class BarPrice {
   kMid      // (high + low) / 2, to the nearest tick, a half to the lower
 };
 
+// The longest CSV line read by default, and the most it may be set to.
+constexpr std::int64_t kDefaultMaxLineLength = std::int64_t{1} << 20;
+constexpr std::int64_t kMaxLineLengthLimit = std::int64_t{1} << 30;
+
 struct BuildOptions {
   // The price unit; none: the finest decimal step among the prices read
   // (and the units of loaded profiles).
@@ -31,6 +36,9 @@ struct BuildOptions {
   bool m_bSkipBad = false;
   BarPrice m_barPrice = BarPrice::kClose;
   char m_cDelimiter = 0; // 0: detected from the header
+  // A longer line (without its end) is bad input that --skip-bad does not
+  // skip: a stream without line ends would otherwise be held whole.
+  std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
   ColumnNames m_columns;
 };
 
@@ -57,16 +65,24 @@ public:
 
   // Adds the levels of one CSV input read elsewhere (in parallel ranges):
   // prices in ticks of `unit` (the tick size, or without one a power of ten
-  // at least as fine as every price of the input), and the rows it skipped.
-  // Returns false, changing nothing, when that unit takes the prices read so
-  // far or these levels out of range.
+  // at least as fine as every price of the input), the sum of its rows'
+  // volumes and the most decimals their text carries, and the rows it
+  // skipped. Returns false, changing nothing, when that unit takes the
+  // prices read so far or these levels out of range.
   bool AddReadLevels(const CArray<CSession, CSession &> &levels,
-                     const Decimal &unit, std::int64_t nSkipped,
+                     const Decimal &unit, double dVolumeRead,
+                     int nVolumeDecimals, std::int64_t nSkipped,
                      const std::vector<std::string> &skippedMessages);
 
   // The lowest and the highest price (lows and highs included) of the
   // levels added so far, in ticks of Unit(); false when there are none.
   bool PriceExtremes(int &nLowest, int &nHighest) const;
+
+  // Spreads the bars that waited for the final tick (--spread without
+  // --tick-size: PendingSpread), once every input and saved profile is in.
+  // Throws Failure (bad input) for a bar that spans more ticks of the final
+  // tick than --spread spreads a bar over, unless bad rows are skipped.
+  void FinishSpreading();
 
   // The price unit of the profile as it stands.
   Decimal Unit() const;
@@ -75,6 +91,10 @@ public:
   const std::vector<std::string> &SkippedMessages() const {
     return m_skippedMessages;
   }
+  // The volumes of the rows and saved levels taken in: their sum, added in
+  // the order they were read, and the most decimals their text carries.
+  double VolumeRead() const { return m_dVolumeRead; }
+  int VolumeDecimals() const { return m_nVolumeDecimals; }
 
 private:
   // Ranges of a file read in parallel take their odd rows through AddRow.
@@ -104,6 +124,13 @@ private:
   std::optional<Decimal> m_unit;
   std::int64_t m_nSkipped = 0;
   std::vector<std::string> m_skippedMessages;
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  double m_dRowVolume = 0; // of the row AddRow read last
+  int m_nRowDecimals = 0;
+  PendingSpread m_pending;
+  std::vector<std::string> m_sources; // the inputs read, for its messages
+  std::int64_t m_nLine = 0;           // the line AddRow reads
 };
 
 } // namespace cli

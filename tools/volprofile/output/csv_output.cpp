@@ -1,4 +1,5 @@
-// Levels as CSV for programs.
+// Rows as CSV for programs: each row's label, its high and low edges, its
+// volume (the shortest text that reads back as the same double) and marks.
 #include "render.h"
 
 #include <fmt/format.h>
@@ -10,12 +11,12 @@ std::string RenderCsv(const Report &report) {
   fmt::memory_buffer out;
   fmt::format_to(std::back_inserter(out),
                  "price,high,low,volume,point_of_control,value_area\n");
-  for (std::size_t i = 0; i < report.m_levels.size(); ++i) {
-    const CSession &level = report.m_levels[i];
+  for (std::size_t i = 0; i < report.m_rows.size(); ++i) {
+    const ReportRow &row = report.m_rows[i];
     const int nIndex = static_cast<int>(i);
     fmt::format_to(std::back_inserter(out), "{},{},{},{},{},{}\n",
-                   report.Price(level.m_nPrice), report.Price(level.m_nHigh),
-                   report.Price(level.m_nLow), ExactVolume(level.m_dVolume),
+                   report.Price(row.m_nLabel), report.Price(row.m_nHigh),
+                   report.Price(row.m_nLow), ExactVolume(row.m_dVolume),
                    nIndex == report.m_area.m_nPointOfControl ? 1 : 0,
                    report.InArea(nIndex) ? 1 : 0);
   }

@@ -11,20 +11,21 @@ namespace cli {
 // The report as text: one renderer per output format, each in its own
 // source, and the two ways they write a volume.
 
-// A table with a bar per level for people, nWidth columns wide.
+// A table with a bar per row for people, nWidth columns wide.
 std::string RenderTable(const Report &report, int nWidth);
-// One line per level for programs.
+// One line per row for programs.
 std::string RenderCsv(const Report &report);
-// The levels and their analysis as one JSON document.
+// The rows and their analysis as one JSON document.
 std::string RenderJson(const Report &report);
 // A picture of the profile.
 std::string RenderSvg(const Report &report);
 
 // A volume as the shortest text that reads back as the same double.
 std::string ExactVolume(double dVolume);
-// A volume for people: whole numbers in full with thousands separated by
-// commas, others with two decimals.
-std::string ReadableVolume(double dVolume);
+// A volume for people: rounded to nDecimals decimals (the decimals the
+// input's volumes carry, Report::m_nVolumeDecimals), thousands separated by
+// commas.
+std::string ReadableVolume(double dVolume, int nDecimals);
 
 } // namespace cli
 } // namespace volprofile

@@ -1,4 +1,4 @@
-// From a merged profile to what the outputs show.
+// From the profile's rows to what the outputs show.
 #include "report.h"
 
 #include "failure.h"
@@ -6,23 +6,50 @@
 namespace volprofile {
 namespace cli {
 
-Report MakeReport(CSessionArray &profile, const Decimal &unit, double dShare,
-                  ValueAreaStep step, std::string title) {
+std::string Report::Span(const ReportRow &row) const {
+  if (row.m_nLow == row.m_nHigh) {
+    return Price(row.m_nLow);
+  }
+  return Price(row.m_nLow) + "-" + Price(row.m_nHigh);
+}
+
+Report MakeReport(CSessionArray &rows, const ReportInput &input) {
   Report report;
-  report.m_unit = unit;
-  report.m_dShare = dShare;
-  report.m_title = std::move(title);
-  const int n = profile.fnGetSize();
-  report.m_levels =
-      LevelView(n > 0 ? &profile.fnGetSession(0) : nullptr,
-                static_cast<std::size_t>(n));
-  report.m_dMaxVolume = profile.fnGetMaxVolume();
+  report.m_unit = input.m_unit;
+  report.m_nTicksPerRow = input.m_nTicksPerRow;
+  report.m_dShare = input.m_dShare;
+  report.m_dTotalVolume = input.m_dVolumeRead;
+  report.m_nVolumeDecimals = input.m_nVolumeDecimals;
+  report.m_title = input.m_title;
+  const int n = rows.fnGetSize();
+  report.m_rows.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const CSession &level = rows.fnGetSession(i);
+    report.m_rows.push_back(
+        {level.m_nPrice, level.m_nLow, level.m_nHigh, level.m_dVolume});
+  }
+  report.m_dMaxVolume = rows.fnGetMaxVolume();
   if (!(report.m_dMaxVolume > 0)) {
-    throw Failure(kExitBadInput,
-                  "the profile has no volume: every row has volume 0");
+    throw Failure(kExitBadInput, kNoVolumeMessage);
   }
   try {
-    report.m_area = FindValueArea(profile, dShare, step);
+    if (input.m_nTicksPerRow > 0) {
+      const CGridValueArea grid = FindGridValueArea(
+          rows, input.m_nTicksPerRow, input.m_dShare, input.m_step);
+      report.m_area = grid.m_area;
+      report.m_nAreaLow = grid.m_nLowEdge;
+      report.m_nAreaHigh = grid.m_nHighEdge;
+    } else {
+      // Folded levels are stepped over as they are; their spans are the
+      // edges.
+      report.m_area = FindValueArea(rows, input.m_dShare, input.m_step);
+      report.m_nAreaLow =
+          report.m_rows[static_cast<std::size_t>(report.m_area.m_nFirst)]
+              .m_nLow;
+      report.m_nAreaHigh =
+          report.m_rows[static_cast<std::size_t>(report.m_area.m_nLast)]
+              .m_nHigh;
+    }
   } catch (CException *e) {
     throw LibraryFailure(e, LibraryStep::kValueArea, "");
   }

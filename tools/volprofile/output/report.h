@@ -6,47 +6,67 @@
 #include <volprofile/volprofile.h>
 
 #include <string>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
 
-// The levels of a merged profile, read in place: they stay owned by the
-// profile the report was made of, which must outlive the report.
-class LevelView {
-public:
-  LevelView() = default;
-  LevelView(const CSession *pFirst, std::size_t nCount)
-      : m_pFirst(pFirst), m_nCount(nCount) {}
-  std::size_t size() const { return m_nCount; }
-  const CSession &operator[](std::size_t i) const { return m_pFirst[i]; }
-  const CSession *begin() const { return m_pFirst; }
-  const CSession *end() const { return m_pFirst + m_nCount; }
-
-private:
-  const CSession *m_pFirst = nullptr;
-  std::size_t m_nCount = 0;
+// One row of the profile as the outputs show it, prices in ticks.
+struct ReportRow {
+  int m_nLabel = 0; // the price the row is known by: its low edge on a grid,
+                    // the receiving level's price when folded
+  int m_nLow = 0;   // the lowest tick the row covers
+  int m_nHigh = 0;  // the highest tick it covers (its high edge)
+  double m_dVolume = 0;
 };
 
-// A finished profile as the outputs show it: the levels ascending, with the
-// point of control and the value area.
+// What the report is made from besides the rows.
+struct ReportInput {
+  Decimal m_unit;         // price of one tick
+  int m_nTicksPerRow = 1; // the rows' height; 0: folded, of unequal height
+  double m_dShare = 70.0; // value-area share asked for, in percent
+  ValueAreaStep m_step = ValueAreaStep::kOneRow;
+  double m_dVolumeRead = 0;  // the input's volumes summed as read
+  int m_nVolumeDecimals = 0; // the decimals they carry
+  std::string m_title;       // what the profile was made of
+};
+
+// A finished profile as the outputs show it: the rows ascending, with the
+// point of control and the value area, and their edges.
 struct Report {
-  LevelView m_levels;
-  Decimal m_unit;          // price of one tick
-  CValueArea m_area;       // includes the point of control
-  double m_dShare = 70.0;  // value-area share asked for, in percent
-  double m_dMaxVolume = 0; // largest level volume
-  std::string m_title;     // what the profile was made of
+  std::vector<ReportRow> m_rows;
+  Decimal m_unit;
+  int m_nTicksPerRow = 1;    // 0: folded, rows of unequal height
+  CValueArea m_area;         // positions of the rows; includes the POC
+  int m_nAreaLow = 0;        // low edge of the value area's lowest row
+  int m_nAreaHigh = 0;       // high edge of its highest row
+  double m_dShare = 70.0;    // value-area share asked for, in percent
+  double m_dMaxVolume = 0;   // largest row volume
+  double m_dTotalVolume = 0; // the input's volumes summed as read
+  int m_nVolumeDecimals = 0; // the table's decimals for volumes
+  std::string m_title;
 
   std::string Price(int nTicks) const { return FormatTicks(nTicks, m_unit); }
+  // "27.30-27.39" for a row of several ticks, "27.30" for one.
+  std::string Span(const ReportRow &row) const;
+  const ReportRow &PointOfControl() const {
+    return m_rows[static_cast<std::size_t>(m_area.m_nPointOfControl)];
+  }
   bool InArea(int i) const {
     return i >= m_area.m_nFirst && i <= m_area.m_nLast;
   }
 };
 
-// The report of a merged profile holding at least one level. Throws Failure
-// (bad input) when it has no volume or the library cannot find its value area.
-Report MakeReport(CSessionArray &profile, const Decimal &unit, double dShare,
-                  ValueAreaStep step, std::string title);
+// Why a profile of no volume has no report.
+inline constexpr const char *kNoVolumeMessage =
+    "the profile's volume is 0 (every row has volume 0): it has no point of "
+    "control";
+
+// The report of `rows` as LayOutRows made them (a grid of input.m_nTicksPerRow
+// ticks, or folded levels whose m_nLow and m_nHigh are their spans). Throws
+// Failure (bad input) when they hold no volume or the library cannot find
+// their value area.
+Report MakeReport(CSessionArray &rows, const ReportInput &input);
 
 } // namespace cli
 } // namespace volprofile

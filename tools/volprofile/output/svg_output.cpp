@@ -1,11 +1,14 @@
-// The profile as an SVG picture: price axis on the left, one horizontal bar
-// per level, the value area shaded and the point of control marked.
+// The profile as an SVG picture: a linear price axis on the left, one
+// horizontal bar per row drawn over the prices the row covers, the value
+// area shaded and the point of control marked.
 #include "render.h"
+#include "text_escape.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -16,36 +19,57 @@ namespace {
 
 constexpr double kWidth = 960;
 constexpr double kLeft = 110;  // price labels
-constexpr double kRight = 170; // marker labels
+constexpr double kRight = 190; // marker labels
 constexpr double kTop = 70;    // title
 constexpr double kBottom = 70; // volume axis and legend
-constexpr double kLabelGap = 14;
+constexpr double kLabelGap = 16;
 
 const char *const kAreaColour = "#3b7dd8";
 const char *const kOutsideColour = "#b4c6dc";
 const char *const kPocColour = "#e8772e";
 
-std::string Escaped(const std::string &text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-    case '&':
-      escaped += "&amp;";
-      break;
-    case '<':
-      escaped += "&lt;";
-      break;
-    case '>':
-      escaped += "&gt;";
-      break;
-    case '"':
-      escaped += "&quot;";
-      break;
-    default:
-      escaped += c;
+// The smallest of 1, 2, 5, 10, 20, 50, ... times 10^nPower (nPower from
+// -9 up) that is at least dAtLeast, as mantissa and power of ten.
+struct RoundStep {
+  std::int64_t m_nMantissa = 1;
+  int m_nPower = 0;
+  double Value() const {
+    return static_cast<double>(m_nMantissa) * std::pow(10.0, m_nPower);
+  }
+};
+
+RoundStep RoundStepAtLeast(double dAtLeast, int nLowestPower) {
+  RoundStep step{1, nLowestPower};
+  for (;;) {
+    for (std::int64_t nMantissa : {1, 2, 5}) {
+      step.m_nMantissa = nMantissa;
+      if (step.Value() >= dAtLeast || step.m_nPower >= 307) {
+        return step;
+      }
+    }
+    ++step.m_nPower;
+  }
+}
+
+// The label step of the price axis in ticks: the smallest price of 1, 2 or
+// 5 times a power of ten that is a whole number of ticks of `unit` and at
+// least dAtLeast ticks; for a unit no such price fits (a tick of 0.07), a
+// round number of ticks.
+std::int64_t PriceStepTicks(const Decimal &unit, double dAtLeast) {
+  // A price m * 10^p in ticks of u * 10^-s is m * 10^(p + s) / u.
+  for (int nPower = 0; nPower <= 18; ++nPower) {
+    for (std::int64_t nMantissa : {1, 2, 5}) {
+      if (nPower == 18 && nMantissa > 1) {
+        break;
+      }
+      const std::int64_t nPrice = nMantissa * PowerOfTen(nPower);
+      if (nPrice % unit.m_nMantissa == 0 &&
+          static_cast<double>(nPrice / unit.m_nMantissa) >= dAtLeast) {
+        return nPrice / unit.m_nMantissa;
+      }
     }
   }
-  return escaped;
+  return static_cast<std::int64_t>(RoundStepAtLeast(dAtLeast, 0).Value());
 }
 
 struct Marker {
@@ -57,14 +81,24 @@ struct Marker {
 } // namespace
 
 std::string RenderSvg(const Report &report) {
-  const int n = static_cast<int>(report.m_levels.size());
-  const double dRow = std::clamp(900.0 / n, 0.5, 22.0);
-  const double dPlotHeight = dRow * n;
+  const int n = static_cast<int>(report.m_rows.size());
+  const ReportRow &lowest = report.m_rows.front();
+  const ReportRow &highest = report.m_rows.back();
+  // The picture's height as rows of equal height would give it; folded
+  // levels share the same height out by their spans.
+  const double dPlotHeight = std::clamp(900.0 / n, 0.5, 22.0) * n;
   const double dPlotWidth = kWidth - kLeft - kRight;
   const double dHeight = kTop + dPlotHeight + kBottom;
+  const std::int64_t nTop = std::int64_t{highest.m_nHigh} + 1;
+  const double dTickHeight =
+      dPlotHeight / static_cast<double>(nTop - lowest.m_nLow);
+  // The y of a price's lower edge (in ticks, fractions allowed): a linear
+  // axis, highest price on top.
+  auto priceY = [&](double dTicks) {
+    return kTop + (static_cast<double>(nTop) - dTicks) * dTickHeight;
+  };
   const CValueArea &area = report.m_area;
-  // Row i (ascending price) is drawn with the highest price on top.
-  auto rowTop = [&](int i) { return kTop + (n - 1 - i) * dRow; };
+  const int nDecimals = report.m_nVolumeDecimals;
 
   fmt::memory_buffer out;
   auto to = std::back_inserter(out);
@@ -78,25 +112,32 @@ std::string RenderSvg(const Report &report) {
   fmt::format_to(to,
                  "<text x=\"{}\" y=\"28\" font-size=\"18\" "
                  "font-weight=\"bold\">{}</text>\n",
-                 kLeft, Escaped(report.m_title));
+                 kLeft, XmlEscaped(report.m_title));
+  const std::string rows =
+      report.m_nTicksPerRow > 0
+          ? fmt::format("{} rows of {}", n,
+                        FormatTicks(report.m_nTicksPerRow, report.m_unit))
+          : fmt::format("{} folded rows", n);
   fmt::format_to(to,
-                 "<text x=\"{}\" y=\"50\" fill=\"#444\">{} levels, total "
-                 "volume {}, tick size {}, value area {:g}% of volume</text>\n",
-                 kLeft, n, ReadableVolume(area.m_dTotalVolume),
+                 "<text x=\"{}\" y=\"50\" fill=\"#444\">{}, total volume {}, "
+                 "tick size {}, value area {:g}% of volume</text>\n",
+                 kLeft, rows, ReadableVolume(report.m_dTotalVolume, nDecimals),
                  FormatDecimal(report.m_unit), report.m_dShare);
 
-  // Value-area band behind the bars.
-  const double dBandTop = rowTop(area.m_nLast);
-  const double dBandBottom = rowTop(area.m_nFirst) + dRow;
+  // Value-area band behind the bars, from its low edge to its high edge.
+  const double dBandTop = priceY(report.m_nAreaHigh + 1.0);
+  const double dBandBottom = priceY(report.m_nAreaLow);
   fmt::format_to(to,
                  "<rect x=\"{:.1f}\" y=\"{:.2f}\" width=\"{:.1f}\" "
                  "height=\"{:.2f}\" fill=\"#eaf1fb\"/>\n",
                  kLeft, dBandTop, dPlotWidth, dBandBottom - dBandTop);
 
-  const double dBarHeight = dRow >= 4 ? dRow * 0.8 : dRow;
   for (int i = 0; i < n; ++i) {
-    const CSession &level = report.m_levels[static_cast<std::size_t>(i)];
-    const double dLength = level.m_dVolume / report.m_dMaxVolume * dPlotWidth;
+    const ReportRow &row = report.m_rows[static_cast<std::size_t>(i)];
+    const double dRowTop = priceY(row.m_nHigh + 1.0);
+    const double dRow = priceY(row.m_nLow) - dRowTop;
+    const double dBar = dRow >= 4 ? dRow * 0.8 : dRow;
+    const double dLength = row.m_dVolume / report.m_dMaxVolume * dPlotWidth;
     const char *colour = i == area.m_nPointOfControl ? kPocColour
                          : report.InArea(i)          ? kAreaColour
                                                      : kOutsideColour;
@@ -104,49 +145,53 @@ std::string RenderSvg(const Report &report) {
         to,
         "<rect x=\"{:.1f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
         "height=\"{:.2f}\" fill=\"{}\"><title>{}: {}</title></rect>\n",
-        kLeft, rowTop(i) + (dRow - dBarHeight) / 2, dLength, dBarHeight, colour,
-        report.Price(level.m_nPrice), ReadableVolume(level.m_dVolume));
+        kLeft, dRowTop + (dRow - dBar) / 2, dLength, dBar, colour,
+        report.Span(row), ReadableVolume(row.m_dVolume, nDecimals));
   }
 
-  // Price axis: a label every few rows, so that labels never overlap.
+  // Price axis: labels at multiples of a round price (1, 2 or 5 times a
+  // power of ten that is a whole number of ticks: 0.50, 1.00, 2.00, 5.00 for
+  // a tick of 0.25), far enough apart not to overlap. On rows of one tick a
+  // label sits at its tick's middle, beside the row; on taller rows at the
+  // price's lower edge, where a row can start.
   fmt::format_to(to,
                  "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2:.2f}\" "
                  "stroke=\"#333\"/>\n",
                  kLeft, kTop, kTop + dPlotHeight);
-  const int nEvery = std::max(1, static_cast<int>(std::ceil(kLabelGap / dRow)));
-  // Counted from the point of control, so that its row has a label.
-  for (int i = n - 1; i >= 0; --i) {
-    if ((i - area.m_nPointOfControl) % nEvery != 0) {
+  const std::int64_t nPriceStep =
+      PriceStepTicks(report.m_unit, kLabelGap / dTickHeight);
+  const bool bOneTickRows = report.m_nTicksPerRow == 1;
+  const double dLabelOffset = bOneTickRows ? 0.5 : 0.0;
+  // On taller rows the top edge is a price too: the one above the last row.
+  const std::int64_t nLastLabel = bOneTickRows ? nTop - 1 : nTop;
+  for (std::int64_t nTicks = FloorDiv(lowest.m_nLow, nPriceStep) * nPriceStep;
+       nTicks <= nLastLabel; nTicks += nPriceStep) {
+    if (nTicks < lowest.m_nLow) {
       continue;
     }
-    const double dY = rowTop(i) + dRow / 2;
-    fmt::format_to(
-        to,
-        "<line x1=\"{}\" y1=\"{:.2f}\" x2=\"{}\" y2=\"{:.2f}\" "
-        "stroke=\"#333\"/>\n"
-        "<text x=\"{}\" y=\"{:.2f}\" text-anchor=\"end\" "
-        "dominant-baseline=\"middle\">{}</text>\n",
-        kLeft - 4, dY, kLeft, dY, kLeft - 8, dY,
-        report.Price(report.m_levels[static_cast<std::size_t>(i)].m_nPrice));
+    const double dY = priceY(static_cast<double>(nTicks) + dLabelOffset);
+    fmt::format_to(to,
+                   "<line x1=\"{}\" y1=\"{:.2f}\" x2=\"{}\" y2=\"{:.2f}\" "
+                   "stroke=\"#333\"/>\n"
+                   "<text x=\"{}\" y=\"{:.2f}\" text-anchor=\"end\" "
+                   "dominant-baseline=\"middle\">{}</text>\n",
+                   kLeft - 4, dY, kLeft, dY, kLeft - 8, dY,
+                   FormatTicks(nTicks, report.m_unit));
   }
 
-  // Markers on the right, pushed apart where they would overlap.
+  // Markers on the right at the value area's edges and the point of
+  // control's middle, labels pushed apart where they would overlap.
+  const ReportRow &poc = report.PointOfControl();
   std::vector<Marker> markers = {
-      {rowTop(area.m_nLast) + dRow / 2,
-       "VAH " + report.Price(area.m_nHighPrice), kAreaColour},
-      {rowTop(area.m_nPointOfControl) + dRow / 2,
-       "POC " +
-           report.Price(
-               report.m_levels[static_cast<std::size_t>(area.m_nPointOfControl)]
-                   .m_nPrice),
+      {dBandTop, "VAH " + report.Price(report.m_nAreaHigh), kAreaColour},
+      {priceY((poc.m_nLow + poc.m_nHigh + 1.0) / 2), "POC " + report.Span(poc),
        kPocColour},
-      {rowTop(area.m_nFirst) + dRow / 2,
-       "VAL " + report.Price(area.m_nLowPrice), kAreaColour}};
+      {dBandBottom, "VAL " + report.Price(report.m_nAreaLow), kAreaColour}};
   std::vector<double> labelY;
   for (const Marker &marker : markers) {
     double dY = marker.m_dY;
     if (!labelY.empty()) {
-      dY = std::max(dY, labelY.back() + kLabelGap + 2);
+      dY = std::max(dY, labelY.back() + kLabelGap);
     }
     labelY.push_back(dY);
   }
@@ -166,21 +211,29 @@ std::string RenderSvg(const Report &report) {
                    markers[k].m_colour, markers[k].m_text);
   }
 
-  // Volume axis.
+  // Volume axis: ticks at multiples of a round step (1, 2 or 5 times a
+  // power of ten, at least a fifth of the largest volume): three to six.
   const double dAxisY = kTop + dPlotHeight + 6;
   fmt::format_to(to,
                  "<line x1=\"{}\" y1=\"{:.2f}\" x2=\"{:.1f}\" y2=\"{:.2f}\" "
                  "stroke=\"#333\"/>\n",
                  kLeft, dAxisY, kLeft + dPlotWidth, dAxisY);
-  for (int k = 0; k <= 4; ++k) {
-    const double dX = kLeft + dPlotWidth * k / 4;
+  const RoundStep volumeStep = RoundStepAtLeast(report.m_dMaxVolume / 5, -9);
+  const int nStepDecimals = std::max(0, -volumeStep.m_nPower);
+  for (std::int64_t k = 0;; ++k) {
+    const double dVolume = static_cast<double>(k * volumeStep.m_nMantissa) *
+                           std::pow(10.0, volumeStep.m_nPower);
+    if (dVolume > report.m_dMaxVolume * (1 + 1e-9)) {
+      break;
+    }
+    const double dX = kLeft + dPlotWidth * dVolume / report.m_dMaxVolume;
     fmt::format_to(to,
                    "<line x1=\"{0:.1f}\" y1=\"{1:.2f}\" x2=\"{0:.1f}\" "
                    "y2=\"{2:.2f}\" stroke=\"#333\"/>\n"
                    "<text x=\"{0:.1f}\" y=\"{3:.2f}\" "
                    "text-anchor=\"middle\">{4}</text>\n",
                    dX, dAxisY, dAxisY + 4, dAxisY + 18,
-                   ReadableVolume(std::round(report.m_dMaxVolume * k / 4)));
+                   ReadableVolume(dVolume, nStepDecimals));
   }
   const double dLegendY = dAxisY + 42;
   const struct {

@@ -1,5 +1,5 @@
-// The table for people: one row per level, highest price on top, with a bar
-// drawn in block characters.
+// The table for people: one line per row, highest price on top, each with
+// the prices it covers and a bar drawn in block characters.
 #include "render.h"
 
 #include <fmt/format.h>
@@ -46,16 +46,28 @@ std::string Marks(const Report &report, int i) {
   return marks.empty() ? marks : " ◀" + marks;
 }
 
+// How the rows were made, for the summary.
+std::string RowsLine(const Report &report) {
+  const std::size_t n = report.m_rows.size();
+  if (report.m_nTicksPerRow == 0) {
+    return fmt::format("{} folded (rows of unequal height)", n);
+  }
+  return fmt::format("{} of {} tick{} ({})", n, report.m_nTicksPerRow,
+                     report.m_nTicksPerRow == 1 ? "" : "s",
+                     FormatTicks(report.m_nTicksPerRow, report.m_unit));
+}
+
 } // namespace
 
 std::string RenderTable(const Report &report, int nWidth) {
-  const int n = static_cast<int>(report.m_levels.size());
+  const int n = static_cast<int>(report.m_rows.size());
+  const int nDecimals = report.m_nVolumeDecimals;
   std::size_t nPriceWidth = 5;
   std::size_t nVolumeWidth = 6;
-  for (const CSession &level : report.m_levels) {
-    nPriceWidth = std::max(nPriceWidth, report.Price(level.m_nPrice).size());
+  for (const ReportRow &row : report.m_rows) {
+    nPriceWidth = std::max(nPriceWidth, report.Span(row).size());
     nVolumeWidth =
-        std::max(nVolumeWidth, ReadableVolume(level.m_dVolume).size());
+        std::max(nVolumeWidth, ReadableVolume(row.m_dVolume, nDecimals).size());
   }
   // Room for the two number columns, their gaps and the longest marks.
   const int nBarWidth = std::max(
@@ -65,31 +77,30 @@ std::string RenderTable(const Report &report, int nWidth) {
   fmt::format_to(std::back_inserter(out), "  {:>{}}  {:>{}}\n", "price",
                  nPriceWidth, "volume", nVolumeWidth);
   for (int i = n - 1; i >= 0; --i) {
-    const CSession &level = report.m_levels[static_cast<std::size_t>(i)];
+    const ReportRow &row = report.m_rows[static_cast<std::size_t>(i)];
     const long nEighths =
-        std::lround(level.m_dVolume / report.m_dMaxVolume * nBarWidth * 8);
+        std::lround(row.m_dVolume / report.m_dMaxVolume * nBarWidth * 8);
     const bool bInArea = report.InArea(i);
     fmt::format_to(std::back_inserter(out), "{} {:>{}}  {:>{}} {}{}\n",
-                   bInArea ? "│" : " ", report.Price(level.m_nPrice),
-                   nPriceWidth, ReadableVolume(level.m_dVolume), nVolumeWidth,
+                   bInArea ? "│" : " ", report.Span(row), nPriceWidth,
+                   ReadableVolume(row.m_dVolume, nDecimals), nVolumeWidth,
                    bInArea ? SolidBar(nEighths) : ShadedBar(nEighths),
                    Marks(report, i));
   }
   const CValueArea &area = report.m_area;
-  const CSession &poc =
-      report.m_levels[static_cast<std::size_t>(area.m_nPointOfControl)];
+  const ReportRow &poc = report.PointOfControl();
   fmt::format_to(
       std::back_inserter(out),
-      "\nlevels            {}\n"
+      "\nrows              {}\n"
       "total volume      {}\n"
       "tick size         {}\n"
       "point of control  {} (volume {})\n"
-      "value area {:g}%    {} to {} ({} levels, volume {}, {:.1f}%)\n",
-      n, ReadableVolume(area.m_dTotalVolume), FormatDecimal(report.m_unit),
-      report.Price(poc.m_nPrice), ReadableVolume(poc.m_dVolume),
-      report.m_dShare, report.Price(area.m_nLowPrice),
-      report.Price(area.m_nHighPrice), area.GetLevelCount(),
-      ReadableVolume(area.m_dVolume),
+      "value area {:g}%    {} to {} ({} rows, volume {}, {:.1f}%)\n",
+      RowsLine(report), ReadableVolume(report.m_dTotalVolume, nDecimals),
+      FormatDecimal(report.m_unit), report.Span(poc),
+      ReadableVolume(poc.m_dVolume, nDecimals), report.m_dShare,
+      report.Price(report.m_nAreaLow), report.Price(report.m_nAreaHigh),
+      area.GetLevelCount(), ReadableVolume(area.m_dVolume, nDecimals),
       100.0 * area.m_dVolume / area.m_dTotalVolume);
   return fmt::to_string(out);
 }

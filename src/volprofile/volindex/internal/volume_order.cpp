@@ -1,3 +1,4 @@
+#include <volprofile/platform/internal/radix_sort.h>
 #include <volprofile/volindex/internal/volume_order.h>
 
 #include <algorithm>
@@ -9,9 +10,8 @@ namespace volprofile {
 namespace internal {
 namespace {
 
-constexpr int kDigitBits = 11;
 constexpr int kDigits = 6; // 66 bits cover the 64-bit key
-constexpr std::uint32_t kDigitMask = (1u << kDigitBits) - 1;
+static_assert(kDigits * kRadixDigitBits >= 64, "the digits cover the key");
 // Below this many entries a comparison sort beats clearing the histograms.
 constexpr std::uint32_t kRadixThreshold = 2048;
 
@@ -27,43 +27,6 @@ std::uint64_t VolumeKey(double dVolume) {
                                              : bits | 0x8000000000000000ull;
 }
 
-unsigned Digit(std::uint64_t key, int digit) {
-  return static_cast<unsigned>(key >> (digit * kDigitBits)) & kDigitMask;
-}
-
-// Stable least-significant-digit radix sort of n keyed positions from `from`,
-// through `other`; returns the buffer that holds the result.
-// `count` has room for the histograms of all digits.
-VolumeOrder::Keyed *RadixSort(VolumeOrder::Keyed *from,
-                              VolumeOrder::Keyed *other, std::uint32_t n,
-                              std::uint32_t *count) {
-  static_assert(kDigits * kDigitBits >= 64, "the digits cover the key");
-  std::fill(count, count + kDigits * (kDigitMask + 1), 0u);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    for (int d = 0; d < kDigits; ++d) {
-      ++count[d * (kDigitMask + 1) + Digit(from[i].key, d)];
-    }
-  }
-  for (int d = 0; d < kDigits; ++d) {
-    std::uint32_t *digitCount = count + d * (kDigitMask + 1);
-    // A digit that every key shares orders nothing.
-    if (digitCount[Digit(from[0].key, d)] == n) {
-      continue;
-    }
-    std::uint32_t sum = 0;
-    for (std::uint32_t b = 0; b <= kDigitMask; ++b) {
-      const std::uint32_t c = digitCount[b];
-      digitCount[b] = sum;
-      sum += c;
-    }
-    for (std::uint32_t i = 0; i < n; ++i) {
-      other[digitCount[Digit(from[i].key, d)]++] = from[i];
-    }
-    std::swap(from, other);
-  }
-  return from;
-}
-
 // Turns the key back into the volume. Only 0.0 and -0.0 share a key; the
 // caller restores the sign of a zero.
 double KeyVolume(std::uint64_t key) {
@@ -72,6 +35,16 @@ double KeyVolume(std::uint64_t key) {
   double dVolume;
   std::memcpy(&dVolume, &bits, sizeof dVolume);
   return dVolume;
+}
+
+// The entries' storage as the radix sort's second buffer: a buffer of its
+// own would add a key per level to the peak memory of the build. The entries
+// are built anew in it afterwards (their destructors do nothing, so reusing
+// the storage needs no destructor call).
+VolumeOrder::Keyed *EntriesAsSortSpace(CVolIndex *pEntries) {
+  static_assert(sizeof(VolumeOrder::Keyed) <= sizeof(CVolIndex),
+                "an entry's slot holds a keyed position");
+  return reinterpret_cast<VolumeOrder::Keyed *>(static_cast<void *>(pEntries));
 }
 
 } // namespace
@@ -85,7 +58,7 @@ bool VolumeOrder::Prepare(const CSession *pLevels, int n) {
   // index, so that a failure leaves the index as the caller had it.
   m_keys.Allocate(static_cast<std::size_t>(n));
   if (static_cast<std::uint32_t>(n) >= kRadixThreshold) {
-    m_counts.Allocate(kDigits * (kDigitMask + 1));
+    m_counts.Allocate(kDigits * kRadixBuckets);
   }
   bool hasNaN = false;
   for (int i = 0; i < n; ++i) {
@@ -108,20 +81,16 @@ void VolumeOrder::WriteEntries(CVolIndex *pEntries) {
   if (n == 0) {
     return;
   }
-  static_assert(sizeof(Keyed) <= sizeof(CVolIndex),
-                "an entry's slot holds a keyed position");
   Keyed *sorted = m_keys.data();
-  // The entries' storage serves as the sort's second buffer; the entries are
-  // built anew in it below (their destructors do nothing, so reusing the
-  // storage needs no destructor call).
-  auto *spare = reinterpret_cast<Keyed *>(static_cast<void *>(pEntries));
+  Keyed *spare = EntriesAsSortSpace(pEntries);
   if (n < kRadixThreshold) {
     // Keys are unique with their positions: a strict order, one result.
     std::sort(sorted, sorted + n, [](const Keyed &a, const Keyed &b) {
       return a.key < b.key || (a.key == b.key && a.position < b.position);
     });
   } else {
-    sorted = RadixSort(sorted, spare, n, m_counts.data());
+    sorted = RadixSort<0, kDigits>(sorted, spare, n, m_counts.data(),
+                                   [](const Keyed &k) { return k.key; });
   }
   const auto build = [](CVolIndex *pSlot, const Keyed &k) {
     const double dVolume = k.unused != 0 ? -0.0 : KeyVolume(k.key);

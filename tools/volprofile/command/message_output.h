@@ -1,0 +1,24 @@
+#ifndef VOLPROFILE_TOOLS_COMMAND_MESSAGE_OUTPUT_H
+#define VOLPROFILE_TOOLS_COMMAND_MESSAGE_OUTPUT_H
+
+#include <string_view>
+
+namespace volprofile {
+namespace cli {
+
+// Writes `text` to standard error, as much of it as the stream takes. A
+// closed or full standard error is ignored: a message that cannot be shown
+// must never change what the run does or its exit status.
+void PrintMessage(std::string_view text);
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that
+// no file the run opens later takes a standard stream's number (and receives
+// messages or the output meant for that stream). It is opened the wrong way
+// round for the stream (read-only for 1 and 2, write-only for 0), so that
+// using a closed stream still fails as it would have.
+void KeepStandardDescriptorsTaken();
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_COMMAND_MESSAGE_OUTPUT_H
