@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::string_literals;
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +34,8 @@ struct Outcome {
   std::string m_unit;
   std::int64_t m_nSkipped = 0;
   std::vector<std::string> m_skipped;
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
   bool m_bReadAgain = false;
 };
 
@@ -40,7 +44,9 @@ std::string Describe(const Outcome &o) {
     return "failed " + std::to_string(o.m_nStatus) + ": " + o.m_message;
   }
   return std::to_string(o.m_levels.size()) + " levels of " + o.m_unit +
-         ", skipped " + std::to_string(o.m_nSkipped);
+         ", skipped " + std::to_string(o.m_nSkipped) + ", volume " +
+         std::to_string(o.m_dVolumeRead) + " with " +
+         std::to_string(o.m_nVolumeDecimals) + " decimals";
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -51,6 +57,8 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   if (a.m_bFailed != b.m_bFailed || a.m_nStatus != b.m_nStatus ||
       a.m_message != b.m_message || a.m_unit != b.m_unit ||
       a.m_nSkipped != b.m_nSkipped || a.m_skipped != b.m_skipped ||
+      !SameBits(a.m_dVolumeRead, b.m_dVolumeRead) ||
+      a.m_nVolumeDecimals != b.m_nVolumeDecimals ||
       a.m_levels.size() != b.m_levels.size()) {
     return ::testing::AssertionFailure() << Describe(a) << " vs " << Describe(b);
   }
@@ -92,6 +100,8 @@ void Finish(ProfileBuilder &builder, CHostProfile &profile, Outcome &o) {
   o.m_unit = FormatDecimal(builder.Unit());
   o.m_nSkipped = builder.SkippedRows();
   o.m_skipped = builder.SkippedMessages();
+  o.m_dVolumeRead = builder.VolumeRead();
+  o.m_nVolumeDecimals = builder.VolumeDecimals();
 }
 
 Outcome ReadPlain(const std::string &path, const BuildOptions &options) {
@@ -173,6 +183,11 @@ BuildOptions WithTickSize(const char *tick) {
 // Tick rows of every shape: the plain ones the fast path takes, and quoted,
 // spaced, signed, exponent and CRLF rows, blank lines and long lines that
 // only the plain row code takes. Whole-number volumes.
+std::string Replace(std::string text, char from, char to) {
+  std::replace(text.begin(), text.end(), from, to);
+  return text;
+}
+
 std::string TickRows(unsigned seed, int nRows, bool bQuarters) {
   std::mt19937 random(seed);
   std::string text = "\xEF\xBB\xBF\n  \ntime,price,size,note\n";
@@ -229,6 +244,8 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
   typical.m_barPrice = BarPrice::kTypical;
   BuildOptions rounding = WithTickSize("0.5");
   rounding.m_bRound = true;
+  BuildOptions skipBad;
+  skipBad.m_bSkipBad = true;
   std::string bars = "time,open,high,low,close,volume\n";
   for (int i = 0; i < 400; ++i) {
     const int low = 18000 + i % 17;
@@ -246,13 +263,19 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
       {"bars, free unit", bars, BuildOptions{}},
       {"bars, typical price", bars, typical},
       {"semicolons, no end", "price;volume\n1;2\n1.5;3\n2;4", BuildOptions{}},
+      {"classic Mac line ends", Replace(TickRows(6, 500, true), '\n', '\r'),
+       BuildOptions{}},
+      {"a \\r alone inside LF lines", "price,volume\r\n1,2\n1\r5,3\n2,4\r\n",
+       skipBad},
+      {"binary start", std::string("\x7f" "ELF\0\0\n", 7), BuildOptions{}},
+      {"doubled quotes", "note,price,volume\n\"a\"\"b\",1,2\n\"\"\"\",3,4\n",
+       BuildOptions{}},
       {"one line, no end", "price,volume\n4500.25,9", BuildOptions{}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const ScratchFile file(c.content);
     const Outcome plain = ReadPlain(file.Path(), c.options);
-    ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
     for (int nThreads : kThreadCounts) {
       for (std::size_t nRange : kRangeSizes) {
         SCOPED_TRACE(::testing::Message() << nThreads << " threads, ranges of "
@@ -300,6 +323,12 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
       const Outcome o = ReadParallel(file.Path(), BuildOptions{}, nThreads, nRange);
       ASSERT_FALSE(o.m_bFailed) << o.m_message;
       ASSERT_EQ(o.m_levels.size(), cents.size());
+      long long total = 0;
+      for (const auto &entry : cents) {
+        total += entry.second;
+      }
+      EXPECT_TRUE(SameBits(o.m_dVolumeRead, static_cast<double>(total) / 1000.0));
+      EXPECT_EQ(o.m_nVolumeDecimals, 3);
       std::size_t i = 0;
       for (const auto &[price, sum] : cents) {
         EXPECT_EQ(o.m_levels[i].m_nPrice, price);
@@ -399,6 +428,49 @@ TEST(ParallelReader, BadRowsAreReportedAsThePlainReaderReportsThem) {
     EXPECT_TRUE(plain.m_bFailed);
     EXPECT_TRUE(Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1), plain));
     EXPECT_TRUE(Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1, true), plain));
+  }
+}
+
+// A line longer than the longest allowed ends the input where the plain
+// reader ends it, --skip-bad or not, after the bad rows before it.
+TEST(ParallelReader, LinesTooLongEndTheInputAsOnThePlainReader) {
+  for (bool bSkip : {false, true}) {
+    BuildOptions options;
+    options.m_bSkipBad = bSkip;
+    options.m_nMaxLineLength = 40;
+    std::string text = "time,price,size\n";
+    for (int i = 0; i < 300; ++i) {
+      text += i == 150 ? "09:30:00,4500.25,3,"s + std::string(22, 'x') + "\n"
+              : i == 120 ? "09:30:00,45x0,3\n"s
+              : i == 149 ? "09:30:00,4500.25,3,"s + std::string(21 - 2, 'x') + "\r\n"
+                         : "09:30:00,4500.25,3\n"s;
+    }
+    const ScratchFile file(text);
+    const Outcome plain = ReadPlain(file.Path(), options);
+    ASSERT_TRUE(plain.m_bFailed);
+    EXPECT_NE(plain.m_message.find(bSkip ? ":152: line longer than 40 bytes"
+                                         : ":122:10: malformed price"),
+              std::string::npos)
+        << plain.m_message;
+    for (int nThreads : {1, 3, 8}) {
+      for (std::size_t nRange : {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
+        for (bool bPipe : {false, true}) {
+          EXPECT_TRUE(Same(ReadParallel(file.Path(), options, nThreads, nRange, bPipe),
+                           plain))
+              << nThreads << " threads, ranges of " << nRange << (bPipe ? ", piped" : "");
+        }
+      }
+    }
+  }
+  // A header too long, and a stream without line ends.
+  BuildOptions options;
+  options.m_nMaxLineLength = 40;
+  for (const std::string &text : {std::string(41, 'p') + "\n1,2\n", std::string(5000, '7')}) {
+    const ScratchFile file(text);
+    const Outcome plain = ReadPlain(file.Path(), options);
+    ASSERT_TRUE(plain.m_bFailed);
+    EXPECT_TRUE(Same(ReadParallel(file.Path(), options, 2, 64), plain));
+    EXPECT_TRUE(Same(ReadParallel(file.Path(), options, 2, 64, true), plain));
   }
 }
 
