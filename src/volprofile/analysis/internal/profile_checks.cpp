@@ -1,9 +1,11 @@
 // The shape a profile must have before the analysis reads it.
 #include <volprofile/analysis/internal/profile_checks.h>
 
+#include <volprofile/analysis/internal/row_alignment.h>
 #include <volprofile/platform/exceptions.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace volprofile {
 namespace internal {
@@ -35,6 +37,29 @@ double CheckedTotalVolume(CSessionArray &profile) {
     AfxThrowInvalidArgException();
   }
   return dTotal;
+}
+
+void CheckRowGrid(CSessionArray &grid, int nTicksPerRow) {
+  if (nTicksPerRow < 1) {
+    AfxThrowInvalidArgException();
+  }
+  const std::int64_t nHeight = nTicksPerRow;
+  const int n = grid.fnGetSize();
+  if (n <= 0) {
+    AfxThrowInvalidArgException();
+  }
+  const std::int64_t nFirst = grid.fnGetSession(0).m_nPrice;
+  if (RowStart(nFirst, nHeight) != nFirst) {
+    AfxThrowInvalidArgException();
+  }
+  for (int i = 1; i < n; ++i) {
+    if (grid.fnGetSession(i).m_nPrice != nFirst + i * nHeight) {
+      AfxThrowInvalidArgException();
+    }
+  }
+  if (nFirst + n * nHeight - 1 > kHighestPrice) {
+    AfxThrowInvalidArgException();
+  }
 }
 
 } // namespace internal

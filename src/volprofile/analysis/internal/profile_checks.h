@@ -16,6 +16,12 @@ void CheckMergedLevels(CSessionArray &profile);
 // invalid-argument exception otherwise.
 double CheckedTotalVolume(CSessionArray &profile);
 
+// Raises the invalid-argument exception unless nTicksPerRow is at least 1 and
+// the levels are a grid as BuildRowGrid lays it out: non-empty, contiguous
+// rows nTicksPerRow ticks apart, the first at a multiple of nTicksPerRow, the
+// last ending within the int range. The volumes are not read.
+void CheckRowGrid(CSessionArray &grid, int nTicksPerRow);
+
 } // namespace internal
 } // namespace volprofile
 
