@@ -733,11 +733,13 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
   try {
     // A mapped range costs memory only while it is parsed (its pages are
     // dropped then); a stream's range holds its bytes until it is merged,
-    // so streams keep fewer waiting.
+    // so streams keep fewer waiting: at most 12 (about 50 MB), which is
+    // more than one reading thread keeps busy.
     const int nThreads = std::max(1, parallel.m_nThreads);
     const std::size_t nMostJobs =
-        input.Mapped() != nullptr ? 2 * static_cast<std::size_t>(nThreads)
-                                  : static_cast<std::size_t>(nThreads) + 2;
+        input.Mapped() != nullptr
+            ? 2 * static_cast<std::size_t>(nThreads)
+            : std::min<std::size_t>(static_cast<std::size_t>(nThreads) + 2, 12);
     Pipeline pipeline(*feed, parser, nThreads, nMostJobs);
     while (std::unique_ptr<Job> job = pipeline.NextParsed()) {
       merger.Add(job->m_result,
