@@ -72,6 +72,35 @@ TEST(HostCompressedInput, GivesTheProfileOfThePlainFile) {
   }
 }
 
+// --spread without --tick-size reads on the plain reader: from the
+// decompressed bytes too, and a damaged file still fails as such.
+TEST(HostCompressedInput, SpreadBarsWithoutATickSizeReadTheDecompressedBytes) {
+  if (!Have("gzip")) {
+    GTEST_SKIP() << "gzip is not installed";
+  }
+  ToolRunner tool;
+  std::string bars = "high,low,close,volume\n";
+  for (int i = 0; i < 2000; ++i) {
+    bars += std::to_string(100 + i % 7) + ".5," + std::to_string(99 - i % 3) +
+            ".25," + std::to_string(100 + i % 7) + "," + std::to_string(1 + i % 11) + "\n";
+  }
+  tool.Write("bars.csv", bars);
+  ASSERT_EQ(std::system(("cd '" + tool.Path("") + "' && gzip -c bars.csv > bars.gz").c_str()), 0);
+  const ToolRunner::Result plain = tool.Run({"--format", "json", "--spread", "bars.csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const ToolRunner::Result packed = tool.Run({"--format", "json", "--spread", "bars.gz"});
+  EXPECT_EQ(packed.status, 0) << packed.err;
+  EXPECT_TRUE(Profile(packed.out) == Profile(plain.out));
+  const ToolRunner::Result piped =
+      tool.Run({"--format", "json", "--spread", "-"}, tool.Read("bars.gz"));
+  EXPECT_TRUE(Profile(piped.out) == Profile(plain.out));
+  const std::string bytes = tool.Read("bars.gz");
+  tool.Write("cut.gz", bytes.substr(0, bytes.size() - 5));
+  const ToolRunner::Result cut = tool.Run({"--spread", "cut.gz"});
+  EXPECT_EQ(cut.status, 4);
+  EXPECT_EQ(cut.err, "volprofile: cut.gz: gzip data ends early: the file is cut short\n");
+}
+
 TEST(HostCompressedInput, DamagedOrCutShortFilesAreRefused) {
   ToolRunner tool;
   tool.Write("ticks.csv", Ticks());

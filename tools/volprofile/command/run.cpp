@@ -85,8 +85,7 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
   if (build.m_bSpread && !build.m_tickSize) {
     // Bars spread on the tick found from all the prices wait in the builder
     // for the last one: the plain reader, on the (decompressed) bytes.
-    OwnedFile stream(input.Stream() ? input.StreamAsFile()
-                                    : nullptr);
+    OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
     if (input.Stream() && stream == nullptr) {
       throw Failure(kExitInternal, "out of memory");
     }
