@@ -246,6 +246,8 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
   rounding.m_bRound = true;
   BuildOptions skipBad;
   skipBad.m_bSkipBad = true;
+  BuildOptions midSkipping = skipBad;
+  midSkipping.m_barPrice = BarPrice::kMid;
   std::string bars = "time,open,high,low,close,volume\n";
   for (int i = 0; i < 400; ++i) {
     const int low = 18000 + i % 17;
@@ -262,6 +264,9 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
       {"rounded to 0.5", TickRows(4, 3000, true), rounding},
       {"bars, free unit", bars, BuildOptions{}},
       {"bars, typical price", bars, typical},
+      {"bars, mid price, bad shapes skipped",
+       bars + "09:31,1,4500.5,4500.75,4500.5,7\n09:31,1,4500.5,4500,4501,7\n" + bars,
+       midSkipping},
       {"semicolons, no end", "price;volume\n1;2\n1.5;3\n2;4", BuildOptions{}},
       {"classic Mac line ends", Replace(TickRows(6, 500, true), '\n', '\r'),
        BuildOptions{}},

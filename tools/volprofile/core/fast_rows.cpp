@@ -131,8 +131,16 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
                          char cDelimiter, char cLineEnd)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd),
-      m_bFastTicks(!columns.IsBars() &&
-                   std::strchr("0123456789.-+\" \t\r", cDelimiter) == nullptr) {
+      m_bFastRows((!columns.IsBars() || !options.m_bSpread) &&
+                  std::strchr("0123456789.-+\" \t\r\n", cDelimiter) == nullptr) {
+  const int nLast = columns.NeededFields() - 1;
+  m_roles.assign(static_cast<std::size_t>(nLast + 1), kUnusedField);
+  m_roles[static_cast<std::size_t>(columns.m_nPrice)] = kPriceField;
+  m_roles[static_cast<std::size_t>(columns.m_nVolume)] = kVolumeField;
+  if (columns.IsBars()) {
+    m_roles[static_cast<std::size_t>(columns.m_nHigh)] = kHighField;
+    m_roles[static_cast<std::size_t>(columns.m_nLow)] = kLowField;
+  }
 }
 
 // The state of one range's parse.
@@ -157,7 +165,7 @@ private:
     kTaken,    // the row is in the levels
     kFallback, // the fast path does not take it
     kBad,      // a bad row, in m_error
-    kTrouble,  // unit trouble, in m_result.m_trouble
+    kTrouble,  // unit trouble: the range is read again after the prices before it
     kPlain     // its volume needs the plain accumulator
   };
 
@@ -172,6 +180,7 @@ private:
     r.m_nSkipped = 0;
     r.m_errors.clear();
     r.m_bUnitTrouble = false;
+    r.m_nFirstDerivedScale = -1;
     r.m_bExactVolumes = m_bScaled;
     r.m_nVolumeUnits = 0;
     r.m_nVolumeDecimals = 0;
@@ -201,7 +210,7 @@ private:
 
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
-    const bool bFast = m_parser.m_bFastTicks && m_pBefore == nullptr;
+    const bool bFast = m_parser.m_bFastRows && m_pBefore == nullptr;
     const char cLineEnd = m_parser.m_cLineEnd;
     const auto nMaxLength = static_cast<std::size_t>(m_options.m_nMaxLineLength);
     while (p < end) {
@@ -209,7 +218,7 @@ private:
       Outcome outcome = Outcome::kFallback;
       if (bFast) {
         const char *next = nullptr;
-        outcome = FastTick(p, end, next);
+        outcome = FastRow(p, end, next);
         if (outcome == Outcome::kTaken) {
           ++r.m_nRows;
           p = next;
@@ -251,7 +260,6 @@ private:
         return false;
       case Outcome::kTrouble:
         r.m_bUnitTrouble = true;
-        r.m_trouble.m_nLine = nLine;
         return true;
       case Outcome::kBad:
         m_error.m_nLine = nLine;
@@ -269,6 +277,17 @@ private:
       }
     }
     return true;
+  }
+
+  // A bar stored at its mid or typical price without --tick-size: that
+  // price is taken in ticks of the unit of the rows so far, so the range's
+  // levels hold only if the rows before it had no finer prices.
+  void NoteDerivedPrice() {
+    if (m_columns.IsBars() && !m_options.m_tickSize &&
+        m_options.m_barPrice != BarPrice::kClose &&
+        m_result.m_nFirstDerivedScale < 0) {
+      m_result.m_nFirstDerivedScale = m_result.m_nPriceScale;
+    }
   }
 
   // Makes the range's prices ticks of 10^-nScale or finer.
@@ -318,8 +337,9 @@ private:
     return true;
   }
 
-  Outcome AddTick(std::int32_t nPrice, std::int64_t nUnits, int nDecimals,
-                  const char *pVolume, const char *pVolumeEnd) {
+  Outcome AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
+                   std::int64_t nUnits, int nDecimals, const char *pVolume,
+                   const char *pVolumeEnd) {
     CLevelAccumulator &levels = *m_result.m_levels;
     int nAdded = 0;
     if (m_bScaled) {
@@ -327,7 +347,7 @@ private:
       if (!ToUnits(nUnits, nDecimals, n)) {
         return Outcome::kPlain;
       }
-      nAdded = levels.fnAddScaledTick(nPrice, n);
+      nAdded = levels.fnAddScaledRange(nPrice, nHigh, nLow, n);
       m_result.m_nVolumeUnits += n;
     } else {
       // The plain path's double: whole numbers convert exactly (or, beyond
@@ -336,43 +356,64 @@ private:
       if (nDecimals > 0) {
         std::from_chars(pVolume, pVolumeEnd, dVolume);
       }
-      nAdded = levels.fnAddTick(nPrice, dVolume);
+      nAdded = levels.fnAddRange(nPrice, nHigh, nLow, dVolume);
       m_result.m_dVolume += dVolume;
     }
     if (nAdded == 0) {
-      throw Failure(kExitInternal, "out of memory while adding a tick");
+      throw Failure(kExitInternal, "out of memory while adding a row");
     }
     return Outcome::kTaken;
   }
 
-  // A tick row of plain fields at pLine, or kFallback. Taken, pNext is the
-  // start of the next line.
-  Outcome FastTick(const char *pLine, const char *end, const char *&pNext) {
+  // price / tick = mantissa * 10^(tick scale - scale) / tick mantissa,
+  // when that is whole; false for anything else (off the grid, out of
+  // range), which the plain path reports or rounds.
+  bool TicksOfTickSize(std::int64_t nMantissa, int nScale,
+                       std::int32_t &nTicks) const {
+    const Decimal &tick = *m_options.m_tickSize;
+    const int nUp = tick.m_nScale - nScale;
+    if (nUp < 0 || nUp > kMostDigits) {
+      return false;
+    }
+    const std::int64_t nFactor = kPowersOfTen[nUp];
+    if (nMantissa > INT64_MAX / nFactor || nMantissa < -(INT64_MAX / nFactor)) {
+      return false;
+    }
+    const std::int64_t n = nMantissa * nFactor;
+    return n % tick.m_nMantissa == 0 &&
+           ScaledTicks(n / tick.m_nMantissa, 0, nTicks);
+  }
+
+  // A row of plain fields at pLine (a tick, or a bar that is not spread),
+  // or kFallback. Taken, pNext is the start of the next line.
+  Outcome FastRow(const char *pLine, const char *end, const char *&pNext) {
     const char cDelimiter = m_parser.m_cDelimiter;
     const char cLineEnd = m_parser.m_cLineEnd;
-    const int nPriceField = m_columns.m_nPrice;
-    const int nVolumeField = m_columns.m_nVolume;
-    const int nLast = std::max(nPriceField, nVolumeField);
+    const unsigned char *const pRoles = m_parser.m_roles.data();
+    const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
     const char *p = pLine;
-    std::int64_t nMantissa = 0;
-    int nScale = 0;
+    // Price, high and low: mantissa and decimals.
+    std::int64_t nMantissas[3] = {0, 0, 0};
+    int nScales[3] = {0, 0, 0};
+    int nIgnored = 0;
     std::int64_t nUnits = 0;
     int nDecimals = 0;
+    int nVolumeText = 0;
     const char *pVolume = nullptr;
     const char *pVolumeEnd = nullptr;
-    int nPriceText = 0;
-    int nVolumeText = 0;
     for (int nField = 0;; ++nField) {
-      if (nField == nPriceField) {
-        if (!ReadNumber(p, end, true, nMantissa, nScale, nPriceText)) {
-          return Outcome::kFallback;
-        }
-      } else if (nField == nVolumeField) {
+      const unsigned char role = pRoles[nField];
+      if (role == kVolumeField) {
         pVolume = p;
         if (!ReadNumber(p, end, false, nUnits, nDecimals, nVolumeText)) {
           return Outcome::kFallback;
         }
         pVolumeEnd = p;
+      } else if (role != kUnusedField) {
+        if (!ReadNumber(p, end, true, nMantissas[role - kPriceField],
+                        nScales[role - kPriceField], nIgnored)) {
+          return Outcome::kFallback;
+        }
       } else {
         for (; p < end && *p != cDelimiter; ++p) {
           if (*p == '"' || *p == cLineEnd) {
@@ -413,69 +454,57 @@ private:
       return Outcome::kFallback;
     }
 
-    std::int32_t nTicks = 0;
-    if (const auto &tick = m_options.m_tickSize) {
-      // price / tick = mantissa * 10^(tick scale - scale) / tick mantissa,
-      // when that is whole; anything else (off the grid, out of range) the
-      // plain path reports or rounds.
-      const int nUp = tick->m_nScale - nScale;
-      if (nUp < 0 || nUp > kMostDigits) {
-        return Outcome::kFallback;
+    const bool bBar = m_columns.IsBars();
+    const int nPrices = bBar ? 3 : 1;
+    std::int32_t nTicks[3] = {0, 0, 0};
+    if (m_options.m_tickSize) {
+      for (int k = 0; k < nPrices; ++k) {
+        if (!TicksOfTickSize(nMantissas[k], nScales[k], nTicks[k])) {
+          return Outcome::kFallback;
+        }
       }
-      const std::int64_t nFactor = kPowersOfTen[nUp];
-      if (nMantissa > INT64_MAX / nFactor || nMantissa < -(INT64_MAX / nFactor)) {
-        return Outcome::kFallback;
+    } else {
+      // As the plain reader: the unit first fine enough for every price of
+      // the row, then each price in ticks of it. Prices that do not fit
+      // depend on the rows before the range.
+      const int nRowScale = std::max({nScales[0], nScales[1], nScales[2]});
+      if (nRowScale > m_result.m_nPriceScale && !RaisePriceScale(nRowScale)) {
+        return Outcome::kTrouble;
       }
-      const std::int64_t n = nMantissa * nFactor;
-      if (n % tick->m_nMantissa != 0 ||
-          !ScaledTicks(n / tick->m_nMantissa, 0, nTicks)) {
-        return Outcome::kFallback;
+      for (int k = 0; k < nPrices; ++k) {
+        if (!ScaledTicks(nMantissas[k], m_result.m_nPriceScale - nScales[k],
+                         nTicks[k])) {
+          return Outcome::kTrouble;
+        }
       }
-    } else if ((nScale > m_result.m_nPriceScale && !RaisePriceScale(nScale)) ||
-               !ScaledTicks(nMantissa, m_result.m_nPriceScale - nScale, nTicks)) {
-      const char *eol = static_cast<const char *>(
-          std::memchr(pLine, '\n', static_cast<std::size_t>(end - pLine)));
-      std::string_view line(pLine, static_cast<std::size_t>((eol ? eol : end) - pLine));
-      if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
+    }
+    std::int32_t nPrice = nTicks[0];
+    std::int32_t nHigh = nTicks[0];
+    std::int32_t nLow = nTicks[0];
+    if (bBar) {
+      nHigh = nTicks[1];
+      nLow = nTicks[2];
+      if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
+        return Outcome::kFallback; // the plain path says what is wrong
       }
-      m_result.m_trouble.m_nColumn =
-          static_cast<int>(FieldStart(line, nPriceField) - line.data()) + 1;
-      m_result.m_trouble.m_message = fmt::format(
-          "price \"{}\" takes the prices out of range: more than 2^31 ticks "
-          "of {}; give --tick-size",
-          FieldText(line, nPriceField),
-          FormatDecimal(PowerOfTenUnit(std::max(nScale, m_result.m_nPriceScale))));
-      return Outcome::kTrouble;
+      if (m_options.m_barPrice == BarPrice::kMid) {
+        nPrice = static_cast<std::int32_t>(
+            FloorDiv(static_cast<std::int64_t>(nHigh) + nLow, 2));
+      } else if (m_options.m_barPrice == BarPrice::kTypical) {
+        // Nearest tick of sum / 3; a third never falls halfway.
+        const std::int64_t nSum =
+            static_cast<std::int64_t>(nHigh) + nLow + nPrice;
+        nPrice = static_cast<std::int32_t>(FloorDiv(2 * nSum + 3, 6));
+      }
     }
     const Outcome outcome =
-        AddTick(nTicks, nUnits, nDecimals, pVolume, pVolumeEnd);
+        AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals, pVolume, pVolumeEnd);
     if (outcome == Outcome::kTaken) {
+      NoteDerivedPrice();
       m_result.m_nVolumeTextDecimals = std::max(
           m_result.m_nVolumeTextDecimals, std::min(nVolumeText, kMaxVolumeDecimals));
     }
     return outcome;
-  }
-
-  const char *FieldStart(std::string_view line, int nField) const {
-    const char *p = line.data();
-    const char *end = p + line.size();
-    for (int k = 0; k < nField && p < end; ++k) {
-      p = static_cast<const char *>(
-          std::memchr(p, m_parser.m_cDelimiter, static_cast<std::size_t>(end - p)));
-      p = p ? p + 1 : end;
-    }
-    return p;
-  }
-
-  std::string_view FieldText(std::string_view line, int nField) const {
-    const char *p = FieldStart(line, nField);
-    const char *end = line.data() + line.size();
-    const char *q = p;
-    while (q < end && *q != m_parser.m_cDelimiter) {
-      ++q;
-    }
-    return std::string_view(p, static_cast<std::size_t>(q - p));
   }
 
   // The price fields of a row: whether they all read as decimals and each
@@ -513,15 +542,6 @@ private:
     return true;
   }
 
-  Outcome Trouble(const Field &field, int nScale) {
-    m_result.m_trouble.m_nColumn = field.m_nColumn;
-    m_result.m_trouble.m_message = fmt::format(
-        "price \"{}\" takes the prices out of range: more than 2^31 ticks of "
-        "{}; give --tick-size",
-        field.m_text, FormatDecimal(PowerOfTenUnit(nScale)));
-    return Outcome::kTrouble;
-  }
-
   // A row through ProfileBuilder's row code, its levels moved from the
   // builder's profile into the range's accumulator.
   Outcome SlowRow(std::string_view line) {
@@ -542,6 +562,16 @@ private:
       message = fmt::format("row has {} fields, the columns need {}",
                             m_fields.size(), nNeeded);
     } else {
+      if (!m_options.m_tickSize && m_pBefore == nullptr &&
+          m_result.m_nPriceScale > m_builder->Unit().m_nScale) {
+        // The builder's unit follows the range's, which fast rows made
+        // finer: a bar's mid or typical price is taken in ticks of the unit
+        // of the rows so far, as on the plain reader.
+        CHostProfile none;
+        m_builder->AddReadLevels(none.Levels(),
+                                 PowerOfTenUnit(m_result.m_nPriceScale), 0, 0,
+                                 0, {});
+      }
       bBad = !AddRow(*m_builder, m_fields, m_columns, nColumn, message,
                      dRowVolume, nRowTextDecimals);
     }
@@ -561,22 +591,20 @@ private:
                       dVolume) == nullptr &&
           PricesRead(nScale) &&
           !PricesFit(std::max<int>(nBuilderScale, static_cast<int>(nScale)), pBad)) {
-        return Trouble(*pBad, std::max<int>(nBuilderScale, static_cast<int>(nScale)));
+        return Outcome::kTrouble;
       }
       // A failed row may still have made the unit finer, as it does on the
       // plain path.
       if (bFreeUnit && !RaisePriceScale(nBuilderScale)) {
-        return Trouble(m_fields[static_cast<std::size_t>(m_columns.m_nPrice)],
-                       nBuilderScale);
+        return Outcome::kTrouble;
       }
       m_error.m_nColumn = nColumn;
       m_error.m_message = std::move(message);
       return Outcome::kBad;
     }
-    const Field &priceField = m_fields[static_cast<std::size_t>(m_columns.m_nPrice)];
     if (bFreeUnit && !RaisePriceScale(nBuilderScale)) {
       m_sink->Levels().SetSize(m_nKept);
-      return Trouble(priceField, nBuilderScale);
+      return Outcome::kTrouble;
     }
     std::int64_t nUnits = 0;
     if (m_bScaled) {
@@ -610,7 +638,7 @@ private:
           !ScaledTicks(level.m_nHigh, nUp, nHigh) ||
           !ScaledTicks(level.m_nLow, nUp, nLow)) {
         added.SetSize(m_nKept);
-        return Trouble(priceField, m_result.m_nPriceScale);
+        return Outcome::kTrouble;
       }
       const int nAdded =
           m_bScaled ? m_result.m_levels->fnAddScaledRange(nPrice, nHigh, nLow, nUnits)
@@ -622,6 +650,7 @@ private:
       }
     }
     added.SetSize(m_nKept);
+    NoteDerivedPrice();
     if (m_bScaled) {
       m_result.m_nVolumeUnits += nUnits;
     } else {

@@ -58,7 +58,11 @@ struct RangeResult {
   // knowing the rows before it (they leave the 32-bit range of ticks): then
   // which row fails first, and how, depends on those rows.
   bool m_bUnitTrouble = false;
-  RangeRowError m_trouble;
+  // Without --tick-size, for bars stored at their mid or typical price: the
+  // range's price scale when its first such bar was taken, or -1. The price
+  // is taken in ticks of the unit so far; finer prices before the range
+  // would have given another tick.
+  int m_nFirstDerivedScale = -1;
   // An exception (out of memory, a library failure) that ended the range.
   std::exception_ptr m_exception;
 };
@@ -75,7 +79,8 @@ struct PricesBefore {
 
 // Reads the rows of ranges of one CSV input: a fast path for the plain
 // shapes of tick rows (delimiter-separated fields of plain decimal text, no
-// quotes, no spaces), and ProfileBuilder's row code for every other row, so
+// quotes, no spaces; ticks, and bars that are not spread), and
+// ProfileBuilder's row code for every other row, so
 // that a row gives the same levels and the same message either way. Any
 // number of threads may parse with one RangeParser at once.
 class RangeParser {
@@ -109,7 +114,15 @@ private:
   ColumnMap m_columns;
   char m_cDelimiter;
   char m_cLineEnd;
-  bool m_bFastTicks; // the fast path can take this input's rows
+  bool m_bFastRows; // the fast path can take this input's rows
+  // What the fast path reads from each field up to the last one the rows
+  // need: kUnusedField, kPriceField, kHighField, kLowField or kVolumeField.
+  std::vector<unsigned char> m_roles;
+  static constexpr unsigned char kUnusedField = 0;
+  static constexpr unsigned char kPriceField = 1; // then high, then low
+  static constexpr unsigned char kHighField = 2;
+  static constexpr unsigned char kLowField = 3;
+  static constexpr unsigned char kVolumeField = 4;
 };
 
 // Reads plain decimal text, [-]digits[.digits] with at most 18 digits, from

@@ -346,7 +346,9 @@ public:
     if (r.m_exception) {
       std::rethrow_exception(r.m_exception);
     }
-    if (r.m_bUnitTrouble || !Align(r)) {
+    if (r.m_bUnitTrouble ||
+        (r.m_nFirstDerivedScale >= 0 && r.m_nFirstDerivedScale < m_nScale) ||
+        !Align(r)) {
       // Read the range again as the plain reader would, after the prices
       // merged so far; that cannot fail to fit.
       RangeResult again;
