@@ -211,6 +211,7 @@ private:
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
     const bool bFast = m_parser.m_bFastRows && m_pBefore == nullptr;
+    const bool bBars = m_columns.IsBars();
     const char cLineEnd = m_parser.m_cLineEnd;
     const auto nMaxLength = static_cast<std::size_t>(m_options.m_nMaxLineLength);
     while (p < end) {
@@ -218,7 +219,8 @@ private:
       Outcome outcome = Outcome::kFallback;
       if (bFast) {
         const char *next = nullptr;
-        outcome = FastRow(p, end, next);
+        outcome = bBars ? FastRow<true>(p, end, next)
+                        : FastRow<false>(p, end, next);
         if (outcome == Outcome::kTaken) {
           ++r.m_nRows;
           p = next;
@@ -386,6 +388,7 @@ private:
 
   // A row of plain fields at pLine (a tick, or a bar that is not spread),
   // or kFallback. Taken, pNext is the start of the next line.
+  template <bool bBar>
   Outcome FastRow(const char *pLine, const char *end, const char *&pNext) {
     const char cDelimiter = m_parser.m_cDelimiter;
     const char cLineEnd = m_parser.m_cLineEnd;
@@ -454,8 +457,7 @@ private:
       return Outcome::kFallback;
     }
 
-    const bool bBar = m_columns.IsBars();
-    const int nPrices = bBar ? 3 : 1;
+    constexpr int nPrices = bBar ? 3 : 1;
     std::int32_t nTicks[3] = {0, 0, 0};
     if (m_options.m_tickSize) {
       for (int k = 0; k < nPrices; ++k) {
@@ -467,7 +469,8 @@ private:
       // As the plain reader: the unit first fine enough for every price of
       // the row, then each price in ticks of it. Prices that do not fit
       // depend on the rows before the range.
-      const int nRowScale = std::max({nScales[0], nScales[1], nScales[2]});
+      const int nRowScale =
+          bBar ? std::max({nScales[0], nScales[1], nScales[2]}) : nScales[0];
       if (nRowScale > m_result.m_nPriceScale && !RaisePriceScale(nRowScale)) {
         return Outcome::kTrouble;
       }
@@ -481,7 +484,7 @@ private:
     std::int32_t nPrice = nTicks[0];
     std::int32_t nHigh = nTicks[0];
     std::int32_t nLow = nTicks[0];
-    if (bBar) {
+    if constexpr (bBar) {
       nHigh = nTicks[1];
       nLow = nTicks[2];
       if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
