@@ -13,7 +13,8 @@
 namespace {
 
 bool Have(const std::string &program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) ==
+         0;
 }
 
 // Ticks with decimal volumes: large enough for several ranges at every
@@ -24,8 +25,8 @@ std::string Ticks() {
   for (int i = 0; i < 400000; ++i) {
     text += "09:30:00," + std::to_string(4500 + random() % 40) + "." +
             std::to_string(random() % 4 * 25) + "," +
-            std::to_string(random() % 100) + "." + std::to_string(random() % 10) +
-            "\n";
+            std::to_string(random() % 100) + "." +
+            std::to_string(random() % 10) + "\n";
   }
   return text;
 }
@@ -62,7 +63,8 @@ TEST(HostCompressedInput, GivesTheProfileOfThePlainFile) {
       const ToolRunner::Result got =
           tool.Run({"--format", "json", "-j", threads, packed});
       EXPECT_EQ(got.status, 0) << got.err;
-      EXPECT_TRUE(Profile(got.out) == Profile(plain.out)) << threads << " threads";
+      EXPECT_TRUE(Profile(got.out) == Profile(plain.out))
+          << threads << " threads";
     }
     // From standard input, a pipe.
     const ToolRunner::Result piped =
@@ -82,13 +84,19 @@ TEST(HostCompressedInput, SpreadBarsWithoutATickSizeReadTheDecompressedBytes) {
   std::string bars = "high,low,close,volume\n";
   for (int i = 0; i < 2000; ++i) {
     bars += std::to_string(100 + i % 7) + ".5," + std::to_string(99 - i % 3) +
-            ".25," + std::to_string(100 + i % 7) + "," + std::to_string(1 + i % 11) + "\n";
+            ".25," + std::to_string(100 + i % 7) + "," +
+            std::to_string(1 + i % 11) + "\n";
   }
   tool.Write("bars.csv", bars);
-  ASSERT_EQ(std::system(("cd '" + tool.Path("") + "' && gzip -c bars.csv > bars.gz").c_str()), 0);
-  const ToolRunner::Result plain = tool.Run({"--format", "json", "--spread", "bars.csv"});
+  ASSERT_EQ(
+      std::system(
+          ("cd '" + tool.Path("") + "' && gzip -c bars.csv > bars.gz").c_str()),
+      0);
+  const ToolRunner::Result plain =
+      tool.Run({"--format", "json", "--spread", "bars.csv"});
   ASSERT_EQ(plain.status, 0) << plain.err;
-  const ToolRunner::Result packed = tool.Run({"--format", "json", "--spread", "bars.gz"});
+  const ToolRunner::Result packed =
+      tool.Run({"--format", "json", "--spread", "bars.gz"});
   EXPECT_EQ(packed.status, 0) << packed.err;
   EXPECT_TRUE(Profile(packed.out) == Profile(plain.out));
   const ToolRunner::Result piped =
@@ -98,7 +106,9 @@ TEST(HostCompressedInput, SpreadBarsWithoutATickSizeReadTheDecompressedBytes) {
   tool.Write("cut.gz", bytes.substr(0, bytes.size() - 5));
   const ToolRunner::Result cut = tool.Run({"--spread", "cut.gz"});
   EXPECT_EQ(cut.status, 4);
-  EXPECT_EQ(cut.err, "volprofile: cut.gz: gzip data ends early: the file is cut short\n");
+  EXPECT_EQ(
+      cut.err,
+      "volprofile: cut.gz: gzip data ends early: the file is cut short\n");
 }
 
 TEST(HostCompressedInput, DamagedOrCutShortFilesAreRefused) {

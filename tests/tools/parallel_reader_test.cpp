@@ -60,7 +60,8 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
       !SameBits(a.m_dVolumeRead, b.m_dVolumeRead) ||
       a.m_nVolumeDecimals != b.m_nVolumeDecimals ||
       a.m_levels.size() != b.m_levels.size()) {
-    return ::testing::AssertionFailure() << Describe(a) << " vs " << Describe(b);
+    return ::testing::AssertionFailure()
+           << Describe(a) << " vs " << Describe(b);
   }
   for (std::size_t i = 0; i < a.m_levels.size(); ++i) {
     const CSession &x = a.m_levels[i];
@@ -124,7 +125,8 @@ Outcome ReadPlain(const std::string &path, const BuildOptions &options) {
 // Through the parallel reader, from the mapped file or through a pipe; a
 // file it hands back is read plain, as the tool does.
 Outcome ReadParallel(const std::string &path, const BuildOptions &options,
-                     int nThreads, std::size_t nRangeBytes, bool bPipe = false) {
+                     int nThreads, std::size_t nRangeBytes,
+                     bool bPipe = false) {
   Outcome o;
   CHostProfile profile(64);
   ProfileBuilder builder(options, profile);
@@ -135,7 +137,8 @@ Outcome ReadParallel(const std::string &path, const BuildOptions &options,
     EXPECT_EQ(::pipe(fds), 0);
     writer = std::thread([&] {
       char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      for (std::size_t n;
+           (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
         if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
           break;
         }
@@ -149,7 +152,8 @@ Outcome ReadParallel(const std::string &path, const BuildOptions &options,
     parallel.m_nThreads = nThreads;
     parallel.m_nRangeBytes = nRangeBytes;
     if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
-                          [](std::int64_t) {}) == ParallelRead::kReadAgainPlain) {
+                          [](std::int64_t) {}) ==
+        ParallelRead::kReadAgainPlain) {
       o.m_bReadAgain = true;
       std::rewind(file);
       builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
@@ -265,14 +269,19 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
       {"bars, free unit", bars, BuildOptions{}},
       {"bars, typical price", bars, typical},
       {"bars, mid price, bad shapes skipped",
-       bars + "09:31,1,4500.5,4500.75,4500.5,7\n09:31,1,4500.5,4500,4501,7\n" + bars,
+       bars + "09:31,1,4500.5,4500.75,4500.5,7\n09:31,1,4500.5,4500,4501,7\n" +
+           bars,
        midSkipping},
       {"semicolons, no end", "price;volume\n1;2\n1.5;3\n2;4", BuildOptions{}},
       {"classic Mac line ends", Replace(TickRows(6, 500, true), '\n', '\r'),
        BuildOptions{}},
       {"a \\r alone inside LF lines", "price,volume\r\n1,2\n1\r5,3\n2,4\r\n",
        skipBad},
-      {"binary start", std::string("\x7f" "ELF\0\0\n", 7), BuildOptions{}},
+      {"binary start",
+       std::string("\x7f"
+                   "ELF\0\0\n",
+                   7),
+       BuildOptions{}},
       {"doubled quotes", "note,price,volume\n\"a\"\"b\",1,2\n\"\"\"\",3,4\n",
        BuildOptions{}},
       {"one line, no end", "price,volume\n4500.25,9", BuildOptions{}},
@@ -283,8 +292,8 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
     const Outcome plain = ReadPlain(file.Path(), c.options);
     for (int nThreads : kThreadCounts) {
       for (std::size_t nRange : kRangeSizes) {
-        SCOPED_TRACE(::testing::Message() << nThreads << " threads, ranges of "
-                                          << nRange);
+        SCOPED_TRACE(::testing::Message()
+                     << nThreads << " threads, ranges of " << nRange);
         const Outcome parallel =
             ReadParallel(file.Path(), c.options, nThreads, nRange);
         EXPECT_FALSE(parallel.m_bReadAgain);
@@ -323,16 +332,18 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
   Outcome first;
   for (int nThreads : kThreadCounts) {
     for (std::size_t nRange : kRangeSizes) {
-      SCOPED_TRACE(::testing::Message() << nThreads << " threads, ranges of "
-                                        << nRange);
-      const Outcome o = ReadParallel(file.Path(), BuildOptions{}, nThreads, nRange);
+      SCOPED_TRACE(::testing::Message()
+                   << nThreads << " threads, ranges of " << nRange);
+      const Outcome o =
+          ReadParallel(file.Path(), BuildOptions{}, nThreads, nRange);
       ASSERT_FALSE(o.m_bFailed) << o.m_message;
       ASSERT_EQ(o.m_levels.size(), cents.size());
       long long total = 0;
       for (const auto &entry : cents) {
         total += entry.second;
       }
-      EXPECT_TRUE(SameBits(o.m_dVolumeRead, static_cast<double>(total) / 1000.0));
+      EXPECT_TRUE(
+          SameBits(o.m_dVolumeRead, static_cast<double>(total) / 1000.0));
       EXPECT_EQ(o.m_nVolumeDecimals, 3);
       std::size_t i = 0;
       for (const auto &[price, sum] : cents) {
@@ -344,7 +355,8 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
       }
     }
   }
-  // Three volumes of 0.1: the exact sum, where doubles give 0.30000000000000004.
+  // Three volumes of 0.1: the exact sum, where doubles give
+  // 0.30000000000000004.
   const ScratchFile tenths("price,volume\n1,0.1\n1,0.1\n1,0.1\n");
   const Outcome o = ReadParallel(tenths.Path(), BuildOptions{}, 2, 1);
   ASSERT_EQ(o.m_levels.size(), 1u);
@@ -354,11 +366,13 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
   std::string mixed = exact + "101,1e-3\n" + exact.substr(13);
   const ScratchFile plainFile(mixed);
   for (std::size_t nRange : {std::size_t{64}, std::size_t{5000}, kRangeBytes}) {
-    const Outcome reference = ReadParallel(plainFile.Path(), BuildOptions{}, 1, nRange);
+    const Outcome reference =
+        ReadParallel(plainFile.Path(), BuildOptions{}, 1, nRange);
     ASSERT_FALSE(reference.m_bFailed) << reference.m_message;
     for (int nThreads : {2, 3, 8}) {
-      EXPECT_TRUE(Same(ReadParallel(plainFile.Path(), BuildOptions{}, nThreads, nRange),
-                       reference))
+      EXPECT_TRUE(
+          Same(ReadParallel(plainFile.Path(), BuildOptions{}, nThreads, nRange),
+               reference))
           << nThreads << " threads, ranges of " << nRange;
     }
   }
@@ -368,14 +382,15 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
   std::string bars = "high,low,close,volume\n";
   for (int i = 0; i < 300; ++i) {
     bars += std::to_string(100 + i % 7) + "," + std::to_string(99 - i % 3) +
-            "," + std::to_string(100 + i % 7) + "," + std::to_string(1 + i % 11) +
-            ".7\n";
+            "," + std::to_string(100 + i % 7) + "," +
+            std::to_string(1 + i % 11) + ".7\n";
   }
   const ScratchFile spreadFile(bars);
   const Outcome reference = ReadParallel(spreadFile.Path(), spread, 1, 100);
   ASSERT_FALSE(reference.m_bFailed) << reference.m_message;
   for (int nThreads : {2, 3, 8}) {
-    EXPECT_TRUE(Same(ReadParallel(spreadFile.Path(), spread, nThreads, 100), reference));
+    EXPECT_TRUE(Same(ReadParallel(spreadFile.Path(), spread, nThreads, 100),
+                     reference));
   }
 }
 
@@ -384,14 +399,14 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
 // and first messages.
 TEST(ParallelReader, BadRowsAreReportedAsThePlainReaderReportsThem) {
   const std::vector<std::string> badRows = {
-      "09:30,45x0,3",          // malformed price
-      "09:30,\"4500,3",        // unterminated quote
-      "09:30,4500",            // too few fields
-      "09:30,4500,-3",         // negative volume
-      "09:30,4500.1,3",        // off the 0.25 grid
-      "09:30,4500,abc",        // not a number
-      "09:30,99999999999,3",   // out of range
-      "09:30,,3",              // empty price
+      "09:30,45x0,3",        // malformed price
+      "09:30,\"4500,3",      // unterminated quote
+      "09:30,4500",          // too few fields
+      "09:30,4500,-3",       // negative volume
+      "09:30,4500.1,3",      // off the 0.25 grid
+      "09:30,4500,abc",      // not a number
+      "09:30,99999999999,3", // out of range
+      "09:30,,3",            // empty price
   };
   std::mt19937 random(9);
   std::string text = "time,price,size\n";
@@ -416,23 +431,28 @@ TEST(ParallelReader, BadRowsAreReportedAsThePlainReaderReportsThem) {
         EXPECT_GT(plain.m_nSkipped, 10);
       }
       for (int nThreads : kThreadCounts) {
-        for (std::size_t nRange : {std::size_t{1}, std::size_t{100}, kRangeBytes}) {
-          EXPECT_TRUE(Same(ReadParallel(file.Path(), options, nThreads, nRange), plain))
+        for (std::size_t nRange :
+             {std::size_t{1}, std::size_t{100}, kRangeBytes}) {
+          EXPECT_TRUE(
+              Same(ReadParallel(file.Path(), options, nThreads, nRange), plain))
               << nThreads << " threads, ranges of " << nRange;
         }
       }
-      EXPECT_TRUE(Same(ReadParallel(file.Path(), options, 8, 100, true), plain));
+      EXPECT_TRUE(
+          Same(ReadParallel(file.Path(), options, 8, 100, true), plain));
     }
   }
   // Headers and empty inputs.
-  for (const char *content : {"", "\n \n", "price,volume\n", "\"price,volume\n1,2\n",
-                              "price,qty,volume\n1,2,3\n", "price,volume\n\n\n"}) {
+  for (const char *content :
+       {"", "\n \n", "price,volume\n", "\"price,volume\n1,2\n",
+        "price,qty,volume\n1,2,3\n", "price,volume\n\n\n"}) {
     SCOPED_TRACE(content);
     const ScratchFile empty(content);
     const Outcome plain = ReadPlain(empty.Path(), BuildOptions{});
     EXPECT_TRUE(plain.m_bFailed);
     EXPECT_TRUE(Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1), plain));
-    EXPECT_TRUE(Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1, true), plain));
+    EXPECT_TRUE(
+        Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1, true), plain));
   }
 }
 
@@ -445,10 +465,11 @@ TEST(ParallelReader, LinesTooLongEndTheInputAsOnThePlainReader) {
     options.m_nMaxLineLength = 40;
     std::string text = "time,price,size\n";
     for (int i = 0; i < 300; ++i) {
-      text += i == 150 ? "09:30:00,4500.25,3,"s + std::string(22, 'x') + "\n"
+      text += i == 150   ? "09:30:00,4500.25,3,"s + std::string(22, 'x') + "\n"
               : i == 120 ? "09:30:00,45x0,3\n"s
-              : i == 149 ? "09:30:00,4500.25,3,"s + std::string(21 - 2, 'x') + "\r\n"
-                         : "09:30:00,4500.25,3\n"s;
+              : i == 149
+                  ? "09:30:00,4500.25,3,"s + std::string(21 - 2, 'x') + "\r\n"
+                  : "09:30:00,4500.25,3\n"s;
     }
     const ScratchFile file(text);
     const Outcome plain = ReadPlain(file.Path(), options);
@@ -458,11 +479,14 @@ TEST(ParallelReader, LinesTooLongEndTheInputAsOnThePlainReader) {
               std::string::npos)
         << plain.m_message;
     for (int nThreads : {1, 3, 8}) {
-      for (std::size_t nRange : {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
+      for (std::size_t nRange :
+           {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
         for (bool bPipe : {false, true}) {
-          EXPECT_TRUE(Same(ReadParallel(file.Path(), options, nThreads, nRange, bPipe),
-                           plain))
-              << nThreads << " threads, ranges of " << nRange << (bPipe ? ", piped" : "");
+          EXPECT_TRUE(
+              Same(ReadParallel(file.Path(), options, nThreads, nRange, bPipe),
+                   plain))
+              << nThreads << " threads, ranges of " << nRange
+              << (bPipe ? ", piped" : "");
         }
       }
     }
@@ -470,7 +494,8 @@ TEST(ParallelReader, LinesTooLongEndTheInputAsOnThePlainReader) {
   // A header too long, and a stream without line ends.
   BuildOptions options;
   options.m_nMaxLineLength = 40;
-  for (const std::string &text : {std::string(41, 'p') + "\n1,2\n", std::string(5000, '7')}) {
+  for (const std::string &text :
+       {std::string(41, 'p') + "\n1,2\n", std::string(5000, '7')}) {
     const ScratchFile file(text);
     const Outcome plain = ReadPlain(file.Path(), options);
     ASSERT_TRUE(plain.m_bFailed);
@@ -498,13 +523,15 @@ TEST(ParallelReader, PricesOutOfRangeInTheFinestStepFailAsOnThePlainReader) {
     const Outcome plain = ReadPlain(file.Path(), options);
     EXPECT_EQ(plain.m_bFailed, !bSkip);
     for (int nThreads : kThreadCounts) {
-      for (std::size_t nRange : {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
+      for (std::size_t nRange :
+           {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
         for (bool bPipe : {false, true}) {
           const Outcome parallel =
               ReadParallel(file.Path(), options, nThreads, nRange, bPipe);
           EXPECT_FALSE(parallel.m_bReadAgain);
           EXPECT_TRUE(Same(parallel, plain))
-              << nThreads << " threads, ranges of " << nRange << (bPipe ? ", piped" : "");
+              << nThreads << " threads, ranges of " << nRange
+              << (bPipe ? ", piped" : "");
         }
       }
     }
@@ -536,9 +563,10 @@ TEST(ParallelReader, LaterInputsSeeTheEarlierInputsPrices) {
             ParallelReadOptions parallel;
             parallel.m_nThreads = nThreads;
             parallel.m_nRangeBytes = nRange;
-            o.m_bReadAgain |= ReadCsvInParallel(builder, options, input, "in.csv",
-                                                parallel, [](std::int64_t) {}) ==
-                              ParallelRead::kReadAgainPlain;
+            o.m_bReadAgain |=
+                ReadCsvInParallel(builder, options, input, "in.csv", parallel,
+                                  [](std::int64_t) {}) ==
+                ParallelRead::kReadAgainPlain;
           } else {
             builder.ReadCsv(stream, "in.csv", [](std::int64_t) {});
           }
@@ -555,10 +583,12 @@ TEST(ParallelReader, LaterInputsSeeTheEarlierInputsPrices) {
     const Outcome plain = read(false, 1, 0);
     EXPECT_EQ(plain.m_bFailed, !bSkip) << plain.m_message;
     for (int nThreads : {1, 3}) {
-      for (std::size_t nRange : {std::size_t{1}, std::size_t{20}, kRangeBytes}) {
+      for (std::size_t nRange :
+           {std::size_t{1}, std::size_t{20}, kRangeBytes}) {
         const Outcome parallel = read(true, nThreads, nRange);
         EXPECT_FALSE(parallel.m_bReadAgain);
-        EXPECT_TRUE(Same(parallel, plain)) << nThreads << " threads, ranges of " << nRange;
+        EXPECT_TRUE(Same(parallel, plain))
+            << nThreads << " threads, ranges of " << nRange;
       }
     }
   }

@@ -23,26 +23,25 @@ namespace {
 
 constexpr std::size_t kKeptErrors = 10;
 constexpr int kMostDigits = 18;
-constexpr std::int64_t kPowersOfTen[] = {
-    1,
-    10,
-    100,
-    1000,
-    10000,
-    100000,
-    1000000,
-    10000000,
-    100000000,
-    1000000000,
-    10000000000,
-    100000000000,
-    1000000000000,
-    10000000000000,
-    100000000000000,
-    1000000000000000,
-    10000000000000000,
-    100000000000000000,
-    1000000000000000000};
+constexpr std::int64_t kPowersOfTen[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
 
 // Plain decimal text, [-]digits[.digits] with at most 18 digits, from p to
 // the first byte that is not part of it; p is left there. The value is
@@ -92,8 +91,8 @@ inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
   if (nDigits > kMostDigits) {
     return false;
   }
-  nMantissa = bNegative ? -static_cast<std::int64_t>(m)
-                        : static_cast<std::int64_t>(m);
+  nMantissa =
+      bNegative ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
   nDecimals = nScale;
   return true;
 }
@@ -132,7 +131,8 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd),
       m_bFastRows((!columns.IsBars() || !options.m_bSpread) &&
-                  std::strchr("0123456789.-+\" \t\r\n", cDelimiter) == nullptr) {
+                  std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
+                      nullptr) {
   const int nLast = columns.NeededFields() - 1;
   m_roles.assign(static_cast<std::size_t>(nLast + 1), kUnusedField);
   m_roles[static_cast<std::size_t>(columns.m_nPrice)] = kPriceField;
@@ -165,7 +165,8 @@ private:
     kTaken,    // the row is in the levels
     kFallback, // the fast path does not take it
     kBad,      // a bad row, in m_error
-    kTrouble,  // unit trouble: the range is read again after the prices before it
+    kTrouble,  // unit trouble: the range is read again after the prices before
+               // it
     kPlain     // its volume needs the plain accumulator
   };
 
@@ -213,14 +214,15 @@ private:
     const bool bFast = m_parser.m_bFastRows && m_pBefore == nullptr;
     const bool bBars = m_columns.IsBars();
     const char cLineEnd = m_parser.m_cLineEnd;
-    const auto nMaxLength = static_cast<std::size_t>(m_options.m_nMaxLineLength);
+    const auto nMaxLength =
+        static_cast<std::size_t>(m_options.m_nMaxLineLength);
     while (p < end) {
       const std::int64_t nLine = r.m_nLines++;
       Outcome outcome = Outcome::kFallback;
       if (bFast) {
         const char *next = nullptr;
-        outcome = bBars ? FastRow<true>(p, end, next)
-                        : FastRow<false>(p, end, next);
+        outcome =
+            bBars ? FastRow<true>(p, end, next) : FastRow<false>(p, end, next);
         if (outcome == Outcome::kTaken) {
           ++r.m_nRows;
           p = next;
@@ -321,8 +323,7 @@ private:
       // rows of at most 2^63 units, times at most 10^18, fits 128 bits only
       // while it is under 2^127 / 10^18.
       const VolumeUnits nFactor = kPowersOfTen[nDecimals - m_nVolumeDecimals];
-      const VolumeUnits nMost =
-          kMostVolumeUnits / nFactor;
+      const VolumeUnits nMost = kMostVolumeUnits / nFactor;
       if (m_result.m_nVolumeUnits > nMost ||
           m_result.m_levels->fnRescale(1, nDecimals) == 0) {
         return false;
@@ -504,8 +505,9 @@ private:
         AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals, pVolume, pVolumeEnd);
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
-      m_result.m_nVolumeTextDecimals = std::max(
-          m_result.m_nVolumeTextDecimals, std::min(nVolumeText, kMaxVolumeDecimals));
+      m_result.m_nVolumeTextDecimals =
+          std::max(m_result.m_nVolumeTextDecimals,
+                   std::min(nVolumeText, kMaxVolumeDecimals));
     }
     return outcome;
   }
@@ -514,12 +516,14 @@ private:
   // fits 32-bit ticks of 10^-nScale (or its own finer step).
   bool PricesRead(std::int64_t &nMostScale) {
     nMostScale = 0;
-    for (int nField : {m_columns.m_nPrice, m_columns.m_nHigh, m_columns.m_nLow}) {
+    for (int nField :
+         {m_columns.m_nPrice, m_columns.m_nHigh, m_columns.m_nLow}) {
       if (nField < 0) {
         continue;
       }
       Decimal value;
-      if (!ParseDecimal(m_fields[static_cast<std::size_t>(nField)].m_text, value)) {
+      if (!ParseDecimal(m_fields[static_cast<std::size_t>(nField)].m_text,
+                        value)) {
         return false;
       }
       nMostScale = std::max<std::int64_t>(nMostScale, value.m_nScale);
@@ -527,8 +531,9 @@ private:
     return true;
   }
 
-  bool PricesFit(int nScale, const Field *&pBad) {
-    for (int nField : {m_columns.m_nPrice, m_columns.m_nHigh, m_columns.m_nLow}) {
+  bool PricesFit(int nScale) const {
+    for (int nField :
+         {m_columns.m_nPrice, m_columns.m_nHigh, m_columns.m_nLow}) {
       if (nField < 0) {
         continue;
       }
@@ -536,9 +541,9 @@ private:
       Decimal value;
       ParseDecimal(field.m_text, value);
       std::int32_t nTicks = 0;
-      if (!ScaledTicks(value.m_nMantissa, std::max(nScale, value.m_nScale) - value.m_nScale,
+      if (!ScaledTicks(value.m_nMantissa,
+                       std::max(nScale, value.m_nScale) - value.m_nScale,
                        nTicks)) {
-        pBad = &field;
         return false;
       }
     }
@@ -571,9 +576,8 @@ private:
         // finer: a bar's mid or typical price is taken in ticks of the unit
         // of the rows so far, as on the plain reader.
         CHostProfile none;
-        m_builder->AddReadLevels(none.Levels(),
-                                 PowerOfTenUnit(m_result.m_nPriceScale), 0, 0,
-                                 0, {});
+        m_builder->AddReadLevels(
+            none.Levels(), PowerOfTenUnit(m_result.m_nPriceScale), 0, 0, 0, {});
       }
       bBad = !AddRow(*m_builder, m_fields, m_columns, nColumn, message,
                      dRowVolume, nRowTextDecimals);
@@ -587,13 +591,13 @@ private:
       // before the range.
       double dVolume = 0;
       std::int64_t nScale = 0;
-      const Field *pBad = nullptr;
       if (bFreeUnit && m_pBefore == nullptr && m_fields.size() >= nNeeded &&
           nBadColumn == 0 &&
-          ParseVolume(m_fields[static_cast<std::size_t>(m_columns.m_nVolume)].m_text,
-                      dVolume) == nullptr &&
+          ParseVolume(
+              m_fields[static_cast<std::size_t>(m_columns.m_nVolume)].m_text,
+              dVolume) == nullptr &&
           PricesRead(nScale) &&
-          !PricesFit(std::max<int>(nBuilderScale, static_cast<int>(nScale)), pBad)) {
+          !PricesFit(std::max<int>(nBuilderScale, static_cast<int>(nScale)))) {
         return Outcome::kTrouble;
       }
       // A failed row may still have made the unit finer, as it does on the
@@ -644,9 +648,10 @@ private:
         return Outcome::kTrouble;
       }
       const int nAdded =
-          m_bScaled ? m_result.m_levels->fnAddScaledRange(nPrice, nHigh, nLow, nUnits)
-                    : m_result.m_levels->fnAddRange(nPrice, nHigh, nLow,
-                                                    level.m_dVolume);
+          m_bScaled
+              ? m_result.m_levels->fnAddScaledRange(nPrice, nHigh, nLow, nUnits)
+              : m_result.m_levels->fnAddRange(nPrice, nHigh, nLow,
+                                              level.m_dVolume);
       if (nAdded == 0) {
         added.SetSize(m_nKept);
         throw Failure(kExitInternal, "out of memory while adding a row");

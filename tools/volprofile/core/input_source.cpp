@@ -128,13 +128,16 @@ public:
         m_bMemberEnded = false;
       }
       m_z.next_in = const_cast<Bytef *>(m_in.Data());
-      m_z.avail_in = static_cast<uInt>(std::min<std::size_t>(m_in.Size(), UINT32_MAX));
+      m_z.avail_in =
+          static_cast<uInt>(std::min<std::size_t>(m_in.Size(), UINT32_MAX));
       m_z.next_out = reinterpret_cast<Bytef *>(pOut);
-      m_z.avail_out = static_cast<uInt>(std::min<std::size_t>(nMax, UINT32_MAX));
+      m_z.avail_out =
+          static_cast<uInt>(std::min<std::size_t>(nMax, UINT32_MAX));
       const uInt nInBefore = m_z.avail_in;
       const int status = inflate(&m_z, Z_NO_FLUSH);
       m_in.Consume(nInBefore - m_z.avail_in);
-      nOut = static_cast<std::size_t>(reinterpret_cast<char *>(m_z.next_out) - pOut);
+      nOut = static_cast<std::size_t>(reinterpret_cast<char *>(m_z.next_out) -
+                                      pOut);
       if (status == Z_STREAM_END) {
         m_bMemberEnded = true;
       } else if (status == Z_DATA_ERROR || status == Z_NEED_DICT) {
@@ -280,11 +283,10 @@ OpenedInput::OpenedInput(int fd, const std::string &name) {
   std::vector<char> prefix(6);
   std::size_t nPrefix = 0;
   while (nPrefix < prefix.size()) {
-    const ssize_t n = bRegular ? ::pread(fd, prefix.data() + nPrefix,
-                                         prefix.size() - nPrefix,
-                                         static_cast<off_t>(nPrefix))
-                               : ::read(fd, prefix.data() + nPrefix,
-                                        prefix.size() - nPrefix);
+    const ssize_t n =
+        bRegular ? ::pread(fd, prefix.data() + nPrefix, prefix.size() - nPrefix,
+                           static_cast<off_t>(nPrefix))
+                 : ::read(fd, prefix.data() + nPrefix, prefix.size() - nPrefix);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -369,10 +371,13 @@ void OpenedInput::DropPages(const char *p, std::size_t nSize) const {
     return;
   }
   const auto nPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + nPage - 1) / nPage * nPage;
-  const auto end = (reinterpret_cast<std::uintptr_t>(p) + nSize) / nPage * nPage;
+  const auto begin =
+      (reinterpret_cast<std::uintptr_t>(p) + nPage - 1) / nPage * nPage;
+  const auto end =
+      (reinterpret_cast<std::uintptr_t>(p) + nSize) / nPage * nPage;
   if (end > begin) {
-    (void)::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+    (void)::madvise(reinterpret_cast<void *>(begin), end - begin,
+                    MADV_DONTNEED);
   }
 }
 

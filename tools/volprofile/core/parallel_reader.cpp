@@ -190,9 +190,8 @@ private:
       return false;
     }
     buffer.Reserve(buffer.m_nSize + kStreamChunk);
-    const std::size_t n =
-        m_stream->Read(buffer.m_p.get() + buffer.m_nSize,
-                       buffer.m_nCapacity - buffer.m_nSize);
+    const std::size_t n = m_stream->Read(buffer.m_p.get() + buffer.m_nSize,
+                                         buffer.m_nCapacity - buffer.m_nSize);
     if (n == 0) {
       m_bEnd = true;
       return false;
@@ -264,10 +263,10 @@ bool ReadHeader(Feed &feed, Header &header, const std::string &name,
         continue; // the byte after the "\r" decides
       }
       if (i < pending.size()) {
-        header.m_cLineEnd =
-            pending[i] == '\r' && (i + 1 == pending.size() || pending[i + 1] != '\n')
-                ? '\r'
-                : '\n';
+        header.m_cLineEnd = pending[i] == '\r' && (i + 1 == pending.size() ||
+                                                   pending[i + 1] != '\n')
+                                ? '\r'
+                                : '\n';
         bEndChosen = true;
       } else if (pending.size() <= static_cast<std::size_t>(nMaxLength) + 1 &&
                  feed.ReadMore()) {
@@ -275,11 +274,11 @@ bool ReadHeader(Feed &feed, Header &header, const std::string &name,
       }
       feed.SetLineEnd(header.m_cLineEnd);
     }
-    const void *pEnd = nSearched < pending.size()
-                           ? std::memchr(pending.data() + nSearched,
-                                         header.m_cLineEnd,
-                                         pending.size() - nSearched)
-                           : nullptr;
+    const void *pEnd =
+        nSearched < pending.size()
+            ? std::memchr(pending.data() + nSearched, header.m_cLineEnd,
+                          pending.size() - nSearched)
+            : nullptr;
     std::size_t nLength = 0;
     std::size_t nConsumed = 0;
     if (pEnd == nullptr) {
@@ -369,8 +368,9 @@ public:
     m_nSkipped += r.m_nSkipped;
     AddVolumes(r);
     for (const RangeRowError &error : r.m_errors) {
-      const std::string message = AtLocation(
-          m_name, m_nLineBase + error.m_nLine, error.m_nColumn, error.m_message);
+      const std::string message =
+          AtLocation(m_name, m_nLineBase + error.m_nLine, error.m_nColumn,
+                     error.m_message);
       if (!m_options.m_bSkipBad || error.m_bFatal) {
         throw Failure(kExitBadInput, message);
       }
@@ -402,14 +402,14 @@ private:
   }
 
   void AddVolumes(const RangeResult &r) {
-    m_nVolumeTextDecimals = std::max(m_nVolumeTextDecimals, r.m_nVolumeTextDecimals);
+    m_nVolumeTextDecimals =
+        std::max(m_nVolumeTextDecimals, r.m_nVolumeTextDecimals);
     const bool bScaled = r.m_bExactVolumes;
     if (m_bVolumeExact && bScaled) {
       int nDecimals = std::max(m_nVolumeDecimals, r.m_nVolumeDecimals);
       VolumeUnits nOurs = m_nVolumeUnits;
       VolumeUnits nTheirs = r.m_nVolumeUnits;
-      const VolumeUnits nMost =
-          kMostVolumeUnits / 2;
+      const VolumeUnits nMost = kMostVolumeUnits / 2;
       bool bFits = true;
       for (int k = m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
         bFits = nOurs <= nMost / 10;
@@ -504,8 +504,10 @@ private:
       const CSession &level = list.GetAt(i);
       const int nLow = std::min(level.m_nLow, level.m_nPrice);
       const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
-      before.m_nLowest = before.m_bAny ? std::min(before.m_nLowest, nLow) : nLow;
-      before.m_nHighest = before.m_bAny ? std::max(before.m_nHighest, nHigh) : nHigh;
+      before.m_nLowest =
+          before.m_bAny ? std::min(before.m_nLowest, nLow) : nLow;
+      before.m_nHighest =
+          before.m_bAny ? std::max(before.m_nHighest, nHigh) : nHigh;
       before.m_bAny = true;
     }
     return before;
@@ -616,9 +618,8 @@ private:
       for (;;) {
         {
           std::unique_lock<std::mutex> lock(m_mutex);
-          m_changed.wait(lock, [&] {
-            return m_bStop || m_inFlight.size() < m_nMostJobs;
-          });
+          m_changed.wait(
+              lock, [&] { return m_bStop || m_inFlight.size() < m_nMostJobs; });
           if (m_bStop) {
             return;
           }
@@ -656,8 +657,9 @@ private:
         job = m_toParse.front();
         m_toParse.pop_front();
       }
-      m_parser.Parse(std::string_view(job->m_range.m_pData, job->m_range.m_nSize),
-                     job->m_result);
+      m_parser.Parse(
+          std::string_view(job->m_range.m_pData, job->m_range.m_nSize),
+          job->m_result);
       m_feed.Parsed(job->m_range);
       {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -689,12 +691,11 @@ void DrainStream(ByteStream &stream) {
 
 } // namespace
 
-ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
-                               const BuildOptions &options,
-                               const OpenedInput &input,
-                               const std::string &name,
-                               const ParallelReadOptions &parallel,
-                               const std::function<void(std::int64_t)> &progress) {
+ParallelRead
+ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
+                  const OpenedInput &input, const std::string &name,
+                  const ParallelReadOptions &parallel,
+                  const std::function<void(std::int64_t)> &progress) {
   std::unique_ptr<Feed> feed;
   if (input.Mapped() != nullptr) {
     feed = std::make_unique<MappedFeed>(input, parallel.m_nRangeBytes);
@@ -728,7 +729,8 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
-    earlier.m_bAny = builder.PriceExtremes(earlier.m_nLowest, earlier.m_nHighest);
+    earlier.m_bAny =
+        builder.PriceExtremes(earlier.m_nLowest, earlier.m_nHighest);
   }
   Merger merger(options, name, header.m_nLine, earlier);
   std::int64_t nBytes = header.m_nBytes;
@@ -762,8 +764,9 @@ ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
     throw;
   }
   if (merger.Rows() == 0 && merger.Skipped() == 0) {
-    throw Failure(kExitBadInput, AtLocation(name, header.m_nLine, 0,
-                                            "empty input: a header and no rows"));
+    throw Failure(kExitBadInput,
+                  AtLocation(name, header.m_nLine, 0,
+                             "empty input: a header and no rows"));
   }
   CHostProfile levels;
   if (merger.Total().fnAppendTo(levels) == 0) {

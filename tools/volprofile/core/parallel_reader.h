@@ -19,7 +19,7 @@ namespace cli {
 constexpr std::size_t kRangeBytes = std::size_t{4} << 20;
 
 struct ParallelReadOptions {
-  int m_nThreads = 1;                    // parsing threads, at least 1
+  int m_nThreads = 1;                      // parsing threads, at least 1
   std::size_t m_nRangeBytes = kRangeBytes; // tests give small ones
 };
 
@@ -55,12 +55,11 @@ enum class ParallelRead {
 // leave no room for; for a stream that is a Failure (bad input). Throws
 // Failure as ReadCsv does. Calls progress with the bytes done now and then,
 // on the calling thread.
-ParallelRead ReadCsvInParallel(ProfileBuilder &builder,
-                               const BuildOptions &options,
-                               const OpenedInput &input,
-                               const std::string &name,
-                               const ParallelReadOptions &parallel,
-                               const std::function<void(std::int64_t)> &progress);
+ParallelRead
+ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
+                  const OpenedInput &input, const std::string &name,
+                  const ParallelReadOptions &parallel,
+                  const std::function<void(std::int64_t)> &progress);
 
 } // namespace cli
 } // namespace volprofile
