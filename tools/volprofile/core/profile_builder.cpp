@@ -44,8 +44,7 @@ ProfileBuilder::PriceField(const Field &field, const char *what,
     return RowError{field.m_nColumn,
                     fmt::format("{} {} is out of range: more than {} "
                                 "significant digits",
-                                what, Quoted(field.m_text),
-                                kMaxDecimalDigits)};
+                                what, Quoted(field.m_text), kMaxDecimalDigits)};
   case DecimalText::kMalformed:
     break;
   }
@@ -67,10 +66,9 @@ bool ProfileBuilder::Refine(const Decimal &step) {
   const Decimal unit = CommonUnit(*m_unit, step);
   std::int64_t nFactor = 1;
   if (!UnitRatio(*m_unit, unit, nFactor) ||
-      (nFactor > 1 &&
-       !(m_pending.CanScale(nFactor) &&
-         (m_pRouter != nullptr ? m_pRouter->Scale(nFactor)
-                               : m_profile.Scale(nFactor))))) {
+      (nFactor > 1 && !(m_pending.CanScale(nFactor) &&
+                        (m_pRouter != nullptr ? m_pRouter->Scale(nFactor)
+                                              : m_profile.Scale(nFactor))))) {
     return false;
   }
   if (nFactor > 1) {
@@ -122,9 +120,9 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
       fields[static_cast<std::size_t>(columns.m_nVolume)];
   double dVolume = 0;
   if (const char *why = ParseVolume(volumeField.m_text, dVolume)) {
-    return RowError{volumeField.m_nColumn,
-                    fmt::format("volume {} {}", Quoted(volumeField.m_text),
-                                why)};
+    return RowError{
+        volumeField.m_nColumn,
+        fmt::format("volume {} {}", Quoted(volumeField.m_text), why)};
   }
   m_dRowVolume = dVolume;
   m_nRowDecimals = VolumeTextDecimals(volumeField.m_text);
@@ -177,10 +175,9 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     return error;
   }
   if (nHigh < nLow) {
-    return RowError{highField.m_nColumn,
-                    fmt::format("high {} is below low {}",
-                                Quoted(highField.m_text),
-                                Quoted(lowField.m_text))};
+    return RowError{highField.m_nColumn, fmt::format("high {} is below low {}",
+                                                     Quoted(highField.m_text),
+                                                     Quoted(lowField.m_text))};
   }
   if (nClose < nLow || nClose > nHigh) {
     return RowError{priceField.m_nColumn,
@@ -233,8 +230,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
 void ProfileBuilder::ReadCsv(
     std::FILE *file, const std::string &name,
     const std::function<void(std::int64_t)> &progress) {
-  LineReader reader(file,
-                    static_cast<std::size_t>(m_options.m_nMaxLineLength));
+  LineReader reader(file, static_cast<std::size_t>(m_options.m_nMaxLineLength));
   m_sources.push_back(name);
   // A line too long ends the reading: skipping it would mean reading a
   // stream without line ends to its end.
@@ -282,8 +278,8 @@ void ProfileBuilder::ReadCsv(
                                             "unterminated quote in header"));
   }
   ColumnMap columns;
-  if (auto why = ResolveColumns(fields, m_options.m_columns, name,
-                                nHeaderLine, columns)) {
+  if (auto why = ResolveColumns(fields, m_options.m_columns, name, nHeaderLine,
+                                columns)) {
     throw Failure(kExitBadInput, *why);
   }
   std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
@@ -369,6 +365,76 @@ void ProfileBuilder::ReadCsv(
         kExitBadInput,
         AtLocation(name, nHeaderLine, 0, "empty input: a header and no rows"));
   }
+}
+
+bool ProfileBuilder::PriceExtremes(int &nLowest, int &nHighest) const {
+  const CArray<CSession, CSession &> &levels = m_profile.Levels();
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    const int nLow = std::min(level.m_nLow, level.m_nPrice);
+    const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+    nLowest = i == 0 ? nLow : std::min(nLowest, nLow);
+    nHighest = i == 0 ? nHigh : std::max(nHighest, nHigh);
+  }
+  return levels.GetSize() > 0;
+}
+
+bool ProfileBuilder::AddReadLevels(
+    const CArray<CSession, CSession &> &levels, const Decimal &unit,
+    double dVolumeRead, int nVolumeDecimals, std::int64_t nSkipped,
+    const std::vector<std::string> &skippedMessages) {
+  std::int64_t nRatio = 1;
+  if (!m_options.m_tickSize && (levels.GetSize() > 0 || unit.m_nScale > 0)) {
+    const Decimal target = m_unit ? CommonUnit(*m_unit, unit) : unit;
+    if (!UnitRatio(unit, target, nRatio) || nRatio > INT32_MAX) {
+      return false;
+    }
+    for (int i = 0; i < levels.GetSize(); ++i) {
+      const CSession &level = levels.GetAt(i);
+      for (std::int64_t n : {level.m_nPrice, level.m_nHigh, level.m_nLow}) {
+        if (n * nRatio < INT32_MIN || n * nRatio > INT32_MAX) {
+          return false;
+        }
+      }
+    }
+    if (!Refine(unit)) {
+      return false;
+    }
+  }
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    m_profile.AddRange(static_cast<int>(level.m_nPrice * nRatio),
+                       static_cast<int>(level.m_nHigh * nRatio),
+                       static_cast<int>(level.m_nLow * nRatio),
+                       level.m_dVolume);
+  }
+  m_dVolumeRead += dVolumeRead;
+  m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);
+  if (m_pRouter != nullptr) {
+    // The one profile of everything, as the router keeps it.
+    SessionProfile &whole = m_pRouter->Whole();
+    whole.m_dVolumeRead += dVolumeRead;
+    whole.m_nVolumeDecimals =
+        std::max(whole.m_nVolumeDecimals, nVolumeDecimals);
+  }
+  m_nSkipped += nSkipped;
+  for (const std::string &message : skippedMessages) {
+    if (m_skippedMessages.size() < kKeptMessages) {
+      m_skippedMessages.push_back(message);
+    }
+  }
+  return true;
+}
+
+bool ProfileBuilder::RoutesRowsOf(const std::vector<Field> &header,
+                                  const std::string &name) {
+  if (m_pRouter == nullptr) {
+    return false;
+  }
+  if (auto why = m_pRouter->BeginFile(header, name)) {
+    throw Failure(kExitBadInput, *why);
+  }
+  return !m_pRouter->PassesThrough();
 }
 
 void ProfileBuilder::FinishSpreading() {
