@@ -60,7 +60,6 @@ void ProfileBuilder::AddRange(int nPrice, int nHigh, int nLow, double dVolume,
 std::optional<ProfileBuilder::RowError>
 ProfileBuilder::ReadSide(const std::vector<Field> &fields,
                          const ColumnMap &columns, TradeSide &side) {
-  side = TradeSide::kUnknown;
   if (columns.m_nSide < 0 || m_options.m_sides.m_bSignedSize) {
     return std::nullopt;
   }

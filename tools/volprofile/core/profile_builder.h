@@ -131,8 +131,8 @@ private:
   bool Refine(const Decimal &step);
   // Starts keeping the sides: the volume read so far is unknown.
   void StartSides();
-  // The side of the row AddRow reads, from its side column or its signed
-  // size, before the classification.
+  // Sets side from the row's side column, if it has one and the size is not
+  // signed (side is then left as it is).
   std::optional<RowError> ReadSide(const std::vector<Field> &fields,
                                    const ColumnMap &columns, TradeSide &side);
   void AddTick(int nPrice, double dVolume, TradeSide side);
