@@ -4,7 +4,8 @@
 // Everything a host needs: the platform facilities, the records, the array
 // template, the volume index, the session array, the level accumulator
 // and the analysis, with the grid of equal rows the analysis reads, order
-// flow on it and the volume nodes.
+// flow on it, the volume nodes, the TPO profiles laid out on it, and the
+// developing levels and naked points of control of sessions.
 //
 // Threads: an array, an accumulator or an archive belongs to one thread at a
 // time. Threads may each use objects of their own at once; one object used by
@@ -30,5 +31,11 @@
 #include <volprofile/analysis/grid_value_area.h>
 #include <volprofile/analysis/order_flow.h>
 #include <volprofile/analysis/volume_nodes.h>
+#include <volprofile/analysis/tpo_letters.h>
+#include <volprofile/analysis/tpo_periods.h>
+#include <volprofile/analysis/tpo_profile.h>
+#include <volprofile/analysis/tpo_session.h>
+#include <volprofile/analysis/developing_levels.h>
+#include <volprofile/analysis/naked_points_of_control.h>
 
 #endif // VOLPROFILE_VOLPROFILE_H

@@ -1,49 +1,34 @@
 #include <volprofile/platform/char_string.h>
 #include <volprofile/platform/exceptions.h>
+#include <volprofile/platform/internal/guarded_allocation.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
-namespace {
-
-// Runs a std::string operation, turning an allocation failure into the
-// library's memory exception.
-template <class Operation> void Guarded(Operation operation) {
-  try {
-    operation();
-  } catch (const std::bad_alloc &) {
-    AfxThrowMemoryException();
-  } catch (const std::length_error &) {
-    AfxThrowMemoryException();
-  }
-}
-
-} // namespace
+using volprofile::internal::GuardAllocation;
 
 CString::CString() = default;
 
 CString::CString(const char *text) {
   if (text != nullptr) {
-    Guarded([&] { m_text.assign(text); });
+    GuardAllocation([&] { m_text.assign(text); });
   }
 }
 
 CString::CString(const CString &other) {
-  Guarded([&] { m_text = other.m_text; });
+  GuardAllocation([&] { m_text = other.m_text; });
 }
 
 CString &CString::operator=(const CString &other) {
   if (this != &other) {
-    Guarded([&] { m_text = other.m_text; });
+    GuardAllocation([&] { m_text = other.m_text; });
   }
   return *this;
 }
 
 CString &CString::operator=(const char *text) {
-  Guarded([&] { m_text.assign(text != nullptr ? text : ""); });
+  GuardAllocation([&] { m_text.assign(text != nullptr ? text : ""); });
   return *this;
 }
 

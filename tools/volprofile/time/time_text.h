@@ -1,0 +1,106 @@
+#ifndef VOLPROFILE_TOOLS_TIME_TIME_TEXT_H
+#define VOLPROFILE_TOOLS_TIME_TIME_TEXT_H
+
+#include "instant.h"
+#include "zone_clock.h"
+
+#include <cstddef>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace volprofile {
+namespace cli {
+
+// The unit of a time written as a number since the epoch.
+enum class EpochUnit {
+  kByMagnitude, // seconds, milliseconds, microseconds or nanoseconds, by size
+  kSeconds,
+  kMilliseconds,
+  kMicroseconds,
+  kNanoseconds
+};
+
+// How time texts are read: the options --tz, --day-first, --epoch-unit and
+// --time-format.
+struct TimeTextOptions {
+  std::string m_zone = "UTC"; // zone of a time written without an offset
+  bool m_bDayFirst = false;   // 03/09/2026 is 3 September, not March 9
+  EpochUnit m_epochUnit = EpochUnit::kByMagnitude;
+  std::string m_format; // strftime-style; empty: the formats below
+};
+
+// Reads the time of one row into an Instant.
+//
+// Without a format, these are recognised (offsets: Z, +HH:MM, +HHMM or +HH,
+// after the time of day, optionally after one space):
+//   2026-03-09T14:30:00.123456789+01:00   ISO 8601, T or a space, 0 to 9
+//   2026-03-09 14:30[:00[.f]]             decimals of a second, offset or none
+//   2026-03-09                            a date alone: its midnight
+//   2026.03.09 and 2026/03/09 [time]      year first
+//   03/09/2026 [time]                     month first (day first on request);
+//   3/9/26 [time]                         two-digit years are 1969 to 2068
+//   19-Sep-03, 09-Mar-2026 [time]         day, English month, year
+//   20260309, 20260309 14:30:00,          compact dates; the FIX protocol's
+//   20260309-14:30:00.123                 form, with a dash
+//   1741530600, 1741530600.25             numbers since the epoch (below)
+// A number since the epoch is read by magnitude unless a unit is given:
+// below 10^11 seconds (to the year 5138), below 10^14 milliseconds, below
+// 10^17 microseconds, otherwise nanoseconds; a fraction is of that unit.
+// Eight digits that form a date from 1900 to 2199 are a compact date, not
+// seconds (which would fall in 1970-1973). With a format, only the format:
+// date::parse's strftime-like fields (%Y %m %d %H %M %S %b %z ...).
+//
+// A time without an offset is wall-clock time in the zone; of a time the
+// clocks show twice (daylight saving ending) the earlier instant is taken,
+// and a time the clocks skip (daylight saving starting) is refused.
+//
+// The common ISO form is read by a fixed-position fast path; everything it
+// does not take (including what it finds wrong) goes the general way, so
+// both give the same instants and the same reasons. The general path tries
+// the format that read the last text first. Not thread-safe (the zone's kept
+// period, the stream): one parser per reader.
+class TimeParser {
+public:
+  // UTC, the formats without options.
+  TimeParser() = default;
+
+  // Sets the options. Returns the reason when the zone is unknown or the
+  // format is empty of fields; the parser is then as it was.
+  std::optional<std::string> Configure(const TimeTextOptions &options);
+
+  // Reads text into instant. Returns the reason when it is no time that the
+  // options allow, the wall-clock time does not exist in the zone, a date
+  // lies outside the years 1678 to 2261, or a number since the epoch lies
+  // outside the Instant range; instant is then unchanged.
+  std::optional<std::string> Parse(std::string_view text, Instant &instant);
+
+  // Reads a date and a time of day from two columns, as "date time".
+  std::optional<std::string> ParseDateAndTime(std::string_view date,
+                                              std::string_view time,
+                                              Instant &instant);
+
+  // The general path alone, for tests that compare it with the fast path.
+  std::optional<std::string> ParseWithoutFastPath(std::string_view text,
+                                                  Instant &instant);
+
+private:
+  std::optional<std::string> ParseGeneral(std::string_view text,
+                                          Instant &instant);
+  std::optional<std::string> FromLocal(std::int64_t nLocal,
+                                       std::optional<std::int64_t> offset,
+                                       std::string_view text, Instant &instant);
+
+  TimeTextOptions m_options;
+  ZoneClock m_zone;
+  bool m_bFormatHasOffset = false;
+  std::string m_joined;          // ParseDateAndTime's "date time"
+  std::istringstream m_in;       // reused: a stream is dear to construct
+  std::size_t m_nLastFormat = 0; // the format that read the last text
+};
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_TIME_TIME_TEXT_H
