@@ -3,6 +3,8 @@
 // imbalances, volume nodes, and what each output shows of them; run as a
 // user runs the tool, and through the tool's library.
 #include "profile_builder.h"
+#include "render.h"
+#include "report.h"
 #include "side_profiles.h"
 #include "tool_runner.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using nlohmann::json;
@@ -541,4 +544,49 @@ TEST(OrderFlowTool, SidesFollowARefinedTickThroughTheToolsLibrary) {
   EXPECT_NO_THROW(plainBuilder.ReadCsv(file, "b.csv", [](std::int64_t) {}));
   std::fclose(file);
   EXPECT_FALSE(plainBuilder.HasSides());
+}
+
+TEST(OrderFlowTool, TableColoursTheSidesOnATerminalOnly) {
+  // Two rows: 10 bought and 5 sold at tick 100, 4 sold at 101.
+  CSessionArray total;
+  CSessionArray buying;
+  CSessionArray selling;
+  CSessionArray unknown;
+  for (const auto &[nPrice, dVolume, pSide] :
+       {std::tuple<int, double, CSessionArray *>{100, 10, &buying},
+        {100, 5, &selling},
+        {101, 4, &selling}}) {
+    total.fnAddTick(nPrice, dVolume);
+    pSide->fnAddTick(nPrice, dVolume);
+  }
+  for (CSessionArray *profile : {&total, &buying, &selling, &unknown}) {
+    profile->fnSortAndMerge();
+  }
+  volprofile::COrderFlowGrid flow;
+  flow.Build(total, buying, selling, unknown, 1);
+  CSessionArray rows;
+  volprofile::BuildRowGrid(total, 1, rows);
+  ReportInput input;
+  input.m_unit = PowerOfTenUnit(2);
+  input.m_dVolumeRead = 19;
+  input.m_pFlow = &flow;
+  const struct {
+    bool bBlueOrange;
+    const char *buying;
+    const char *selling;
+  } palettes[] = {{false, "\x1b[32m", "\x1b[31m"},
+                  {true, "\x1b[38;5;33m", "\x1b[38;5;208m"}};
+  for (const auto &palette : palettes) {
+    input.m_bBlueOrange = palette.bBlueOrange;
+    const Report report = MakeReport(rows, input);
+    const std::string coloured = RenderTable(report, 60, true);
+    const std::string bar = std::string(palette.selling) + "█";
+    EXPECT_NE(coloured.find(bar), std::string::npos) << coloured;
+    EXPECT_NE(coloured.find(std::string(palette.buying) + "█"),
+              std::string::npos);
+    EXPECT_EQ(coloured.find("▒"), std::string::npos);
+    const std::string plain = RenderTable(report, 60, false);
+    EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+    EXPECT_NE(plain.find("▒"), std::string::npos);
+  }
 }

@@ -41,7 +41,8 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "make one composite profile.");
   // One file per --load, so that a CSV file after it stays an input.
   app.add_option("--load", options.m_loads,
-                 "Add a profile saved with --save (repeatable)")
+                 "Add a profile saved with --save (repeatable); it holds no "
+                 "sides: with order flow its volume counts as unknown")
       ->allow_extra_args(false);
   app.add_option("--save", options.m_save,
                  "Save the merged profile (before its rows are laid out) for "
