@@ -1,0 +1,39 @@
+"""cmake --install puts a package that Debian's interpreter imports, with the
+extension finding the installed library beside it, wherever the prefix."""
+
+import ast
+import os
+import subprocess
+import sys
+
+import pytest
+
+
+def test_installed_package_imports_with_its_own_library(tmp_path):
+    build = os.environ.get("VOLPROFILE_BUILD_DIR")
+    if not build:
+        pytest.fail("VOLPROFILE_BUILD_DIR is not set (CTest sets it)")
+    prefix = tmp_path / "prefix"
+    subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+                   check=True, capture_output=True)
+    version = f"python{sys.version_info.major}.{sys.version_info.minor}"
+    site = prefix / "lib" / version / "dist-packages"
+    probe = (
+        "import volprofile, numpy as np\n"
+        "p = volprofile.Profile('0.25')\n"
+        "p.add_ticks(np.array([1.0, 1.25, 1.0]), np.array([1, 2, 3]))\n"
+        "assert p.levels().tolist() == [(1.0, 1.0, 1.0, 4.0), (1.25, 1.25, 1.25, 2.0)]\n"
+        "maps = open('/proc/self/maps').read().split()\n"
+        "print(volprofile.__file__)\n"
+        "print(sorted({m for m in maps if 'libvolprofile.so' in m}))\n"
+    )
+    environment = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    environment["PYTHONPATH"] = str(site)
+    completed = subprocess.run([sys.executable, "-c", probe], cwd=tmp_path,
+                               env=environment, capture_output=True, text=True)
+    assert completed.returncode == 0, completed.stderr
+    module_file, libraries = completed.stdout.splitlines()
+    assert module_file.startswith(str(site))
+    libraries = ast.literal_eval(libraries)
+    assert libraries and all(path.startswith(str(prefix / "lib") + "/")
+                             for path in libraries), libraries

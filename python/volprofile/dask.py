@@ -1,0 +1,129 @@
+"""Volume profiles on a Dask cluster.
+
+A profile over many partitions is a map and a reduction: each partition (or
+file) becomes a partial profile on a worker, and the partials are merged by a
+tree reduction whose shape and order depend only on the number of
+partitions. The same data in the same partitions therefore always gives the
+same profile, bit for bit, on any number of workers; for whole-number volumes
+(exact sums) it is also the profile one process builds over all rows.
+
+The work runs on Dask's current scheduler: with a ``distributed.Client``
+connected (``Client("tcp://scheduler:8786")`` for a cluster, or a
+``LocalCluster``), on its workers. Every worker must be able to import
+``volprofile`` (install it there, or set ``PYTHONPATH`` for the workers).
+"""
+
+from __future__ import annotations
+
+import os
+from typing import Dict, Hashable, Optional, Sequence, Union
+
+import dask
+import numpy as np
+
+from . import Profile, merge, profiles_by, read_csv
+
+__all__ = ["profile", "profile_files", "tree_merge"]
+
+DEFAULT_SPLIT_EVERY = 8
+
+
+def _merge_partials(partials: list):
+    """Merges partial results left to right: profiles, or dicts of them."""
+    if isinstance(partials[0], dict):
+        merged: Dict[Hashable, Profile] = {}
+        for partial in partials:
+            for key, value in partial.items():
+                if key in merged:
+                    merged[key] += value
+                else:
+                    merged[key] = value.copy()
+        return dict(sorted(merged.items()))
+    return merge(partials)
+
+
+def tree_merge(partials: list, split_every: int = DEFAULT_SPLIT_EVERY):
+    """A delayed tree reduction of ``partials`` (delayed profiles or dicts):
+    groups of ``split_every`` consecutive items merged in their order, then
+    the groups' results, until one remains."""
+    if split_every < 2:
+        raise ValueError("split_every must be at least 2")
+    if not partials:
+        raise ValueError("nothing to merge")
+    level = list(partials)
+    while len(level) > 1:
+        level = [
+            dask.delayed(_merge_partials)(level[i : i + split_every])
+            for i in range(0, len(level), split_every)
+        ]
+    return level[0]
+
+
+def _whole_volume_decimals(dtype) -> Optional[int]:
+    return 0 if np.issubdtype(dtype, np.integer) else None
+
+
+def _partition_profile(frame, key, price, volume, tick_size, volume_decimals):
+    if key is None:
+        partial = Profile(tick_size, volume_decimals=volume_decimals)
+        partial.add_ticks(frame[price].to_numpy(), frame[volume].to_numpy())
+        return partial
+    return profiles_by(
+        frame,
+        key=key,
+        price=price,
+        volume=volume,
+        tick_size=tick_size,
+        volume_decimals=volume_decimals,
+    )
+
+
+def profile(
+    ddf,
+    *,
+    tick_size,
+    price: str = "price",
+    volume: str = "volume",
+    key: Union[None, Hashable, Sequence[Hashable]] = None,
+    volume_decimals: Union[None, int, str] = "auto",
+    split_every: int = DEFAULT_SPLIT_EVERY,
+    compute: bool = True,
+):
+    """The profile of a Dask DataFrame of ticks, or with ``key`` a dict of
+    profiles per key (as ``volprofile.profiles_by``).
+
+    ``volume_decimals="auto"`` sums integer volume columns exactly (whole
+    units, 0 decimals) and float ones as doubles; give ``None`` or a number
+    of decimals to choose. With ``compute=False`` returns the delayed result.
+    """
+    if volume_decimals == "auto":
+        volume_decimals = _whole_volume_decimals(ddf[volume].dtype)
+    partials = [
+        dask.delayed(_partition_profile)(
+            part, key, price, volume, tick_size, volume_decimals
+        )
+        for part in ddf.to_delayed()
+    ]
+    result = tree_merge(partials, split_every)
+    return dask.compute(result)[0] if compute else result
+
+
+def profile_files(
+    paths: Sequence[Union[str, os.PathLike]],
+    *,
+    tick_size,
+    split_every: int = DEFAULT_SPLIT_EVERY,
+    compute: bool = True,
+    **read_options,
+):
+    """The profile of CSV files, each read by ``volprofile.read_csv`` on a
+    worker (the same options), merged in the order of ``paths``. The tick
+    size is required, so that every file's profile is on the same grid."""
+    partials = [
+        dask.delayed(read_csv)(
+            os.fspath(path), tick_size=tick_size, **read_options
+        )
+        for path in paths
+    ]
+    result = tree_merge(partials, split_every)
+    return dask.compute(result)[0] if compute else result
