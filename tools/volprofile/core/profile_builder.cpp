@@ -42,6 +42,28 @@ void ProfileBuilder::StartSides() {
   m_bSides = true;
 }
 
+bool ProfileBuilder::ReadsSidesOf(const std::vector<Field> &header,
+                                  const std::string &name,
+                                  std::int64_t nLine) const {
+  const SideOptions &sides = m_options.m_sides;
+  if (m_pSides == nullptr) {
+    return false;
+  }
+  if (sides.Forced()) {
+    return true;
+  }
+  if (!sides.m_bFindColumn) {
+    return false;
+  }
+  OrderFlowColumns flow;
+  flow.m_bSide = true;
+  ColumnMap columns;
+  return ResolveColumns(header, m_options.m_columns, name, nLine, columns,
+                        flow)
+             .has_value() ||
+         columns.m_nSide >= 0;
+}
+
 void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
   m_profile.AddTick(nPrice, dVolume);
   if (m_bSides) {

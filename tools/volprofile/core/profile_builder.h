@@ -85,6 +85,13 @@ public:
   // Whether the sides are kept (order flow is shown).
   bool HasSides() const { return m_bSides; }
 
+  // Whether a file of this header (its fields, at line nLine of `name`)
+  // must be read by ReadCsv, row by row, for its sides: with side profiles,
+  // when the options classify or sign the sides or the header has a side
+  // column (or one it cannot resolve, whose message ReadCsv gives).
+  bool ReadsSidesOf(const std::vector<Field> &header, const std::string &name,
+                    std::int64_t nLine) const;
+
   // Reads one CSV stream named `name` in messages. Calls progress with the
   // bytes read now and then. Throws Failure: bad input (a bad header, an
   // empty file, a bad row unless skipped) or cannot open (a read error).
