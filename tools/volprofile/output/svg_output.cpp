@@ -208,6 +208,15 @@ std::string RenderSvg(const Report &report) {
       segment(kLeft + dSell + dBuy, dUnknown, dY, dBar, kUnknownColour,
               span + ": unknown " + ReadableVolume(flow.m_dUnknown, nDecimals));
       dBuyEnd = dSellEnd = kLeft + dSell + dBuy + dUnknown + 6;
+      if (i == area.m_nPointOfControl) {
+        // The sides' colours leave none for the point of control: outlined
+        // in black, which neither palette uses.
+        fmt::format_to(to,
+                       "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
+                       "height=\"{:.2f}\" fill=\"none\" stroke=\"{}\" "
+                       "stroke-width=\"2\"/>\n",
+                       kLeft, dY, dSell + dBuy + dUnknown, dBar, "#111");
+      }
     } else if (report.m_view == ProfileView::kDelta) {
       const double dDelta = length(std::fabs(flow.m_dDelta), dPlotWidth / 2);
       const std::string title =
