@@ -266,6 +266,13 @@ TEST(OrderFlowTool, BarRuleByCloseAgainstOpen) {
     EXPECT_NE(result.err.find(refusal.message), std::string::npos)
         << result.err;
   }
+  // A side column says the side of bars too, over the classification.
+  tool.Write("bars.csv", "open,high,low,close,volume,side\n"
+                         "1.0,1.3,0.9,1.2,10,S\n1.5,1.6,1.0,1.1,20,B\n");
+  EXPECT_EQ(Sides(Json(tool.Run({"bars.csv", "--classify", "bar",
+                                  "--ticks-per-row", "1", "--format",
+                                  "json"}))),
+            (std::vector<std::string>{"20/0/0", "0/10/0"}));
   // The open column named by option.
   tool.Write("bars.csv", "o,high,low,close,volume\n1,2,1,2,5\n");
   EXPECT_EQ(Json(tool.Run({"bars.csv", "--classify", "bar", "--open-column",
