@@ -28,7 +28,7 @@ const char *const kExitStatuses =
     "output file cannot be written.";
 
 const char *const kOutputFiles =
-    "Output files (-o, --svg, --save) are written only when the whole run "
+    "Output files (-o, --svg, --html, --save) are written only when the whole run "
     "succeeds, each to a temporary file renamed over the old one, which keeps "
     "its permissions; a file with more than one hard link is refused. "
     "/dev/stdout, /dev/stderr and /dev/fd/N are written in place.";
@@ -164,6 +164,9 @@ void DeclareOptions(CLI::App &app, Options &options) {
   app.add_option("-o,--output", options.m_output,
                  "Write the output to this file instead of standard output");
   app.add_option("--svg", options.m_svg, "Draw the profile into this SVG file");
+  app.add_option("--html", options.m_html,
+                 "Write a page to explore the profile in a browser: one "
+                 "self-contained HTML file that fetches nothing");
   app.add_option("--width", options.m_nWidth,
                  "Width of the table in columns (default: the terminal's)")
       ->check(CLI::Range(20, 1000));

@@ -30,6 +30,7 @@ struct Options {
   std::string m_format = "table";
   std::string m_output; // empty or "-": standard output
   std::string m_svg;
+  std::string m_html;
   std::string m_save;
   bool m_bSkipBad = false;
   int m_nWidth = 0; // 0: the terminal's

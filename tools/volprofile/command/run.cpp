@@ -3,6 +3,7 @@
 
 #include "failure.h"
 #include "host_profile.h"
+#include "html_output.h"
 #include "message_output.h"
 #include "output_file.h"
 #include "profile_archive.h"
@@ -187,6 +188,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   const Report report = MakeReport(rows, input);
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSvg(report)});
+  }
+  if (!options.m_html.empty()) {
+    // The page draws the same document --format json writes.
+    outputs.push_back(
+        {options.m_html, RenderHtml(RenderJson(report), report.m_title)});
   }
   // "-" is standard output, as is no -o at all.
   const std::string output = options.m_output == "-" ? "" : options.m_output;

@@ -1,0 +1,970 @@
+// The volprofile report page: reads the profile document embedded in the
+// page (what `volprofile --format json` writes) and draws it as SVG, with a
+// tooltip per row, zoom and pan on the price axis and a switch per layer.
+//
+// Plain JavaScript and SVG, no library: the page opens from disk with
+// nothing fetched, and a few hundred lines of our own are easier to check
+// for that (and for how text from the inputs reaches the page) than a
+// bundled charting library. Text from the data only ever goes in through
+// textContent. Each layer is one <path> for all sessions, rebuilt from the
+// rows in view, and one pointer listener finds the row under the pointer
+// from its position, so 60 sessions of 1,000 rows stay a few dozen nodes.
+'use strict';
+
+(() => {
+  const SVG_NS = 'http://www.w3.org/2000/svg';
+
+  // ---- Reading the document ----------------------------------------------
+  // readDocument is the one place that knows the JSON's names. It takes
+  // today's single profile, an array of sessions ({symbol, session: {name,
+  // start, end}, ohlc, profile: {...}, naked_points_of_control,
+  // point_of_control_reached_by, developing}) or {sessions: [...]}, and the
+  // optional parts: per row buying/selling/unknown/delta (or buy/sell), TPO
+  // counts and letters, volume_nodes. Anything missing is left out of the
+  // page, never guessed.
+
+  function num(value) {
+    if (typeof value === 'number' && Number.isFinite(value)) return value;
+    if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) {
+      return Number(value);
+    }
+    return null;
+  }
+
+  function text(value) {
+    return typeof value === 'string' ? value : null;
+  }
+
+  function first(...values) {
+    for (const value of values) {
+      if (value !== undefined && value !== null) return value;
+    }
+    return null;
+  }
+
+  function instant(value) {
+    if (typeof value !== 'string') return null;
+    const ms = Date.parse(value);
+    return Number.isFinite(ms) ? ms : null;
+  }
+
+  function readRow(raw) {
+    const low = num(raw.low);
+    const high = num(raw.high);
+    const label = num(first(raw.price, raw.label, low));
+    const buy = num(first(raw.buying, raw.buy));
+    const sell = num(first(raw.selling, raw.sell));
+    let delta = num(raw.delta);
+    if (delta === null && buy !== null && sell !== null) delta = buy - sell;
+    const tpo = raw.tpo !== null && typeof raw.tpo === 'object' ? raw.tpo : {};
+    return {
+      label,
+      low: low === null ? label : low,
+      high: high === null ? label : high,
+      volume: num(raw.volume) ?? 0,
+      buy,
+      sell,
+      unknown: num(raw.unknown),
+      delta,
+      buyImbalance: raw.buying_imbalance === true,
+      sellImbalance: raw.selling_imbalance === true,
+      tpo: num(first(raw.tpo_count, tpo.count, typeof raw.tpo === 'number' ? raw.tpo : null)),
+      letters: text(first(raw.letters, raw.tpo_letters, tpo.letters)),
+    };
+  }
+
+  function readSession(entry, index) {
+    const profile = entry.profile !== null && typeof entry.profile === 'object' ? entry.profile : entry;
+    const session = entry.session !== null && typeof entry.session === 'object' ? entry.session : {};
+    const rawRows = Array.isArray(profile.levels) ? profile.levels : [];
+    const rows = rawRows
+      .filter((raw) => raw !== null && typeof raw === 'object')
+      .map(readRow)
+      .filter((row) => row.low !== null && row.high !== null)
+      .sort((a, b) => a.low - b.low);
+    const poc = profile.point_of_control || {};
+    const area = profile.value_area || {};
+    const ohlc = entry.ohlc || session.ohlc || null;
+    const flow = profile.order_flow || null;
+    const rowTotal = rows.reduce((sum, row) => sum + row.volume, 0);
+    const nodes = Array.isArray(profile.volume_nodes) ? profile.volume_nodes : [];
+    const developing = Array.isArray(entry.developing) ? entry.developing : [];
+    const naked = Array.isArray(entry.naked_points_of_control) ? entry.naked_points_of_control : [];
+    return {
+      index,
+      name: text(first(session.name, entry.name)) ?? '',
+      symbol: text(entry.symbol),
+      start: instant(first(session.start, entry.start)),
+      end: instant(first(session.end, entry.end)),
+      startText: text(first(session.start, entry.start)),
+      endText: text(first(session.end, entry.end)),
+      title: text(profile.title),
+      tick: num(profile.tick_size),
+      ohlc: ohlc && {
+        open: num(ohlc.open), high: num(ohlc.high), low: num(ohlc.low), close: num(ohlc.close),
+      },
+      rows,
+      total: num(profile.total_volume) ?? rowTotal,
+      poc: { price: num(poc.price), low: num(poc.low), high: num(poc.high), volume: num(poc.volume) },
+      area: { low: num(area.low), high: num(area.high), share: num(area.share), volume: num(area.volume) },
+      flow: flow && { buying: num(flow.buying), selling: num(flow.selling), delta: num(flow.delta) },
+      nodes: nodes
+        .map((node) => ({
+          kind: node && node.kind === 'low' ? 'low' : 'high',
+          low: num(node && first(node.low, node.price)),
+          high: num(node && first(node.high, node.price)),
+        }))
+        .filter((node) => node.low !== null && node.high !== null),
+      developing: developing
+        .map((point) => ({
+          end: instant(point && point.end),
+          poc: num(point && first(point.point_of_control, point.poc)),
+          low: num(point && first(point.value_area_low, point.val)),
+          high: num(point && first(point.value_area_high, point.vah)),
+        }))
+        .filter((point) => point.poc !== null),
+      // undefined: the document does not say whether a later session reached
+      // this session's point of control.
+      reachedBy: 'point_of_control_reached_by' in entry ? text(entry.point_of_control_reached_by) : undefined,
+      naked: naked
+        .map((point) => ({ price: num(point && point.price), from: text(point && point.session) }))
+        .filter((point) => point.price !== null),
+    };
+  }
+
+  function readDocument(doc) {
+    let entries = [doc];
+    if (Array.isArray(doc)) entries = doc;
+    else if (doc && Array.isArray(doc.sessions)) entries = doc.sessions;
+    else if (doc && Array.isArray(doc.profiles)) entries = doc.profiles;
+    const sessions = entries
+      .filter((entry) => entry !== null && typeof entry === 'object')
+      .map(readSession)
+      .filter((session) => session.rows.length > 0);
+    sessions.forEach((session, index) => { session.index = index; });
+    const title = text(doc && doc.title) ?? (sessions.length ? sessions[0].title : null);
+    const tick = sessions.map((session) => session.tick).find((value) => value !== null && value > 0) ?? null;
+    const rows = sessions.flatMap((session) => session.rows);
+    return {
+      title: title ?? 'Volume profile',
+      tick,
+      decimals: decimalsOf(tick, rows),
+      sessions,
+      has: {
+        sides: rows.some((row) => row.buy !== null && row.sell !== null),
+        tpo: rows.some((row) => row.tpo !== null),
+        nodes: sessions.some((session) => session.nodes.length > 0),
+        developing: sessions.some((session) => session.developing.length > 0),
+        naked: sessions.length > 1 &&
+          sessions.some((session) => session.reachedBy !== undefined || session.naked.length > 0),
+      },
+    };
+  }
+
+  // The decimals prices are shown with: those of the tick, or else the most
+  // any row's edge needs.
+  function decimalsOf(tick, rows) {
+    const needs = (value) => {
+      for (let d = 0; d <= 12; ++d) {
+        const scaled = value * 10 ** d;
+        if (Math.abs(scaled - Math.round(scaled)) <= 1e-9 * Math.max(1, Math.abs(scaled))) return d;
+      }
+      return 12;
+    };
+    if (tick !== null) return needs(tick);
+    return rows.reduce((most, row) => Math.max(most, needs(row.low), needs(row.high)), 0);
+  }
+
+  // ---- Numbers as people read them -----------------------------------------
+
+  function groupThousands(digits) {
+    return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+
+  // The shortest text that reads back as the same number (as the JSON has
+  // it), with thousands separated.
+  function formatVolume(value) {
+    if (value === null) return 'not in the data';
+    const plain = String(value);
+    if (/e/i.test(plain)) return plain;
+    const sign = plain.startsWith('-') ? '\u2212' : '';
+    const [whole, fraction] = plain.replace('-', '').split('.');
+    return sign + groupThousands(whole) + (fraction ? '.' + fraction : '');
+  }
+
+  function signedVolume(value) {
+    if (value === null) return 'not in the data';
+    return (value > 0 ? '+' : '') + formatVolume(value);
+  }
+
+  let priceDecimals = 2;
+
+  function formatPrice(value) {
+    if (value === null) return '';
+    const fixed = value.toFixed(priceDecimals);
+    return fixed.startsWith('-') ? '\u2212' + fixed.slice(1) : fixed;
+  }
+
+  function formatSpan(low, high) {
+    return low === high ? formatPrice(low) : formatPrice(low) + '\u2013' + formatPrice(high);
+  }
+
+  function formatShare(part, total) {
+    if (!(total > 0)) return '';
+    return (100 * part / total).toFixed(2) + ' %';
+  }
+
+  // ---- The page's elements --------------------------------------------------
+
+  const $ = (id) => document.getElementById(id);
+  const svg = $('chart');
+  const box = $('chart-box');
+  const tooltip = $('tooltip');
+
+  function svgElement(name, attributes, parent) {
+    const element = document.createElementNS(SVG_NS, name);
+    for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, value);
+    if (parent) parent.appendChild(element);
+    return element;
+  }
+
+  function svgText(parent, x, y, content, className, anchor) {
+    const element = svgElement('text', { x, y, class: className || '' }, parent);
+    if (anchor) element.setAttribute('text-anchor', anchor);
+    element.textContent = content;
+    return element;
+  }
+
+  let data;
+  try {
+    data = readDocument(JSON.parse($('volprofile-data').textContent));
+  } catch (error) {
+    data = null;
+  }
+  const model = data || { title: 'Volume profile', sessions: [], has: {}, decimals: 2, tick: null };
+  priceDecimals = model.decimals;
+  // The tool names the page in its <title>; the document's own title stands
+  // in when that is empty.
+  if (document.title.trim() === '') document.title = model.title;
+  model.title = document.title;
+  $('title').textContent = model.title;
+
+  if (model.sessions.length === 0) {
+    $('message').hidden = false;
+    $('message').textContent = 'This page holds no profile to draw.';
+    $('controls').hidden = true;
+    return;
+  }
+
+  const sessions = model.sessions;
+  const single = sessions.length === 1;
+  const half = (model.tick ?? 0) / 2;
+
+  // Largest of a row measure (by a loop: a spread of 100,000 rows would
+  // overflow the call stack).
+  const largest = (rows, measure) => rows.reduce((most, row) => Math.max(most, measure(row)), 0);
+  for (const session of sessions) {
+    session.maxVolume = largest(session.rows, (row) => row.volume);
+    session.maxDelta = largest(session.rows, (row) => Math.abs(row.delta ?? 0));
+    session.maxSide = largest(session.rows, (row) => Math.max(row.buy ?? 0, row.sell ?? 0));
+    session.maxTpo = largest(session.rows, (row) => row.tpo ?? 0);
+    session.inArea = (row) => session.area.low !== null && row.low >= session.area.low && row.high <= session.area.high;
+    session.isPoc = (row) => session.poc.low !== null && row.low === session.poc.low && row.high === session.poc.high;
+  }
+
+  // ---- What is drawn: the kind, the layers, the price range in view --------
+
+  const state = {
+    kind: 'volume',
+    layers: { poc: true, va: true, nodes: true, developing: true, naked: true },
+    full: { low: 0, high: 1 },
+    view: { low: 0, high: 1 },
+    selected: null, // {session, row} chosen by pointer or keyboard
+  };
+
+  {
+    let low = Infinity;
+    let high = -Infinity;
+    for (const session of sessions) {
+      low = Math.min(low, session.rows[0].low - half);
+      high = Math.max(high, session.rows[session.rows.length - 1].high + half);
+      for (const point of session.naked) {
+        low = Math.min(low, point.price);
+        high = Math.max(high, point.price);
+      }
+    }
+    if (!(high > low)) {
+      low -= 1;
+      high += 1;
+    }
+    const pad = (high - low) * 0.02;
+    state.full = { low: low - pad, high: high + pad };
+    state.view = { ...state.full };
+  }
+
+  const available = {
+    volume: true,
+    delta: model.has.sides,
+    bidask: model.has.sides,
+    tpo: model.has.tpo,
+  };
+  for (const label of document.querySelectorAll('#kinds label')) {
+    label.hidden = !available[label.dataset.kind];
+  }
+  $('kinds').hidden = !(available.delta || available.tpo);
+  const layerPresent = {
+    poc: true,
+    va: true,
+    nodes: model.has.nodes,
+    developing: model.has.developing,
+    naked: model.has.naked,
+  };
+  for (const label of document.querySelectorAll('#layers label')) {
+    label.hidden = !layerPresent[label.dataset.layer];
+  }
+
+  // The SVG's fixed parts; each layer is one path whose d is rebuilt.
+  const defs = svgElement('defs', {}, svg);
+  const clip = svgElement('clipPath', { id: 'plot-clip' }, defs);
+  const clipRect = svgElement('rect', {}, clip);
+  const gridPath = svgElement('path', { class: 'grid' }, svg);
+  const plot = svgElement('g', { 'clip-path': 'url(#plot-clip)' }, svg);
+  const layer = (part, className) => svgElement('path', { class: className, 'data-layer': part }, plot);
+  const paths = {
+    va: layer('va', 'va-band'),
+    barOutside: layer('bars', 'bar-outside'),
+    barArea: layer('bars', 'bar-area'),
+    barPoc: layer('bars', 'bar-poc'),
+    barSell: layer('bars', 'bar-sell'),
+    barBuy: layer('bars', 'bar-buy'),
+    poc: layer('poc', 'poc-line'),
+    nodesHigh: layer('nodes', 'nodes-high'),
+    nodesLow: layer('nodes', 'nodes-low'),
+    devArea: layer('developing', 'dev-area'),
+    devPoc: layer('developing', 'dev-poc'),
+    naked: layer('naked', 'naked'),
+  };
+  const letters = svgElement('g', { class: 'letters', 'data-layer': 'letters' }, plot);
+  const highlight = svgElement('rect', { class: 'highlight', visibility: 'hidden' }, plot);
+  const framePath = svgElement('path', { class: 'frame' }, svg);
+  const axisLabels = svgElement('g', {}, svg);
+  const headers = svgElement('g', {}, svg);
+
+  // ---- Geometry ---------------------------------------------------------------
+
+  const layout = { width: 0, height: 0, left: 76, right: 14, top: 0, bottom: 0, column: 0 };
+
+  function measure() {
+    layout.width = Math.max(320, svg.clientWidth);
+    layout.height = Math.max(240, svg.clientHeight);
+    layout.top = single ? 12 : 42;
+    layout.bottom = single ? 12 : 26;
+    layout.column = (layout.width - layout.left - layout.right) / sessions.length;
+  }
+
+  const plotHeight = () => layout.height - layout.top - layout.bottom;
+  const yOf = (price) => layout.top + (state.view.high - price) / (state.view.high - state.view.low) * plotHeight();
+  const priceAt = (y) => state.view.high - (y - layout.top) / plotHeight() * (state.view.high - state.view.low);
+  const columnX = (index) => layout.left + index * layout.column;
+  const pad = () => Math.min(8, layout.column * 0.08);
+  const round = (value) => Math.round(value * 10) / 10;
+
+  // The rows of a session that reach into the price range in view.
+  function visibleRange(session) {
+    const { rows } = session;
+    let lo = 0;
+    let hi = rows.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (rows[mid].high + half < state.view.low) lo = mid + 1;
+      else hi = mid;
+    }
+    let end = lo;
+    while (end < rows.length && rows[end].low - half <= state.view.high) ++end;
+    return [lo, end];
+  }
+
+  // Edges rounded as the path rounds them, so that a row's top is exactly
+  // the next row's bottom and no seam shows between them.
+  function rowBand(row) {
+    const top = round(yOf(row.high + half));
+    const bottom = round(yOf(row.low - half));
+    const height = bottom - top;
+    // A hairline between rows once they are tall enough to show one.
+    const gap = height > 4 ? 1 : 0;
+    return { top, height: Math.max(height - gap, 0.6) };
+  }
+
+  const rect = (x, y, width, height) =>
+    `M${round(x)} ${round(y)}h${round(width)}v${round(height)}h${round(-width)}z`;
+  const hline = (x, y, width) => `M${round(x)} ${round(y)}h${round(width)}`;
+
+  // ---- Drawing ----------------------------------------------------------------
+
+  function niceStep(rough) {
+    const power = 10 ** Math.floor(Math.log10(rough));
+    for (const factor of [1, 2, 2.5, 5, 10]) {
+      if (factor * power >= rough) return factor * power;
+    }
+    return 10 * power;
+  }
+
+  function drawAxis() {
+    axisLabels.replaceChildren();
+    const span = state.view.high - state.view.low;
+    let step = niceStep(span / Math.max(2, plotHeight() / 42));
+    if (model.tick) step = Math.max(step, model.tick);
+    let grid = '';
+    const firstLine = Math.ceil(state.view.low / step) * step;
+    for (let price = firstLine; price <= state.view.high + step * 1e-9; price += step) {
+      const y = yOf(price);
+      grid += hline(layout.left, y, layout.width - layout.left - layout.right);
+      svgText(axisLabels, layout.left - 6, y + 4, formatPrice(price), 'axis-label', 'end');
+    }
+    gridPath.setAttribute('d', grid);
+    let frame = rect(layout.left, layout.top, layout.width - layout.left - layout.right, plotHeight());
+    for (let i = 1; i < sessions.length; ++i) {
+      frame += `M${round(columnX(i))} ${layout.top}v${round(plotHeight())}`;
+    }
+    framePath.setAttribute('d', frame);
+    clipRect.setAttribute('x', layout.left);
+    clipRect.setAttribute('y', layout.top);
+    clipRect.setAttribute('width', layout.width - layout.left - layout.right);
+    clipRect.setAttribute('height', plotHeight());
+  }
+
+  // The session's start day for the time axis; nothing when the document
+  // gives no start (its name is on the header already).
+  function shortDate(session) {
+    return session.startText ? session.startText.slice(0, 10) : '';
+  }
+
+  // Session names on top and their starts below, as many as fit.
+  function drawHeaders() {
+    headers.replaceChildren();
+    if (single) return;
+    const every = Math.max(1, Math.ceil(80 / layout.column));
+    for (const session of sessions) {
+      if (session.index % every !== 0) continue;
+      const x = columnX(session.index) + 3;
+      const name = session.symbol ? `${session.symbol} ${session.name}` : session.name;
+      svgText(headers, x, 15, name || `Session ${session.index + 1}`, 'session-name');
+      if (layout.column >= 130) {
+        const poc = session.poc.price === null ? '' : `POC ${formatPrice(session.poc.price)}`;
+        svgText(headers, x, 30, `${poc} \u00b7 ${formatVolume(session.total)}`, 'session-summary');
+      }
+      const day = shortDate(session);
+      if (day) svgText(headers, x, layout.height - 8, day, 'axis-label');
+    }
+  }
+
+  function drawBars() {
+    const parts = { barOutside: '', barArea: '', barPoc: '', barSell: '', barBuy: '' };
+    const kind = state.kind;
+    for (const session of sessions) {
+      const x0 = columnX(session.index) + pad();
+      const width = layout.column - 2 * pad();
+      const centre = x0 + width / 2;
+      const [from, to] = visibleRange(session);
+      for (let i = from; i < to; ++i) {
+        const row = session.rows[i];
+        const band = rowBand(row);
+        if (kind === 'volume' || kind === 'tpo') {
+          const value = kind === 'tpo' ? row.tpo ?? 0 : row.volume;
+          const max = kind === 'tpo' ? session.maxTpo : session.maxVolume;
+          if (!(value > 0 && max > 0)) continue;
+          const part = session.isPoc(row) ? 'barPoc' : session.inArea(row) ? 'barArea' : 'barOutside';
+          parts[part] += rect(x0, band.top, width * value / max, band.height);
+        } else if (kind === 'delta') {
+          if (!row.delta || !(session.maxDelta > 0)) continue;
+          const length = (width / 2) * Math.abs(row.delta) / session.maxDelta;
+          if (row.delta > 0) parts.barBuy += rect(centre, band.top, length, band.height);
+          else parts.barSell += rect(centre - length, band.top, length, band.height);
+        } else if (kind === 'bidask') {
+          if (!(session.maxSide > 0)) continue;
+          const sell = (width / 2) * (row.sell ?? 0) / session.maxSide;
+          const buy = (width / 2) * (row.buy ?? 0) / session.maxSide;
+          if (sell > 0) parts.barSell += rect(centre - sell, band.top, sell, band.height);
+          if (buy > 0) parts.barBuy += rect(centre, band.top, buy, band.height);
+        }
+      }
+    }
+    for (const [part, d] of Object.entries(parts)) paths[part].setAttribute('d', d);
+  }
+
+  // TPO letters, once rows are tall enough to read them.
+  function drawLetters() {
+    letters.replaceChildren();
+    if (state.kind !== 'tpo') return;
+    const rowHeight = sessions[0].rows.length ? rowBand(sessions[0].rows[0]).height : 0;
+    if (rowHeight < 9) return;
+    let budget = 4000;
+    for (const session of sessions) {
+      const [from, to] = visibleRange(session);
+      const x0 = columnX(session.index) + pad();
+      const fits = Math.max(1, Math.floor((layout.column - 2 * pad()) / 7));
+      for (let i = from; i < to && budget > 0; ++i, --budget) {
+        const row = session.rows[i];
+        if (!row.letters) continue;
+        const band = rowBand(row);
+        const shown = row.letters.length > fits ? row.letters.slice(0, fits - 1) + '\u2026' : row.letters;
+        svgText(letters, x0 + 2, band.top + band.height / 2 + 4, shown, 'letters');
+      }
+    }
+  }
+
+  function drawLevels() {
+    let area = '';
+    let poc = '';
+    let nodesHigh = '';
+    let nodesLow = '';
+    let devPoc = '';
+    let devArea = '';
+    for (const session of sessions) {
+      const x0 = columnX(session.index);
+      const width = layout.column;
+      if (state.layers.va && session.area.low !== null && session.area.high !== null) {
+        const top = yOf(session.area.high + half);
+        area += rect(x0, top, width, yOf(session.area.low - half) - top);
+      }
+      if (state.layers.poc && session.poc.low !== null) {
+        poc += hline(x0, yOf((session.poc.low + session.poc.high) / 2), width);
+      }
+      if (state.layers.nodes) {
+        for (const node of session.nodes) {
+          const line = hline(x0, yOf((node.low + node.high) / 2), width);
+          if (node.kind === 'low') nodesLow += line;
+          else nodesHigh += line;
+        }
+      }
+      if (state.layers.developing && session.developing.length) {
+        const points = session.developing;
+        const span = session.start !== null && session.end !== null && session.end > session.start;
+        const xAt = (point, k) => {
+          const share = span && point.end !== null ? (point.end - session.start) / (session.end - session.start)
+            : (k + 1) / points.length;
+          return x0 + pad() + Math.min(1, Math.max(0, share)) * (width - 2 * pad());
+        };
+        const series = (key) => points.reduce((d, point, k) => (point[key] === null ? d
+          : d + `${d === '' || points[k - 1]?.[key] === null ? 'M' : 'L'}${round(xAt(point, k))} ${round(yOf(point[key]))}`), '');
+        devPoc += series('poc');
+        devArea += series('low') + series('high');
+      }
+    }
+    paths.va.setAttribute('d', area);
+    paths.poc.setAttribute('d', poc);
+    paths.nodesHigh.setAttribute('d', nodesHigh);
+    paths.nodesLow.setAttribute('d', nodesLow);
+    paths.devPoc.setAttribute('d', devPoc);
+    paths.devArea.setAttribute('d', devArea);
+    paths.naked.setAttribute('d', state.layers.naked && model.has.naked ? nakedRays() : '');
+  }
+
+  // Rays from each session's point of control to the session that reached
+  // it, or to the right edge while none has; from the sessions' lists of
+  // naked points when the document does not say who reached which.
+  function nakedRays() {
+    // Sessions are named per symbol: two symbols have the same days.
+    const key = (symbol, name) => `${symbol ?? ''}\u0000${name}`;
+    const byName = new Map(sessions.map((session) => [key(session.symbol, session.name), session]));
+    const right = layout.width - layout.right;
+    let d = '';
+    if (sessions.some((session) => session.reachedBy !== undefined)) {
+      for (const session of sessions) {
+        if (session.reachedBy === undefined || session.poc.low === null) continue;
+        const reached = session.reachedBy === null ? null : byName.get(key(session.symbol, session.reachedBy));
+        const x0 = columnX(session.index + 1);
+        const x1 = reached ? columnX(reached.index) + layout.column / 2 : right;
+        if (x1 > x0) d += hline(x0, yOf((session.poc.low + session.poc.high) / 2), x1 - x0);
+      }
+      return d;
+    }
+    const seen = new Set();
+    for (const session of sessions) {
+      for (const point of session.naked) {
+        const ray = `${key(session.symbol, point.from)}\u0000${point.price}`;
+        if (seen.has(ray)) continue;
+        seen.add(ray);
+        const from = byName.get(key(session.symbol, point.from));
+        const x0 = from ? columnX(from.index + 1) : columnX(session.index);
+        d += hline(x0, yOf(point.price), right - x0);
+      }
+    }
+    return d;
+  }
+
+  function drawHighlight() {
+    const chosen = state.selected;
+    if (!chosen) {
+      highlight.setAttribute('visibility', 'hidden');
+      return;
+    }
+    const row = sessions[chosen.session].rows[chosen.row];
+    const band = rowBand(row);
+    highlight.setAttribute('x', round(columnX(chosen.session) + 1));
+    highlight.setAttribute('y', round(band.top));
+    highlight.setAttribute('width', round(layout.column - 2));
+    highlight.setAttribute('height', round(Math.max(band.height, 2)));
+    highlight.setAttribute('visibility', 'visible');
+  }
+
+  let rendered = false;
+
+  function draw() {
+    measure();
+    svg.setAttribute('viewBox', `0 0 ${layout.width} ${layout.height}`);
+    drawAxis();
+    drawHeaders();
+    drawLevels();
+    drawBars();
+    drawLetters();
+    drawHighlight();
+    if (!rendered) {
+      rendered = true;
+      performance.mark('volprofile-first-render');
+      document.body.dataset.rendered = 'true';
+    }
+  }
+
+  let drawPending = false;
+  function redraw() {
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(() => {
+      drawPending = false;
+      draw();
+      if (state.selected) showRow(state.selected.session, state.selected.row, null);
+    });
+  }
+
+  // ---- Summaries and the tooltip ----------------------------------------------
+
+  function pairs(list, items) {
+    for (const [name, value, field] of items) {
+      const dt = document.createElement('dt');
+      dt.textContent = name;
+      const dd = document.createElement('dd');
+      dd.textContent = value;
+      if (field) dd.dataset.field = field;
+      list.append(dt, dd);
+    }
+  }
+
+  function sessionFacts(session) {
+    const facts = [];
+    if (session.symbol) facts.push(['Symbol', session.symbol, 'symbol']);
+    if (session.startText) facts.push(['From', session.startText, 'start']);
+    if (session.endText) facts.push(['To', session.endText, 'end']);
+    if (session.ohlc) {
+      const { open, high, low, close } = session.ohlc;
+      facts.push(['Open, high', `${formatPrice(open)}, ${formatPrice(high)}`, 'open-high']);
+      facts.push(['Low, close', `${formatPrice(low)}, ${formatPrice(close)}`, 'low-close']);
+    }
+    facts.push(['Volume', formatVolume(session.total), 'total']);
+    if (session.poc.low !== null) {
+      facts.push(['Point of control', formatSpan(session.poc.low, session.poc.high), 'poc']);
+    }
+    if (session.area.low !== null) {
+      facts.push([`Value area (${session.area.share ?? ''} %)`, formatSpan(session.area.low, session.area.high), 'value-area']);
+    }
+    if (session.flow && session.flow.delta !== null) {
+      facts.push(['Buying', formatVolume(session.flow.buying), 'session-buying']);
+      facts.push(['Selling', formatVolume(session.flow.selling), 'session-selling']);
+      facts.push(['Delta', signedVolume(session.flow.delta), 'session-delta']);
+    }
+    facts.push(['Rows', String(session.rows.length), 'rows']);
+    return facts;
+  }
+
+  function fillSummary() {
+    const summary = $('summary');
+    if (single) {
+      const facts = sessionFacts(sessions[0]);
+      summary.textContent = facts.map(([name, value]) => `${name}: ${value}`).join(' \u00b7 ');
+    } else {
+      const firstName = sessions[0].name;
+      const lastName = sessions[sessions.length - 1].name;
+      summary.textContent = `${sessions.length} sessions, ${firstName} to ${lastName}. ` +
+        'Point at a session\u2019s name for its summary.';
+    }
+  }
+
+  function placeTooltip(x, y) {
+    tooltip.hidden = false;
+    const boxWidth = box.clientWidth;
+    const boxHeight = box.clientHeight;
+    const width = tooltip.offsetWidth;
+    const height = tooltip.offsetHeight;
+    let left = x + 16;
+    if (left + width > boxWidth) left = Math.max(0, x - width - 16);
+    let top = y + 12;
+    if (top + height > boxHeight) top = Math.max(0, boxHeight - height);
+    tooltip.style.left = `${left}px`;
+    tooltip.style.top = `${top}px`;
+  }
+
+  function showRow(sessionIndex, rowIndex, at) {
+    const session = sessions[sessionIndex];
+    const row = session.rows[rowIndex];
+    state.selected = { session: sessionIndex, row: rowIndex };
+    drawHighlight();
+    tooltip.replaceChildren();
+    if (!single || session.name) {
+      const heading = document.createElement('h2');
+      heading.textContent = session.symbol ? `${session.symbol} ${session.name}` : session.name;
+      tooltip.append(heading);
+    }
+    const list = document.createElement('dl');
+    const items = [
+      ['Price', formatSpan(row.low, row.high), 'price'],
+      ['Volume', formatVolume(row.volume), 'volume'],
+      ['Buying', formatVolume(row.buy), 'buying'],
+      ['Selling', formatVolume(row.sell), 'selling'],
+      ['Delta', signedVolume(row.delta), 'delta'],
+    ];
+    if (row.unknown) items.push(['Side unknown', formatVolume(row.unknown), 'unknown']);
+    items.push(['Share of the session', formatShare(row.volume, session.total), 'share']);
+    if (row.tpo !== null) items.push(['TPO', String(row.tpo), 'tpo']);
+    if (row.letters) items.push(['Letters', row.letters, 'letters']);
+    if (row.buyImbalance || row.sellImbalance) {
+      items.push(['Imbalance', row.buyImbalance ? 'buying' : 'selling', 'imbalance']);
+    }
+    pairs(list, items);
+    tooltip.append(list);
+    const band = rowBand(row);
+    const point = at || { x: columnX(sessionIndex) + layout.column * 0.6, y: band.top + band.height / 2 };
+    placeTooltip(point.x, point.y);
+  }
+
+  function showSession(sessionIndex, at) {
+    const session = sessions[sessionIndex];
+    state.selected = null;
+    drawHighlight();
+    tooltip.replaceChildren();
+    const heading = document.createElement('h2');
+    heading.textContent = session.name || `Session ${sessionIndex + 1}`;
+    const list = document.createElement('dl');
+    pairs(list, sessionFacts(session));
+    tooltip.append(heading, list);
+    placeTooltip(at.x, at.y);
+  }
+
+  function hideTooltip() {
+    tooltip.hidden = true;
+    state.selected = null;
+    drawHighlight();
+  }
+
+  // The row under a point of the chart, in its session's column.
+  function rowAt(x, y) {
+    const index = Math.floor((x - layout.left) / layout.column);
+    if (index < 0 || index >= sessions.length || y < layout.top || y > layout.top + plotHeight()) return null;
+    const price = priceAt(y);
+    const { rows } = sessions[index];
+    let lo = 0;
+    let hi = rows.length - 1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (rows[mid].high + half < price) lo = mid + 1;
+      else if (rows[mid].low - half > price) hi = mid - 1;
+      else return { session: index, row: mid };
+    }
+    return null;
+  }
+
+  // ---- Zoom and pan --------------------------------------------------------------
+
+  function setView(low, high) {
+    const fullSpan = state.full.high - state.full.low;
+    const finest = Math.max((model.tick || fullSpan / 1000) * 4, fullSpan / 1e6);
+    let span = Math.min(Math.max(high - low, finest), fullSpan);
+    let start = Math.min(Math.max(low, state.full.low), state.full.high - span);
+    if (!Number.isFinite(start) || !Number.isFinite(span)) {
+      start = state.full.low;
+      span = fullSpan;
+    }
+    state.view = { low: start, high: start + span };
+    redraw();
+  }
+
+  function zoom(factor, aroundPrice) {
+    const around = aroundPrice ?? (state.view.low + state.view.high) / 2;
+    setView(around - (around - state.view.low) * factor, around + (state.view.high - around) * factor);
+  }
+
+  function pan(byPrice) {
+    setView(state.view.low + byPrice, state.view.high + byPrice);
+  }
+
+  function pointerPosition(event) {
+    const bounds = svg.getBoundingClientRect();
+    return {
+      x: (event.clientX - bounds.left) * layout.width / bounds.width,
+      y: (event.clientY - bounds.top) * layout.height / bounds.height,
+      boxX: event.clientX - box.getBoundingClientRect().left,
+      boxY: event.clientY - box.getBoundingClientRect().top,
+    };
+  }
+
+  function hover(event) {
+    const at = pointerPosition(event);
+    if (!single && at.y < layout.top && at.x >= layout.left) {
+      const index = Math.floor((at.x - layout.left) / layout.column);
+      if (index >= 0 && index < sessions.length) {
+        showSession(index, { x: at.boxX, y: at.boxY });
+        return;
+      }
+    }
+    const found = rowAt(at.x, at.y);
+    if (found) showRow(found.session, found.row, { x: at.boxX, y: at.boxY });
+    else hideTooltip();
+  }
+
+  let drag = null;
+
+  svg.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0) return;
+    const at = pointerPosition(event);
+    drag = { y: at.y, x: at.x, view: { ...state.view }, moved: false, id: event.pointerId };
+    svg.setPointerCapture(event.pointerId);
+  });
+
+  svg.addEventListener('pointermove', (event) => {
+    if (drag && drag.id === event.pointerId) {
+      const at = pointerPosition(event);
+      const dy = at.y - drag.y;
+      if (!drag.moved && Math.abs(dy) + Math.abs(at.x - drag.x) < 4) return;
+      drag.moved = true;
+      svg.classList.add('dragging');
+      hideTooltip();
+      const perPixel = (drag.view.high - drag.view.low) / plotHeight();
+      setView(drag.view.low + dy * perPixel, drag.view.high + dy * perPixel);
+      return;
+    }
+    hover(event);
+  });
+
+  const endDrag = (event) => {
+    if (!drag || drag.id !== event.pointerId) return;
+    const tapped = !drag.moved;
+    drag = null;
+    svg.classList.remove('dragging');
+    // A tap (touch has no hover) shows the row under it.
+    if (tapped && event.type === 'pointerup') hover(event);
+  };
+  svg.addEventListener('pointerup', endDrag);
+  svg.addEventListener('pointercancel', endDrag);
+  svg.addEventListener('pointerleave', () => {
+    if (!drag && document.activeElement !== svg) hideTooltip();
+  });
+
+  svg.addEventListener('wheel', (event) => {
+    event.preventDefault();
+    const at = pointerPosition(event);
+    const factor = Math.exp(Math.max(-1, Math.min(1, event.deltaY * 0.002)));
+    zoom(factor, at.y >= layout.top ? priceAt(at.y) : null);
+  }, { passive: false });
+
+  // Keyboard: rows and sessions by arrows, zoom and pan by keys.
+  function selectByKeyboard(sessionIndex, rowIndex) {
+    const session = sessions[sessionIndex];
+    const row = session.rows[rowIndex];
+    const span = state.view.high - state.view.low;
+    if (row.high + half > state.view.high || row.low - half < state.view.low) {
+      const middle = (row.low + row.high) / 2;
+      setView(middle - span / 2, middle + span / 2);
+    }
+    showRow(sessionIndex, rowIndex, null);
+  }
+
+  function rowNearPrice(session, price) {
+    let best = 0;
+    session.rows.forEach((row, index) => {
+      const distance = Math.abs((row.low + row.high) / 2 - price);
+      const bestRow = session.rows[best];
+      if (distance < Math.abs((bestRow.low + bestRow.high) / 2 - price)) best = index;
+    });
+    return best;
+  }
+
+  svg.addEventListener('keydown', (event) => {
+    const chosen = state.selected;
+    const span = state.view.high - state.view.low;
+    const pocRow = (index) => Math.max(0, sessions[index].rows.findIndex((row) => sessions[index].isPoc(row)));
+    switch (event.key) {
+      case 'ArrowUp':
+      case 'ArrowDown': {
+        const step = event.key === 'ArrowUp' ? 1 : -1;
+        if (!chosen) selectByKeyboard(0, pocRow(0));
+        else {
+          const count = sessions[chosen.session].rows.length;
+          selectByKeyboard(chosen.session, Math.min(count - 1, Math.max(0, chosen.row + step)));
+        }
+        break;
+      }
+      case 'ArrowLeft':
+      case 'ArrowRight': {
+        const step = event.key === 'ArrowRight' ? 1 : -1;
+        if (!chosen) {
+          selectByKeyboard(0, pocRow(0));
+          break;
+        }
+        const next = Math.min(sessions.length - 1, Math.max(0, chosen.session + step));
+        const row = sessions[chosen.session].rows[chosen.row];
+        selectByKeyboard(next, rowNearPrice(sessions[next], (row.low + row.high) / 2));
+        break;
+      }
+      case '+':
+      case '=':
+        zoom(1 / 1.5);
+        break;
+      case '-':
+      case '_':
+        zoom(1.5);
+        break;
+      case 'PageUp':
+        pan(span * 0.5);
+        break;
+      case 'PageDown':
+        pan(-span * 0.5);
+        break;
+      case '0':
+      case 'Home':
+        setView(state.full.low, state.full.high);
+        break;
+      case 'Escape':
+        hideTooltip();
+        break;
+      default:
+        return;
+    }
+    event.preventDefault();
+  });
+  svg.addEventListener('blur', hideTooltip);
+
+  // ---- Controls ----------------------------------------------------------------
+
+  for (const input of document.querySelectorAll('#kinds input')) {
+    input.addEventListener('change', () => {
+      if (input.checked) {
+        state.kind = input.value;
+        redraw();
+      }
+    });
+  }
+  for (const input of document.querySelectorAll('#layers input')) {
+    input.addEventListener('change', () => {
+      state.layers[input.name] = input.checked;
+      redraw();
+    });
+  }
+  $('zoom-in').addEventListener('click', () => zoom(1 / 1.5));
+  $('zoom-out').addEventListener('click', () => zoom(1.5));
+  $('zoom-reset').addEventListener('click', () => setView(state.full.low, state.full.high));
+
+  svg.setAttribute('aria-label', single ? `Volume profile: ${model.title}`
+    : `Volume profiles of ${sessions.length} sessions: ${model.title}`);
+  fillSummary();
+  draw();
+  new ResizeObserver(() => redraw()).observe(box);
+})();
