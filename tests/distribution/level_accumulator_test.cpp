@@ -599,3 +599,82 @@ TEST(LevelAccumulator, MemoryFollowsTheLevelsNotTheSpanOfPrices) {
 }
 
 } // namespace
+
+// Rescaling: the levels of inputs added in coarse units and then rescaled
+// are those of the same inputs added in the finer units from the start.
+TEST(LevelAccumulator, RescaledLevelsEqualInputsAddedInTheFinerUnits) {
+  for (int decimals : {-1, 0, 3}) {
+    SCOPED_TRACE(decimals);
+    std::mt19937_64 random(77 + static_cast<unsigned>(decimals + 1));
+    const bool scaled = decimals >= 0;
+    const int up = scaled ? 2 : 0;
+    auto coarse = scaled ? std::make_unique<CLevelAccumulator>(decimals)
+                         : std::make_unique<CLevelAccumulator>();
+    auto fine = scaled ? std::make_unique<CLevelAccumulator>(decimals + up)
+                       : std::make_unique<CLevelAccumulator>();
+    for (int i = 0; i < 20000; ++i) {
+      // Mostly near prices (the window), some far ones (the hash table).
+      const int price = i % 7 == 0
+                            ? static_cast<int>(random() % 20000000) - 10000000
+                            : 4500 + static_cast<int>(random() % 200);
+      const int high = price + static_cast<int>(random() % 3);
+      const int low = price - static_cast<int>(random() % 3);
+      const std::int64_t units = static_cast<std::int64_t>(random() % 100000);
+      if (scaled) {
+        ASSERT_EQ(coarse->fnAddScaledRange(price, high, low, units), 1);
+        ASSERT_EQ(fine->fnAddScaledRange(price * 100, high * 100, low * 100,
+                                         units * 100),
+                  1);
+      } else {
+        const double volume = static_cast<double>(units) / 7.0;
+        ASSERT_EQ(coarse->fnAddRange(price, high, low, volume), 1);
+        ASSERT_EQ(fine->fnAddRange(price * 100, high * 100, low * 100, volume),
+                  1);
+      }
+    }
+    ASSERT_EQ(coarse->fnRescale(100, scaled ? decimals + up : -1), 1);
+    EXPECT_EQ(coarse->fnGetVolumeDecimals(), fine->fnGetVolumeDecimals());
+    SessionArrayProbe got;
+    SessionArrayProbe expected;
+    ASSERT_EQ(coarse->fnAppendTo(got), 1);
+    ASSERT_EQ(fine->fnAppendTo(expected), 1);
+    EXPECT_TRUE(SameLevels(got.m_arrSession, expected.m_arrSession));
+  }
+}
+
+// A rescale that cannot be done changes nothing.
+TEST(LevelAccumulator, RefusedRescalesChangeNothing) {
+  CLevelAccumulator accumulator(2);
+  ASSERT_EQ(accumulator.fnAddScaledRange(1000, 1001, 999, 5), 1);
+  ASSERT_EQ(accumulator.fnAddScaledTick(INT_MAX / 20, 7), 1);
+  SessionArrayProbe before;
+  ASSERT_EQ(accumulator.fnAppendTo(before), 1);
+  EXPECT_EQ(accumulator.fnRescale(100, 2), 0);  // INT_MAX / 20 * 100
+  EXPECT_EQ(accumulator.fnRescale(0, 2), 0);    // no factor
+  EXPECT_EQ(accumulator.fnRescale(1, 1), 0);    // fewer decimals
+  EXPECT_EQ(accumulator.fnRescale(1, 19), 0);   // beyond 18 decimals
+  EXPECT_EQ(accumulator.fnRescale(1, -1), 0);   // a plain accumulator's
+  SessionArrayProbe after;
+  ASSERT_EQ(accumulator.fnAppendTo(after), 1);
+  EXPECT_TRUE(SameLevels(after.m_arrSession, before.m_arrSession));
+  EXPECT_EQ(accumulator.fnGetVolumeDecimals(), 2);
+  EXPECT_EQ(accumulator.fnRescale(10, 18), 1);
+  EXPECT_EQ(accumulator.fnGetVolumeDecimals(), 18);
+  // 32 times 2^63 - 1 units is about 2^68: times 10^18 it passes 2^127, times
+  // 10^17 it does not.
+  CLevelAccumulator large(0);
+  for (int i = 0; i < 32; ++i) {
+    ASSERT_EQ(large.fnAddScaledTick(-3, INT64_MAX), 1);
+  }
+  EXPECT_EQ(large.fnRescale(1, 18), 0);
+  EXPECT_EQ(large.fnGetVolumeDecimals(), 0);
+  EXPECT_EQ(large.fnRescale(1, 17), 1);
+  CLevelAccumulator plain;
+  ASSERT_EQ(plain.fnAddTick(5, 1.5), 1);
+  EXPECT_EQ(plain.fnRescale(2, 0), 0);
+  EXPECT_EQ(plain.fnRescale(2, -1), 1);
+  SessionArrayProbe levels;
+  ASSERT_EQ(plain.fnAppendTo(levels), 1);
+  ASSERT_EQ(levels.fnGetSize(), 1);
+  EXPECT_EQ(levels.fnGetSession(0).m_nPrice, 10);
+}

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -145,15 +146,38 @@ TEST(OrderFlowTool, PerRowTotalsAreThePlainProfilesWithAndWithoutSides) {
       const json ticked = Json(tool.Run(tickArgs));
       ASSERT_EQ(sides.at("levels").size(), flat.at("levels").size());
       EXPECT_FALSE(flat.contains("order_flow"));
+      // Files with sides are read by the plain reader, row by row; files
+      // without by the parallel one, which sums decimal volumes exactly
+      // where the plain reader adds doubles. Whole volumes are exact both
+      // ways; fractional ones may differ in their last bits.
+      const auto same = [&](double got, double expected) {
+        if (bFractional) {
+          EXPECT_NEAR(got, expected, 1e-12 * std::abs(expected));
+        } else {
+          EXPECT_EQ(got, expected);
+        }
+      };
       for (const json *doc : {&sides, &ticked}) {
-        EXPECT_EQ(doc->at("point_of_control"), flat.at("point_of_control"));
-        EXPECT_EQ(doc->at("value_area"), flat.at("value_area"));
-        EXPECT_EQ(doc->at("total_volume"), flat.at("total_volume"));
-        EXPECT_EQ(doc->at("volume_nodes"), flat.at("volume_nodes"));
+        for (const char *part : {"point_of_control", "value_area"}) {
+          for (const char *index :
+               {"index", "first_index", "last_index", "low", "high"}) {
+            EXPECT_EQ(doc->at(part).value(index, json()),
+                      flat.at(part).value(index, json()))
+                << part << " " << index;
+          }
+          same(doc->at(part).at("volume"), flat.at(part).at("volume"));
+        }
+        same(doc->at("total_volume"), flat.at("total_volume"));
+        ASSERT_EQ(doc->at("volume_nodes").size(),
+                  flat.at("volume_nodes").size());
+        for (std::size_t k = 0; k < flat.at("volume_nodes").size(); ++k) {
+          EXPECT_EQ(doc->at("volume_nodes").at(k).at("index"),
+                    flat.at("volume_nodes").at(k).at("index"));
+        }
         for (std::size_t i = 0; i < flat.at("levels").size(); ++i) {
           const json &row = doc->at("levels").at(i);
           const double total = flat.at("levels").at(i).at("volume");
-          EXPECT_EQ(row.at("volume").get<double>(), total) << i;
+          same(row.at("volume").get<double>(), total);
           const double sum = row.at("buying").get<double>() +
                              row.at("selling").get<double>() +
                              row.at("unknown").get<double>();
@@ -595,5 +619,52 @@ TEST(OrderFlowTool, TableColoursTheSidesOnATerminalOnly) {
     const std::string plain = RenderTable(report, 60, false);
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
     EXPECT_NE(plain.find("▒"), std::string::npos);
+  }
+}
+
+TEST(OrderFlowTool, SidesReadTheSameFromAFileAPipeAndACompressedStream) {
+  // Files with sides are read row by row whatever the input: a mapped file
+  // again from its start, a stream from its header on. Blank lines before
+  // the header, CRLF line ends and a bad row show that line numbers and
+  // messages survive the hand-over.
+  std::string csv = "\r\n\r\nprice,size,side\r\n";
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> price(100, 160);
+  for (int i = 0; i < 30000; ++i) {
+    csv += std::to_string(price(random)) + "," + std::to_string(i % 7 + 1) +
+           "," + (i % 3 == 0 ? "B" : i % 3 == 1 ? "S" : "") + "\r\n";
+    if (i == 20000) {
+      csv += "120,1,Q\r\n";
+    }
+  }
+  ToolRunner tool;
+  tool.Write("t.csv", csv);
+  ASSERT_EQ(std::system(("gzip -kf '" + tool.Path("t.csv") + "'").c_str()), 0);
+  const struct {
+    const char *input;
+    const char *name; // in messages
+  } inputs[] = {{"t.csv", "t.csv"}, {"-", "<stdin>"}, {"t.csv.gz", "t.csv.gz"}};
+  json first;
+  for (const auto &input : inputs) {
+    for (const char *threads : {"1", "4"}) {
+      const ToolRunner::Result bad =
+          tool.Run({input.input, "-j", threads}, csv);
+      EXPECT_EQ(bad.status, 4) << input.input;
+      EXPECT_EQ(bad.err, std::string("volprofile: ") + input.name +
+                             ":20005:7: side \"Q\" is not a side (B, buy, "
+                             "ask or 1: a buy; S, sell, bid or -1: a sell; N "
+                             "or empty: unknown)\n");
+      const ToolRunner::Result skipped = tool.Run(
+          {input.input, "-j", threads, "--skip-bad", "--format", "json"}, csv);
+      json doc = Json(skipped);
+      doc.erase("title");
+      if (first.is_null()) {
+        first = doc;
+      }
+      EXPECT_EQ(doc, first) << input.input << " -j " << threads;
+      EXPECT_EQ(doc.at("order_flow").at("unknown"), doc.at("total_volume").get<double>() -
+                    doc.at("order_flow").at("buying").get<double>() -
+                    doc.at("order_flow").at("selling").get<double>());
+    }
   }
 }

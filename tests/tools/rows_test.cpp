@@ -395,7 +395,7 @@ TEST(Rows, RowOptionsThatCannotWorkSayWhy) {
 }
 
 // A compressed or binary file read as "no price column"; its first bytes
-// say what it is.
+// say what it is. gzip, zstd and xz files are decompressed instead.
 TEST(Rows, InputsThatAreNotCsvSayWhatTheyAre) {
   using namespace std::string_literals;
   const struct {
@@ -427,10 +427,22 @@ TEST(Rows, InputsThatAreNotCsvSayWhatTheyAre) {
       continue;
     }
     EXPECT_EQ(result.status, 4) << c.kind;
+    const ToolRunner::Result piped = tool.Run({"-"}, c.bytes);
+    const std::string kind = c.kind;
+    if (kind == "gzip-compressed" || kind == "zstd-compressed" ||
+        kind == "xz-compressed") {
+      // These are read, decompressed: their made-up data is damaged.
+      const std::string format = kind.substr(0, kind.find('-'));
+      EXPECT_EQ(result.err.rfind("volprofile: in.csv: " + format + " data ", 0), 0u)
+          << result.err;
+      EXPECT_EQ(piped.status, 4);
+      EXPECT_EQ(piped.err.rfind("volprofile: <stdin>: " + format + " data ", 0), 0u)
+          << piped.err;
+      continue;
+    }
     EXPECT_EQ(result.err, std::string("volprofile: in.csv: is ") + c.kind +
                               ", not CSV text\n");
     // Standard input is told apart the same way.
-    const ToolRunner::Result piped = tool.Run({"-"}, c.bytes);
     EXPECT_EQ(piped.err, std::string("volprofile: <stdin>: is ") + c.kind +
                              ", not CSV text\n");
   }

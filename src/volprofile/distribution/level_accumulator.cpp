@@ -488,6 +488,58 @@ struct AccumulatorAccess {
     }
   }
 
+  // Moves a's levels, scaled, into the empty accumulator `to`. Returns
+  // false when a price or a sum leaves its range; raises the memory
+  // exception when memory cannot be had. Either way a is unchanged.
+  static bool RescaleInto(const Accumulator &a, Accumulator &to,
+                          int nPriceFactor, int nDecimalsUp) {
+    const Int128 factor = static_cast<Int128>(
+        static_cast<std::int64_t>(kPowersOfTen[nDecimalsUp]));
+    const Int128 most = static_cast<Int128>(~static_cast<UInt128>(0) >> 1);
+    bool fits = true;
+    ForEachLevel(a, [&](const AccumulatedLevel &level) {
+      if (!fits) {
+        return;
+      }
+      const std::int64_t price = static_cast<std::int64_t>(level.price) * nPriceFactor;
+      const std::int64_t high = static_cast<std::int64_t>(level.high) * nPriceFactor;
+      const std::int64_t low = static_cast<std::int64_t>(level.low) * nPriceFactor;
+      for (std::int64_t p : {price, high, low}) {
+        if (p < kLowestPrice || p >= kPriceEnd) {
+          fits = false;
+          return;
+        }
+      }
+      Contribution c{static_cast<int>(high), static_cast<int>(low),
+                     level.volume, level.unitsHigh};
+      if (a.m_nVolumeDecimals >= 0 && nDecimalsUp > 0) {
+        const Int128 units = static_cast<Int128>(
+            (static_cast<UInt128>(level.unitsHigh) << 64) |
+            static_cast<UInt128>(level.volume));
+        if (units > most / factor || units < -(most / factor)) {
+          fits = false;
+          return;
+        }
+        const UInt128 bits = static_cast<UInt128>(units * factor);
+        c.volume = static_cast<std::uint64_t>(bits);
+        c.unitsHigh = static_cast<std::uint64_t>(bits >> 64);
+      }
+      Add(to, static_cast<int>(price), c);
+    });
+    return fits;
+  }
+
+  static void Swap(Accumulator &a, Accumulator &b) {
+    std::swap(a.m_pWindow, b.m_pWindow);
+    std::swap(a.m_nWindowBase, b.m_nWindowBase);
+    std::swap(a.m_nWindowSlots, b.m_nWindowSlots);
+    std::swap(a.m_nWindowLevels, b.m_nWindowLevels);
+    std::swap(a.m_pHash, b.m_pHash);
+    std::swap(a.m_nHashSlots, b.m_nHashSlots);
+    std::swap(a.m_nHashLevels, b.m_nHashLevels);
+    std::swap(a.m_nVolumeDecimals, b.m_nVolumeDecimals);
+  }
+
   static void Free(Accumulator &a) {
     RawFree(a.m_pWindow);
     RawFree(a.m_pHash);
@@ -568,6 +620,33 @@ int CLevelAccumulator::fnMerge(CLevelAccumulator &other) {
   }
   try {
     AccumulatorAccess::Merge(*this, other);
+  } catch (CException *exception) {
+    exception->Delete();
+    return 0;
+  }
+  return 1;
+}
+
+int CLevelAccumulator::fnRescale(int nPriceFactor, int nVolumeDecimals) {
+  const bool scaled = m_nVolumeDecimals >= 0;
+  if (nPriceFactor < 1 ||
+      (scaled ? nVolumeDecimals < m_nVolumeDecimals ||
+                    nVolumeDecimals > volprofile::internal::kMostVolumeDecimals
+              : nVolumeDecimals != -1)) {
+    return 0;
+  }
+  if (nPriceFactor == 1 && nVolumeDecimals == m_nVolumeDecimals) {
+    return 1;
+  }
+  try {
+    CLevelAccumulator rescaled;
+    rescaled.m_nVolumeDecimals = nVolumeDecimals;
+    if (!AccumulatorAccess::RescaleInto(
+            *this, rescaled, nPriceFactor,
+            scaled ? nVolumeDecimals - m_nVolumeDecimals : 0)) {
+      return 0;
+    }
+    AccumulatorAccess::Swap(*this, rescaled);
   } catch (CException *exception) {
     exception->Delete();
     return 0;

@@ -80,6 +80,16 @@ public:
   // the same parts merged in the same order.
   int fnMerge(CLevelAccumulator &other);
 
+  // Multiplies every level's price, high and low by nPriceFactor (at least
+  // 1) and, for a scaled accumulator, brings its volumes to nVolumeDecimals
+  // (at least its own) by multiplying their sums by the power of ten between
+  // the two, exactly. A plain accumulator takes its own -1. A host that reads
+  // prices and volumes in units it only learns as it reads uses this to move
+  // partial accumulators to the finest units before merging them. Returns 1;
+  // 0 when an argument is out of range, a price or a sum would leave its
+  // range, or memory cannot be had; nothing changes then.
+  int fnRescale(int nPriceFactor, int nVolumeDecimals);
+
   // Appends the levels, one per price in ascending order of price, behind
   // arrSession's levels. On an empty session array this gives the merged
   // distribution that fnSortAndMerge would have made. Returns 1; 0 when

@@ -176,6 +176,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "Longest CSV line read, in bytes; a longer one is bad input")
       ->capture_default_str()
       ->check(CLI::Range(std::int64_t{1}, kMaxLineLengthLimit));
+  app.add_option("-j,--threads", options.m_nThreads,
+                 "Threads that parse the rows (default: one per core); the "
+                 "profile is the same for every number")
+      ->check(CLI::Range(1, 1024));
 }
 
 // The delimiter option as a character; 0 for none given.

@@ -34,6 +34,7 @@ struct Options {
   std::string m_save;
   bool m_bSkipBad = false;
   int m_nWidth = 0; // 0: the terminal's
+  int m_nThreads = 0; // parsing threads; 0: one per core
   std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
   // Order flow and volume nodes.
   bool m_bSignedSize = false;

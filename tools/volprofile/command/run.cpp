@@ -4,8 +4,10 @@
 #include "failure.h"
 #include "host_profile.h"
 #include "html_output.h"
+#include "input_source.h"
 #include "message_output.h"
 #include "output_file.h"
+#include "parallel_reader.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
 #include "progress.h"
@@ -24,6 +26,7 @@
 #include <new>
 #include <string>
 #include <sys/ioctl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -68,7 +71,8 @@ bool UseColours() {
 }
 
 // Reads one CSV input ("-": standard input, which stays open).
-void ReadInput(ProfileBuilder &builder, const std::string &path) {
+void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
+               int nThreads, const std::string &path) {
   const bool bStdin = path == "-";
   const std::string name = bStdin ? "<stdin>" : path;
   OwnedFile owned;
@@ -81,14 +85,37 @@ void ReadInput(ProfileBuilder &builder, const std::string &path) {
     throw Failure(kExitCannotOpen, fmt::format("{}: cannot open: {}", path,
                                                std::strerror(errno)));
   }
-  struct stat info {};
-  std::int64_t nTotal = -1;
-  if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-    nTotal = info.st_size;
+  OpenedInput input(::fileno(file), name);
+  // The bar counts the bytes as they are parsed: decompressed ones have no
+  // known total.
+  Progress progress(name, input.Compression() == InputCompression::kNone
+                              ? input.StoredSize()
+                              : -1);
+  const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
+  if (build.m_bSpread && !build.m_tickSize) {
+    // Bars spread on the tick found from all the prices wait in the builder
+    // for the last one: the plain reader, on the (decompressed) bytes.
+    OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
+    if (input.Stream() && stream == nullptr) {
+      throw Failure(kExitInternal, "out of memory");
+    }
+    try {
+      builder.ReadCsv(stream ? stream.get() : file, name, update);
+    } catch (const Failure &) {
+      if (input.StreamFailure()) {
+        std::rethrow_exception(input.StreamFailure());
+      }
+      throw;
+    }
+    return;
   }
-  Progress progress(name, nTotal);
-  builder.ReadCsv(file, name,
-                  [&](std::int64_t nBytes) { progress.Update(nBytes); });
+  ParallelReadOptions parallel;
+  parallel.m_nThreads = nThreads;
+  if (ReadCsvInParallel(builder, build, input, name, parallel, update) ==
+      ParallelRead::kReadAgainPlain) {
+    std::rewind(file);
+    builder.ReadCsv(file, name, update);
+  }
 }
 
 std::string Title(const Options &options) {
@@ -110,8 +137,12 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   CHostProfile profile;
   SideProfiles sides;
   ProfileBuilder builder(build, profile, &sides);
+  const int nThreads =
+      options.m_nThreads > 0
+          ? options.m_nThreads
+          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (const std::string &input : options.m_inputs) {
-    ReadInput(builder, input);
+    ReadInput(builder, build, nThreads, input);
   }
   for (const std::string &path : options.m_loads) {
     CArray<CSession, CSession &> levels;

@@ -458,6 +458,58 @@ void ProfileBuilder::ReadCsv(
   }
 }
 
+bool ProfileBuilder::PriceExtremes(int &nLowest, int &nHighest) const {
+  const CArray<CSession, CSession &> &levels = m_profile.Levels();
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    const int nLow = std::min(level.m_nLow, level.m_nPrice);
+    const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+    nLowest = i == 0 ? nLow : std::min(nLowest, nLow);
+    nHighest = i == 0 ? nHigh : std::max(nHighest, nHigh);
+  }
+  return levels.GetSize() > 0;
+}
+
+bool ProfileBuilder::AddReadLevels(
+    const CArray<CSession, CSession &> &levels, const Decimal &unit,
+    double dVolumeRead, int nVolumeDecimals, std::int64_t nSkipped,
+    const std::vector<std::string> &skippedMessages) {
+  std::int64_t nRatio = 1;
+  if (!m_options.m_tickSize && (levels.GetSize() > 0 || unit.m_nScale > 0)) {
+    const Decimal target = m_unit ? CommonUnit(*m_unit, unit) : unit;
+    if (!UnitRatio(unit, target, nRatio) || nRatio > INT32_MAX) {
+      return false;
+    }
+    for (int i = 0; i < levels.GetSize(); ++i) {
+      const CSession &level = levels.GetAt(i);
+      for (std::int64_t n : {level.m_nPrice, level.m_nHigh, level.m_nLow}) {
+        if (n * nRatio < INT32_MIN || n * nRatio > INT32_MAX) {
+          return false;
+        }
+      }
+    }
+    if (!Refine(unit)) {
+      return false;
+    }
+  }
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    m_profile.AddRange(static_cast<int>(level.m_nPrice * nRatio),
+                       static_cast<int>(level.m_nHigh * nRatio),
+                       static_cast<int>(level.m_nLow * nRatio),
+                       level.m_dVolume);
+  }
+  m_dVolumeRead += dVolumeRead;
+  m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);
+  m_nSkipped += nSkipped;
+  for (const std::string &message : skippedMessages) {
+    if (m_skippedMessages.size() < kKeptMessages) {
+      m_skippedMessages.push_back(message);
+    }
+  }
+  return true;
+}
+
 void ProfileBuilder::FinishSpreading() {
   for (const PendingSpread::Bar &bar : m_pending.Bars()) {
     const std::int64_t nTicks =

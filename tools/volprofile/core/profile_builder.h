@@ -103,6 +103,21 @@ public:
   void AddSavedLevels(const CArray<CSession, CSession &> &levels,
                       const Decimal &unit, const std::string &name);
 
+  // Adds the levels of one CSV input read elsewhere (in parallel ranges):
+  // prices in ticks of `unit` (the tick size, or without one a power of ten
+  // at least as fine as every price of the input), the sum of its rows'
+  // volumes and the most decimals their text carries, and the rows it
+  // skipped. Returns false, changing nothing, when that unit takes the
+  // prices read so far or these levels out of range.
+  bool AddReadLevels(const CArray<CSession, CSession &> &levels,
+                     const Decimal &unit, double dVolumeRead,
+                     int nVolumeDecimals, std::int64_t nSkipped,
+                     const std::vector<std::string> &skippedMessages);
+
+  // The lowest and the highest price (lows and highs included) of the
+  // levels added so far, in ticks of Unit(); false when there are none.
+  bool PriceExtremes(int &nLowest, int &nHighest) const;
+
   // Spreads the bars that waited for the final tick (--spread without
   // --tick-size: PendingSpread), once every input and saved profile is in.
   // Throws Failure (bad input) for a bar that spans more ticks of the final
@@ -122,6 +137,9 @@ public:
   int VolumeDecimals() const { return m_nVolumeDecimals; }
 
 private:
+  // Ranges of a file read in parallel take their odd rows through AddRow.
+  friend class RangeParser;
+
   struct RowError {
     int m_nColumn;
     std::string m_message;

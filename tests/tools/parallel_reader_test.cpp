@@ -1,0 +1,599 @@
+// The parallel reader against itself at every thread count and range size,
+// and against the plain reader (ProfileBuilder::ReadCsv).
+#include "failure.h"
+#include "host_profile.h"
+#include "input_source.h"
+#include "parallel_reader.h"
+#include "profile_builder.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+namespace {
+
+struct Outcome {
+  bool m_bFailed = false;
+  int m_nStatus = 0;
+  std::string m_message;
+  std::vector<CSession> m_levels;
+  std::string m_unit;
+  std::int64_t m_nSkipped = 0;
+  std::vector<std::string> m_skipped;
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  bool m_bReadAgain = false;
+};
+
+std::string Describe(const Outcome &o) {
+  if (o.m_bFailed) {
+    return "failed " + std::to_string(o.m_nStatus) + ": " + o.m_message;
+  }
+  return std::to_string(o.m_levels.size()) + " levels of " + o.m_unit +
+         ", skipped " + std::to_string(o.m_nSkipped) + ", volume " +
+         std::to_string(o.m_dVolumeRead) + " with " +
+         std::to_string(o.m_nVolumeDecimals) + " decimals";
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Equal bit for bit: levels, unit, skipped rows and their messages, or the
+// failure.
+::testing::AssertionResult Same(const Outcome &a, const Outcome &b) {
+  if (a.m_bFailed != b.m_bFailed || a.m_nStatus != b.m_nStatus ||
+      a.m_message != b.m_message || a.m_unit != b.m_unit ||
+      a.m_nSkipped != b.m_nSkipped || a.m_skipped != b.m_skipped ||
+      !SameBits(a.m_dVolumeRead, b.m_dVolumeRead) ||
+      a.m_nVolumeDecimals != b.m_nVolumeDecimals ||
+      a.m_levels.size() != b.m_levels.size()) {
+    return ::testing::AssertionFailure()
+           << Describe(a) << " vs " << Describe(b);
+  }
+  for (std::size_t i = 0; i < a.m_levels.size(); ++i) {
+    const CSession &x = a.m_levels[i];
+    const CSession &y = b.m_levels[i];
+    if (x.m_nPrice != y.m_nPrice || x.m_nHigh != y.m_nHigh ||
+        x.m_nLow != y.m_nLow || !SameBits(x.m_dVolume, y.m_dVolume)) {
+      return ::testing::AssertionFailure()
+             << "level " << i << ": " << x.m_nPrice << " " << x.m_dVolume
+             << " vs " << y.m_nPrice << " " << y.m_dVolume;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class ScratchFile {
+public:
+  explicit ScratchFile(const std::string &content) {
+    char pattern[] = "/tmp/volprofile-parallel-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    m_path = pattern;
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    EXPECT_EQ(n, static_cast<ssize_t>(content.size()));
+    ::close(fd);
+  }
+  ~ScratchFile() { std::remove(m_path.c_str()); }
+  const std::string &Path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+void Finish(ProfileBuilder &builder, CHostProfile &profile, Outcome &o) {
+  profile.Finish();
+  for (int i = 0; i < profile.fnGetSize(); ++i) {
+    o.m_levels.push_back(profile.Levels().GetAt(i));
+  }
+  o.m_unit = FormatDecimal(builder.Unit());
+  o.m_nSkipped = builder.SkippedRows();
+  o.m_skipped = builder.SkippedMessages();
+  o.m_dVolumeRead = builder.VolumeRead();
+  o.m_nVolumeDecimals = builder.VolumeDecimals();
+}
+
+Outcome ReadPlain(const std::string &path, const BuildOptions &options) {
+  Outcome o;
+  CHostProfile profile(64);
+  ProfileBuilder builder(options, profile);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  try {
+    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    Finish(builder, profile, o);
+  } catch (const Failure &failure) {
+    o.m_bFailed = true;
+    o.m_nStatus = failure.Status();
+    o.m_message = failure.what();
+  }
+  std::fclose(file);
+  return o;
+}
+
+// Through the parallel reader, from the mapped file or through a pipe; a
+// file it hands back is read plain, as the tool does.
+Outcome ReadParallel(const std::string &path, const BuildOptions &options,
+                     int nThreads, std::size_t nRangeBytes,
+                     bool bPipe = false) {
+  Outcome o;
+  CHostProfile profile(64);
+  ProfileBuilder builder(options, profile);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  int fds[2] = {-1, -1};
+  std::thread writer;
+  if (bPipe) {
+    EXPECT_EQ(::pipe(fds), 0);
+    writer = std::thread([&] {
+      char buffer[4096];
+      for (std::size_t n;
+           (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
+          break;
+        }
+      }
+      ::close(fds[1]);
+    });
+  }
+  try {
+    const OpenedInput input(bPipe ? fds[0] : ::fileno(file), "in.csv");
+    ParallelReadOptions parallel;
+    parallel.m_nThreads = nThreads;
+    parallel.m_nRangeBytes = nRangeBytes;
+    if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
+                          [](std::int64_t) {}) ==
+        ParallelRead::kReadAgainPlain) {
+      o.m_bReadAgain = true;
+      std::rewind(file);
+      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    }
+    Finish(builder, profile, o);
+  } catch (const Failure &failure) {
+    o.m_bFailed = true;
+    o.m_nStatus = failure.Status();
+    o.m_message = failure.what();
+  }
+  if (bPipe) {
+    // Drain what the reader left, so that the writer ends.
+    char buffer[4096];
+    while (::read(fds[0], buffer, sizeof buffer) > 0) {
+    }
+    writer.join();
+    ::close(fds[0]);
+  }
+  std::fclose(file);
+  return o;
+}
+
+BuildOptions WithTickSize(const char *tick) {
+  BuildOptions options;
+  Decimal unit;
+  EXPECT_TRUE(ParseDecimal(tick, unit));
+  options.m_tickSize = unit;
+  return options;
+}
+
+// Tick rows of every shape: the plain ones the fast path takes, and quoted,
+// spaced, signed, exponent and CRLF rows, blank lines and long lines that
+// only the plain row code takes. Whole-number volumes.
+std::string Replace(std::string text, char from, char to) {
+  std::replace(text.begin(), text.end(), from, to);
+  return text;
+}
+
+std::string TickRows(unsigned seed, int nRows, bool bQuarters) {
+  std::mt19937 random(seed);
+  std::string text = "\xEF\xBB\xBF\n  \ntime,price,size,note\n";
+  for (int i = 0; i < nRows; ++i) {
+    const int ticks = 18000 + static_cast<int>(random() % 40);
+    std::string price = std::to_string(ticks / 4) + "." +
+                        (bQuarters ? std::to_string(ticks % 4 * 25)
+                                   : std::to_string(ticks % 4 * 2 + 1));
+    if (ticks % 4 == 0) {
+      price = std::to_string(ticks / 4); // no point at all
+    }
+    const std::string size = std::to_string(1 + random() % 50);
+    switch (random() % 12) {
+    case 0:
+      text += "09:30:00,\"" + price + "\"," + size + ",q\n";
+      break;
+    case 1:
+      text += "09:30:00, " + price + " ," + size + ",\r\n";
+      break;
+    case 2:
+      text += "09:30:00," + price + ",+" + size + "\n";
+      break;
+    case 3:
+      text += "09:30:00," + price + "," + size + "e0,x\n";
+      break;
+    case 4:
+      text += "\n";
+      break;
+    case 5:
+      text += std::string(300, 'x') + "," + price + "," + size + "\n";
+      break;
+    case 6:
+      text += "09:30:00," + price + "," + size + ",\"a,b\"\r\n";
+      break;
+    default:
+      text += "09:30:00," + price + "," + size + "\n";
+    }
+  }
+  return text + "09:31:00,4501,7"; // a last line without its end
+}
+
+const int kThreadCounts[] = {1, 2, 3, 8};
+const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
+
+// Every thread count and range size gives the very levels of the plain
+// reader, for whole-number volumes, whatever the shapes of the rows.
+TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
+  struct Case {
+    const char *name;
+    std::string content;
+    BuildOptions options;
+  };
+  BuildOptions typical = WithTickSize("0.25");
+  typical.m_barPrice = BarPrice::kTypical;
+  BuildOptions rounding = WithTickSize("0.5");
+  rounding.m_bRound = true;
+  BuildOptions skipBad;
+  skipBad.m_bSkipBad = true;
+  BuildOptions midSkipping = skipBad;
+  midSkipping.m_barPrice = BarPrice::kMid;
+  std::string bars = "time,open,high,low,close,volume\n";
+  for (int i = 0; i < 400; ++i) {
+    const int low = 18000 + i % 17;
+    bars += "09:30," + std::to_string(low / 4.0) + "," +
+            std::to_string((low + i % 5) / 4.0) + "," +
+            std::to_string(low / 4.0) + "," +
+            std::to_string((low + std::min(i % 3, i % 5)) / 4.0) + "," +
+            std::to_string(100 + i) + (i % 9 == 0 ? "\r\n" : "\n");
+  }
+  const Case cases[] = {
+      {"free unit, quarters", TickRows(1, 3000, true), BuildOptions{}},
+      {"free unit, mixed decimals", TickRows(2, 3000, false), BuildOptions{}},
+      {"tick size 0.25", TickRows(3, 3000, true), WithTickSize("0.25")},
+      {"rounded to 0.5", TickRows(4, 3000, true), rounding},
+      {"bars, free unit", bars, BuildOptions{}},
+      {"bars, typical price", bars, typical},
+      {"bars, mid price, bad shapes skipped",
+       bars + "09:31,1,4500.5,4500.75,4500.5,7\n09:31,1,4500.5,4500,4501,7\n" +
+           bars,
+       midSkipping},
+      {"semicolons, no end", "price;volume\n1;2\n1.5;3\n2;4", BuildOptions{}},
+      {"classic Mac line ends", Replace(TickRows(6, 500, true), '\n', '\r'),
+       BuildOptions{}},
+      {"a \\r alone inside LF lines", "price,volume\r\n1,2\n1\r5,3\n2,4\r\n",
+       skipBad},
+      {"binary start",
+       std::string("\x7f"
+                   "ELF\0\0\n",
+                   7),
+       BuildOptions{}},
+      {"doubled quotes", "note,price,volume\n\"a\"\"b\",1,2\n\"\"\"\",3,4\n",
+       BuildOptions{}},
+      {"one line, no end", "price,volume\n4500.25,9", BuildOptions{}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchFile file(c.content);
+    const Outcome plain = ReadPlain(file.Path(), c.options);
+    for (int nThreads : kThreadCounts) {
+      for (std::size_t nRange : kRangeSizes) {
+        SCOPED_TRACE(::testing::Message()
+                     << nThreads << " threads, ranges of " << nRange);
+        const Outcome parallel =
+            ReadParallel(file.Path(), c.options, nThreads, nRange);
+        EXPECT_FALSE(parallel.m_bReadAgain);
+        EXPECT_TRUE(Same(parallel, plain));
+      }
+    }
+    EXPECT_TRUE(Same(ReadParallel(file.Path(), c.options, 3, 64, true), plain))
+        << "through a pipe";
+  }
+}
+
+// Decimal volumes are summed exactly: each level is its exact sum rounded
+// once, the same for every thread count and range size. Where a volume is
+// not plain decimal text, sums are doubles in the ranges' order: the same
+// for every thread count at one range size.
+TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
+  std::mt19937 random(5);
+  std::string exact = "price,volume\n";
+  std::map<int, long long> cents; // price -> sum in units of 0.001
+  for (int i = 0; i < 5000; ++i) {
+    const int price = 100 + static_cast<int>(random() % 30);
+    const long long units = static_cast<long long>(random() % 100000);
+    cents[price] += units;
+    // "12.345", "12.3" and "12" forms: the decimals grow as the file goes.
+    char volume[32];
+    if (units % 10 == 0 && i < 2500) {
+      std::snprintf(volume, sizeof volume, "%lld.%02lld", units / 1000,
+                    units % 1000 / 10);
+    } else {
+      std::snprintf(volume, sizeof volume, "%lld.%03lld", units / 1000,
+                    units % 1000);
+    }
+    exact += std::to_string(price) + "," + volume + "\n";
+  }
+  const ScratchFile file(exact);
+  Outcome first;
+  for (int nThreads : kThreadCounts) {
+    for (std::size_t nRange : kRangeSizes) {
+      SCOPED_TRACE(::testing::Message()
+                   << nThreads << " threads, ranges of " << nRange);
+      const Outcome o =
+          ReadParallel(file.Path(), BuildOptions{}, nThreads, nRange);
+      ASSERT_FALSE(o.m_bFailed) << o.m_message;
+      ASSERT_EQ(o.m_levels.size(), cents.size());
+      long long total = 0;
+      for (const auto &entry : cents) {
+        total += entry.second;
+      }
+      EXPECT_TRUE(
+          SameBits(o.m_dVolumeRead, static_cast<double>(total) / 1000.0));
+      EXPECT_EQ(o.m_nVolumeDecimals, 3);
+      std::size_t i = 0;
+      for (const auto &[price, sum] : cents) {
+        EXPECT_EQ(o.m_levels[i].m_nPrice, price);
+        EXPECT_TRUE(SameBits(o.m_levels[i].m_dVolume,
+                             static_cast<double>(sum) / 1000.0))
+            << price;
+        ++i;
+      }
+    }
+  }
+  // Three volumes of 0.1: the exact sum, where doubles give
+  // 0.30000000000000004.
+  const ScratchFile tenths("price,volume\n1,0.1\n1,0.1\n1,0.1\n");
+  const Outcome o = ReadParallel(tenths.Path(), BuildOptions{}, 2, 1);
+  ASSERT_EQ(o.m_levels.size(), 1u);
+  EXPECT_TRUE(SameBits(o.m_levels[0].m_dVolume, 0.3));
+
+  // One exponent volume makes its range plain.
+  std::string mixed = exact + "101,1e-3\n" + exact.substr(13);
+  const ScratchFile plainFile(mixed);
+  for (std::size_t nRange : {std::size_t{64}, std::size_t{5000}, kRangeBytes}) {
+    const Outcome reference =
+        ReadParallel(plainFile.Path(), BuildOptions{}, 1, nRange);
+    ASSERT_FALSE(reference.m_bFailed) << reference.m_message;
+    for (int nThreads : {2, 3, 8}) {
+      EXPECT_TRUE(
+          Same(ReadParallel(plainFile.Path(), BuildOptions{}, nThreads, nRange),
+               reference))
+          << nThreads << " threads, ranges of " << nRange;
+    }
+  }
+  // --spread shares are doubles too: the same for every thread count.
+  BuildOptions spread = WithTickSize("0.25");
+  spread.m_bSpread = true;
+  std::string bars = "high,low,close,volume\n";
+  for (int i = 0; i < 300; ++i) {
+    bars += std::to_string(100 + i % 7) + "," + std::to_string(99 - i % 3) +
+            "," + std::to_string(100 + i % 7) + "," +
+            std::to_string(1 + i % 11) + ".7\n";
+  }
+  const ScratchFile spreadFile(bars);
+  const Outcome reference = ReadParallel(spreadFile.Path(), spread, 1, 100);
+  ASSERT_FALSE(reference.m_bFailed) << reference.m_message;
+  for (int nThreads : {2, 3, 8}) {
+    EXPECT_TRUE(Same(ReadParallel(spreadFile.Path(), spread, nThreads, 100),
+                     reference));
+  }
+}
+
+// Bad rows: the same file, line, column and message as the plain reader,
+// whatever the thread count and range size; with --skip-bad the same count
+// and first messages.
+TEST(ParallelReader, BadRowsAreReportedAsThePlainReaderReportsThem) {
+  const std::vector<std::string> badRows = {
+      "09:30,45x0,3",        // malformed price
+      "09:30,\"4500,3",      // unterminated quote
+      "09:30,4500",          // too few fields
+      "09:30,4500,-3",       // negative volume
+      "09:30,4500.1,3",      // off the 0.25 grid
+      "09:30,4500,abc",      // not a number
+      "09:30,99999999999,3", // out of range
+      "09:30,,3",            // empty price
+  };
+  std::mt19937 random(9);
+  std::string text = "time,price,size\n";
+  std::vector<int> lines;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 97 == 41) {
+      text += badRows[random() % badRows.size()] + "\n";
+    } else {
+      text += "09:30," + std::to_string(4500 + random() % 8 * 0.25) + "," +
+              std::to_string(1 + random() % 9) + (i % 5 == 0 ? "\r\n" : "\n");
+    }
+  }
+  const ScratchFile file(text);
+  for (bool bSkip : {false, true}) {
+    SCOPED_TRACE(bSkip ? "--skip-bad" : "stop at the first");
+    for (const BuildOptions &base : {WithTickSize("0.25"), BuildOptions{}}) {
+      BuildOptions options = base;
+      options.m_bSkipBad = bSkip;
+      const Outcome plain = ReadPlain(file.Path(), options);
+      EXPECT_EQ(plain.m_bFailed, !bSkip) << plain.m_message;
+      if (bSkip) {
+        EXPECT_GT(plain.m_nSkipped, 10);
+      }
+      for (int nThreads : kThreadCounts) {
+        for (std::size_t nRange :
+             {std::size_t{1}, std::size_t{100}, kRangeBytes}) {
+          EXPECT_TRUE(
+              Same(ReadParallel(file.Path(), options, nThreads, nRange), plain))
+              << nThreads << " threads, ranges of " << nRange;
+        }
+      }
+      EXPECT_TRUE(
+          Same(ReadParallel(file.Path(), options, 8, 100, true), plain));
+    }
+  }
+  // Headers and empty inputs.
+  for (const char *content :
+       {"", "\n \n", "price,volume\n", "\"price,volume\n1,2\n",
+        "price,qty,volume\n1,2,3\n", "price,volume\n\n\n"}) {
+    SCOPED_TRACE(content);
+    const ScratchFile empty(content);
+    const Outcome plain = ReadPlain(empty.Path(), BuildOptions{});
+    EXPECT_TRUE(plain.m_bFailed);
+    EXPECT_TRUE(Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1), plain));
+    EXPECT_TRUE(
+        Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1, true), plain));
+  }
+}
+
+// A line longer than the longest allowed ends the input where the plain
+// reader ends it, --skip-bad or not, after the bad rows before it.
+TEST(ParallelReader, LinesTooLongEndTheInputAsOnThePlainReader) {
+  for (bool bSkip : {false, true}) {
+    BuildOptions options;
+    options.m_bSkipBad = bSkip;
+    options.m_nMaxLineLength = 40;
+    std::string text = "time,price,size\n";
+    for (int i = 0; i < 300; ++i) {
+      text += i == 150   ? "09:30:00,4500.25,3,"s + std::string(22, 'x') + "\n"
+              : i == 120 ? "09:30:00,45x0,3\n"s
+              : i == 149
+                  ? "09:30:00,4500.25,3,"s + std::string(21 - 2, 'x') + "\r\n"
+                  : "09:30:00,4500.25,3\n"s;
+    }
+    const ScratchFile file(text);
+    const Outcome plain = ReadPlain(file.Path(), options);
+    ASSERT_TRUE(plain.m_bFailed);
+    EXPECT_NE(plain.m_message.find(bSkip ? ":152: line longer than 40 bytes"
+                                         : ":122:10: malformed price"),
+              std::string::npos)
+        << plain.m_message;
+    for (int nThreads : {1, 3, 8}) {
+      for (std::size_t nRange :
+           {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
+        for (bool bPipe : {false, true}) {
+          EXPECT_TRUE(
+              Same(ReadParallel(file.Path(), options, nThreads, nRange, bPipe),
+                   plain))
+              << nThreads << " threads, ranges of " << nRange
+              << (bPipe ? ", piped" : "");
+        }
+      }
+    }
+  }
+  // A header too long, and a stream without line ends.
+  BuildOptions options;
+  options.m_nMaxLineLength = 40;
+  for (const std::string &text :
+       {std::string(41, 'p') + "\n1,2\n", std::string(5000, '7')}) {
+    const ScratchFile file(text);
+    const Outcome plain = ReadPlain(file.Path(), options);
+    ASSERT_TRUE(plain.m_bFailed);
+    EXPECT_TRUE(Same(ReadParallel(file.Path(), options, 2, 64), plain));
+    EXPECT_TRUE(Same(ReadParallel(file.Path(), options, 2, 64, true), plain));
+  }
+}
+
+// Without --tick-size, rows whose prices in the finest step take the prices
+// before them out of the range of ticks fail where the row order decides,
+// with the plain reader's messages, from a file or a pipe alike.
+TEST(ParallelReader, PricesOutOfRangeInTheFinestStepFailAsOnThePlainReader) {
+  std::string text = "price,volume\n";
+  for (int i = 0; i < 50; ++i) {
+    text += "20000000,1\n1,2\n";
+  }
+  text += "0.5,1\n0.25,1\n3000000000,2\n";
+  for (int i = 0; i < 50; ++i) {
+    text += "3,1\n-0.001,4\n";
+  }
+  const ScratchFile file(text);
+  for (bool bSkip : {false, true}) {
+    BuildOptions options;
+    options.m_bSkipBad = bSkip;
+    const Outcome plain = ReadPlain(file.Path(), options);
+    EXPECT_EQ(plain.m_bFailed, !bSkip);
+    for (int nThreads : kThreadCounts) {
+      for (std::size_t nRange :
+           {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
+        for (bool bPipe : {false, true}) {
+          const Outcome parallel =
+              ReadParallel(file.Path(), options, nThreads, nRange, bPipe);
+          EXPECT_FALSE(parallel.m_bReadAgain);
+          EXPECT_TRUE(Same(parallel, plain))
+              << nThreads << " threads, ranges of " << nRange
+              << (bPipe ? ", piped" : "");
+        }
+      }
+    }
+  }
+}
+
+// Several inputs make one profile: the prices of the earlier ones count as
+// they do on the plain reader, for the unit and for the rows whose finer
+// step takes them out of range.
+TEST(ParallelReader, LaterInputsSeeTheEarlierInputsPrices) {
+  const ScratchFile first("price,volume\n30000000,1\n5,2\n");
+  std::string text = "price,volume\n3,1\n";
+  for (int i = 0; i < 30; ++i) {
+    text += "0.5,1\n4,2\n0.25,1\n";
+  }
+  const ScratchFile second(text);
+  for (bool bSkip : {false, true}) {
+    BuildOptions options;
+    options.m_bSkipBad = bSkip;
+    auto read = [&](bool bParallel, int nThreads, std::size_t nRange) {
+      Outcome o;
+      CHostProfile profile(64);
+      ProfileBuilder builder(options, profile);
+      try {
+        for (const ScratchFile *file : {&first, &second}) {
+          std::FILE *stream = std::fopen(file->Path().c_str(), "rb");
+          if (bParallel) {
+            const OpenedInput input(::fileno(stream), "in.csv");
+            ParallelReadOptions parallel;
+            parallel.m_nThreads = nThreads;
+            parallel.m_nRangeBytes = nRange;
+            o.m_bReadAgain |=
+                ReadCsvInParallel(builder, options, input, "in.csv", parallel,
+                                  [](std::int64_t) {}) ==
+                ParallelRead::kReadAgainPlain;
+          } else {
+            builder.ReadCsv(stream, "in.csv", [](std::int64_t) {});
+          }
+          std::fclose(stream);
+        }
+        Finish(builder, profile, o);
+      } catch (const Failure &failure) {
+        o.m_bFailed = true;
+        o.m_nStatus = failure.Status();
+        o.m_message = failure.what();
+      }
+      return o;
+    };
+    const Outcome plain = read(false, 1, 0);
+    EXPECT_EQ(plain.m_bFailed, !bSkip) << plain.m_message;
+    for (int nThreads : {1, 3}) {
+      for (std::size_t nRange :
+           {std::size_t{1}, std::size_t{20}, kRangeBytes}) {
+        const Outcome parallel = read(true, nThreads, nRange);
+        EXPECT_FALSE(parallel.m_bReadAgain);
+        EXPECT_TRUE(Same(parallel, plain))
+            << nThreads << " threads, ranges of " << nRange;
+      }
+    }
+  }
+}
+
+} // namespace
+} // namespace cli
+} // namespace volprofile

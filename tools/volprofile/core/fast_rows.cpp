@@ -1,0 +1,742 @@
+// Rows of one byte range into one accumulator: a fast path for plain tick
+// rows, ProfileBuilder's row code for the others.
+#include "fast_rows.h"
+
+#include "csv_fields.h"
+#include "decimal.h"
+#include "failure.h"
+#include "host_profile.h"
+#include "volume.h"
+#include "volume_decimals.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kKeptErrors = 10;
+constexpr int kMostDigits = 18;
+constexpr std::int64_t kPowersOfTen[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
+
+// Plain decimal text, [-]digits[.digits] with at most 18 digits, from p to
+// the first byte that is not part of it; p is left there. The value is
+// mantissa * 10^-decimals with the fewest decimals.
+inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
+                       std::int64_t &nMantissa, int &nDecimals,
+                       int &nTextDecimals) {
+  bool bNegative = false;
+  if (bSigned && p < end && *p == '-') {
+    bNegative = true;
+    ++p;
+  }
+  // Unsigned, so that too many digits wrap harmlessly before they are
+  // refused.
+  std::uint64_t m = 0;
+  const char *pDigits = p;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+  }
+  if (p == pDigits) {
+    return false;
+  }
+  int nDigits = static_cast<int>(p - pDigits);
+  int nScale = 0;
+  nTextDecimals = 0;
+  if (p < end && *p == '.') {
+    const char *pFraction = ++p;
+    // The value up to the last digit that is not 0: trailing zeros do not
+    // change it.
+    std::uint64_t nSignificant = m;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+      ++p;
+      if (p[-1] != '0') {
+        nSignificant = m;
+        nScale = static_cast<int>(p - pFraction);
+      }
+    }
+    if (p == pFraction) {
+      return false;
+    }
+    nTextDecimals = static_cast<int>(p - pFraction);
+    nDigits += nTextDecimals;
+    m = nSignificant;
+  }
+  if (nDigits > kMostDigits) {
+    return false;
+  }
+  nMantissa =
+      bNegative ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
+  nDecimals = nScale;
+  return true;
+}
+
+// mantissa * 10^nUp as a 32-bit tick count; false when it does not fit.
+bool ScaledTicks(std::int64_t nMantissa, int nUp, std::int32_t &nTicks) {
+  if (nMantissa < INT32_MIN || nMantissa > INT32_MAX || nUp < 0) {
+    return false;
+  }
+  if (nMantissa == 0) {
+    nTicks = 0;
+    return true;
+  }
+  if (nUp > 9) {
+    return false;
+  }
+  const std::int64_t n = nMantissa * kPowersOfTen[nUp];
+  if (n < INT32_MIN || n > INT32_MAX) {
+    return false;
+  }
+  nTicks = static_cast<std::int32_t>(n);
+  return true;
+}
+
+} // namespace
+
+bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
+                      bool bSigned, std::int64_t &nMantissa, int &nDecimals) {
+  int nTextDecimals = 0;
+  return ReadNumber(p, end, bSigned, nMantissa, nDecimals, nTextDecimals) &&
+         (p == end || *p == cDelimiter);
+}
+
+RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
+                         char cDelimiter, char cLineEnd)
+    : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
+      m_cLineEnd(cLineEnd),
+      m_bFastRows((!columns.IsBars() || !options.m_bSpread) &&
+                  std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
+                      nullptr) {
+  const int nLast = columns.NeededFields() - 1;
+  m_roles.assign(static_cast<std::size_t>(nLast + 1), kUnusedField);
+  m_roles[static_cast<std::size_t>(columns.m_nPrice)] = kPriceField;
+  m_roles[static_cast<std::size_t>(columns.m_nVolume)] = kVolumeField;
+  if (columns.IsBars()) {
+    m_roles[static_cast<std::size_t>(columns.m_nHigh)] = kHighField;
+    m_roles[static_cast<std::size_t>(columns.m_nLow)] = kLowField;
+  }
+}
+
+// The state of one range's parse.
+class RangeParser::Run {
+public:
+  Run(const RangeParser &parser, RangeResult &result,
+      const PricesBefore *pBefore = nullptr)
+      : m_parser(parser), m_options(parser.m_options),
+        m_columns(parser.m_columns), m_result(result), m_pBefore(pBefore) {}
+
+  void Parse(std::string_view bytes) {
+    // Volumes go into a scaled accumulator until one is not plain decimal
+    // text that fits; then the range starts again, plain.
+    m_bScaled = !m_options.m_bSpread;
+    while (!ParseAs(bytes)) {
+      m_bScaled = false;
+    }
+  }
+
+private:
+  enum class Outcome {
+    kTaken,    // the row is in the levels
+    kFallback, // the fast path does not take it
+    kBad,      // a bad row, in m_error
+    kTrouble,  // unit trouble: the range is read again after the prices before
+               // it
+    kPlain     // its volume needs the plain accumulator
+  };
+
+  // One pass over the range; false when it must be read again plain.
+  bool ParseAs(std::string_view bytes) {
+    RangeResult &r = m_result;
+    r.m_levels = m_bScaled ? std::make_unique<CLevelAccumulator>(0)
+                           : std::make_unique<CLevelAccumulator>();
+    r.m_nPriceScale = 0;
+    r.m_nLines = 0;
+    r.m_nRows = 0;
+    r.m_nSkipped = 0;
+    r.m_errors.clear();
+    r.m_bUnitTrouble = false;
+    r.m_nFirstDerivedScale = -1;
+    r.m_bExactVolumes = m_bScaled;
+    r.m_nVolumeUnits = 0;
+    r.m_nVolumeDecimals = 0;
+    r.m_dVolume = 0;
+    r.m_nVolumeTextDecimals = 0;
+    m_nVolumeDecimals = 0;
+    m_sink = std::make_unique<CHostProfile>();
+    m_builder = std::make_unique<ProfileBuilder>(m_options, *m_sink);
+    m_nKept = 0;
+    if (m_pBefore != nullptr && !m_options.m_tickSize &&
+        (m_pBefore->m_bAny || m_pBefore->m_nScale > 0)) {
+      // The builder starts where the plain reader is: at the step of the
+      // prices before, holding their lowest and highest, so that its unit
+      // checks are the plain reader's.
+      CHostProfile extremes;
+      if (m_pBefore->m_bAny) {
+        extremes.AddTick(m_pBefore->m_nLowest, 0.0);
+        extremes.AddTick(m_pBefore->m_nHighest, 0.0);
+      }
+      if (!m_builder->AddReadLevels(extremes.Levels(),
+                                    PowerOfTenUnit(m_pBefore->m_nScale), 0, 0,
+                                    0, {})) {
+        throw Failure(kExitInternal, "the prices read so far do not fit");
+      }
+      m_nKept = m_sink->Levels().GetSize();
+    }
+
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    const bool bFast = m_parser.m_bFastRows && m_pBefore == nullptr;
+    const bool bBars = m_columns.IsBars();
+    const char cLineEnd = m_parser.m_cLineEnd;
+    const auto nMaxLength =
+        static_cast<std::size_t>(m_options.m_nMaxLineLength);
+    while (p < end) {
+      const std::int64_t nLine = r.m_nLines++;
+      Outcome outcome = Outcome::kFallback;
+      if (bFast) {
+        const char *next = nullptr;
+        outcome =
+            bBars ? FastRow<true>(p, end, next) : FastRow<false>(p, end, next);
+        if (outcome == Outcome::kTaken) {
+          ++r.m_nRows;
+          p = next;
+          continue;
+        }
+      }
+      const char *eol = static_cast<const char *>(
+          std::memchr(p, cLineEnd, static_cast<std::size_t>(end - p)));
+      const char *next = eol ? eol + 1 : end;
+      if (!eol) {
+        eol = end;
+      }
+      if (eol > p && eol[-1] == '\r') {
+        --eol;
+      }
+      const std::string_view line(p, static_cast<std::size_t>(eol - p));
+      p = next;
+      if (line.size() > nMaxLength) {
+        // As the plain reader: the input ends here, skipped or not.
+        r.m_errors.push_back(RangeRowError{
+            nLine, 0,
+            fmt::format("line longer than {} bytes; raise the limit with "
+                        "--max-line-length",
+                        m_options.m_nMaxLineLength),
+            true});
+        return true;
+      }
+      if (outcome == Outcome::kFallback) {
+        if (IsBlank(line)) {
+          continue;
+        }
+        outcome = SlowRow(line);
+      }
+      switch (outcome) {
+      case Outcome::kTaken:
+        ++r.m_nRows;
+        continue;
+      case Outcome::kPlain:
+        return false;
+      case Outcome::kTrouble:
+        r.m_bUnitTrouble = true;
+        return true;
+      case Outcome::kBad:
+        m_error.m_nLine = nLine;
+        if (!m_options.m_bSkipBad) {
+          r.m_errors.push_back(std::move(m_error));
+          return true;
+        }
+        ++r.m_nSkipped;
+        if (r.m_errors.size() < kKeptErrors) {
+          r.m_errors.push_back(std::move(m_error));
+        }
+        continue;
+      case Outcome::kFallback:
+        break;
+      }
+    }
+    return true;
+  }
+
+  // A bar stored at its mid or typical price without --tick-size: that
+  // price is taken in ticks of the unit of the rows so far, so the range's
+  // levels hold only if the rows before it had no finer prices.
+  void NoteDerivedPrice() {
+    if (m_columns.IsBars() && !m_options.m_tickSize &&
+        m_options.m_barPrice != BarPrice::kClose &&
+        m_result.m_nFirstDerivedScale < 0) {
+      m_result.m_nFirstDerivedScale = m_result.m_nPriceScale;
+    }
+  }
+
+  // Makes the range's prices ticks of 10^-nScale or finer.
+  bool RaisePriceScale(int nScale) {
+    RangeResult &r = m_result;
+    if (m_options.m_tickSize || nScale <= r.m_nPriceScale) {
+      return true;
+    }
+    const int nUp = nScale - r.m_nPriceScale;
+    if (r.m_levels->fnGetSize() > 0 &&
+        (nUp > 9 ||
+         r.m_levels->fnRescale(static_cast<int>(kPowersOfTen[nUp]),
+                               r.m_levels->fnGetVolumeDecimals()) == 0)) {
+      return false;
+    }
+    r.m_nPriceScale = nScale;
+    return true;
+  }
+
+  // units * 10^-nDecimals as units of the accumulator; false when it needs
+  // the plain accumulator.
+  bool ToUnits(std::int64_t nUnits, int nDecimals, std::int64_t &nOut) {
+    if (nDecimals == m_nVolumeDecimals) {
+      nOut = nUnits;
+      return true;
+    }
+    if (nDecimals > m_nVolumeDecimals) {
+      // The sum of the volumes moves to the finer units too: at most 2^31
+      // rows of at most 2^63 units, times at most 10^18, fits 128 bits only
+      // while it is under 2^127 / 10^18.
+      const VolumeUnits nFactor = kPowersOfTen[nDecimals - m_nVolumeDecimals];
+      const VolumeUnits nMost = kMostVolumeUnits / nFactor;
+      if (m_result.m_nVolumeUnits > nMost ||
+          m_result.m_levels->fnRescale(1, nDecimals) == 0) {
+        return false;
+      }
+      m_result.m_nVolumeUnits *= nFactor;
+      m_nVolumeDecimals = nDecimals;
+      m_result.m_nVolumeDecimals = nDecimals;
+    }
+    const std::int64_t nFactor = kPowersOfTen[m_nVolumeDecimals - nDecimals];
+    if (nUnits > INT64_MAX / nFactor) {
+      return false;
+    }
+    nOut = nUnits * nFactor;
+    return true;
+  }
+
+  Outcome AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
+                   std::int64_t nUnits, int nDecimals, const char *pVolume,
+                   const char *pVolumeEnd) {
+    CLevelAccumulator &levels = *m_result.m_levels;
+    int nAdded = 0;
+    if (m_bScaled) {
+      std::int64_t n = 0;
+      if (!ToUnits(nUnits, nDecimals, n)) {
+        return Outcome::kPlain;
+      }
+      nAdded = levels.fnAddScaledRange(nPrice, nHigh, nLow, n);
+      m_result.m_nVolumeUnits += n;
+    } else {
+      // The plain path's double: whole numbers convert exactly (or, beyond
+      // 2^53, correctly rounded, as from_chars rounds them).
+      double dVolume = static_cast<double>(nUnits);
+      if (nDecimals > 0) {
+        std::from_chars(pVolume, pVolumeEnd, dVolume);
+      }
+      nAdded = levels.fnAddRange(nPrice, nHigh, nLow, dVolume);
+      m_result.m_dVolume += dVolume;
+    }
+    if (nAdded == 0) {
+      throw Failure(kExitInternal, "out of memory while adding a row");
+    }
+    return Outcome::kTaken;
+  }
+
+  // price / tick = mantissa * 10^(tick scale - scale) / tick mantissa,
+  // when that is whole; false for anything else (off the grid, out of
+  // range), which the plain path reports or rounds.
+  bool TicksOfTickSize(std::int64_t nMantissa, int nScale,
+                       std::int32_t &nTicks) const {
+    const Decimal &tick = *m_options.m_tickSize;
+    const int nUp = tick.m_nScale - nScale;
+    if (nUp < 0 || nUp > kMostDigits) {
+      return false;
+    }
+    const std::int64_t nFactor = kPowersOfTen[nUp];
+    if (nMantissa > INT64_MAX / nFactor || nMantissa < -(INT64_MAX / nFactor)) {
+      return false;
+    }
+    const std::int64_t n = nMantissa * nFactor;
+    return n % tick.m_nMantissa == 0 &&
+           ScaledTicks(n / tick.m_nMantissa, 0, nTicks);
+  }
+
+  // A row of plain fields at pLine (a tick, or a bar that is not spread),
+  // or kFallback. Taken, pNext is the start of the next line.
+  template <bool bBar>
+  Outcome FastRow(const char *pLine, const char *end, const char *&pNext) {
+    const char cDelimiter = m_parser.m_cDelimiter;
+    const char cLineEnd = m_parser.m_cLineEnd;
+    const unsigned char *const pRoles = m_parser.m_roles.data();
+    const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
+    const char *p = pLine;
+    // Price, high and low: mantissa and decimals.
+    std::int64_t nMantissas[3] = {0, 0, 0};
+    int nScales[3] = {0, 0, 0};
+    int nIgnored = 0;
+    std::int64_t nUnits = 0;
+    int nDecimals = 0;
+    int nVolumeText = 0;
+    const char *pVolume = nullptr;
+    const char *pVolumeEnd = nullptr;
+    for (int nField = 0;; ++nField) {
+      const unsigned char role = pRoles[nField];
+      if (role == kVolumeField) {
+        pVolume = p;
+        if (!ReadNumber(p, end, false, nUnits, nDecimals, nVolumeText)) {
+          return Outcome::kFallback;
+        }
+        pVolumeEnd = p;
+      } else if (role != kUnusedField) {
+        if (!ReadNumber(p, end, true, nMantissas[role - kPriceField],
+                        nScales[role - kPriceField], nIgnored)) {
+          return Outcome::kFallback;
+        }
+      } else {
+        for (; p < end && *p != cDelimiter; ++p) {
+          if (*p == '"' || *p == cLineEnd) {
+            return Outcome::kFallback;
+          }
+        }
+      }
+      if (nField == nLast) {
+        break;
+      }
+      if (p == end || *p != cDelimiter) {
+        return Outcome::kFallback; // too few fields, or text after a number
+      }
+      ++p;
+    }
+    // The line ends here, or holds more fields without quotes.
+    if (p == end) {
+      pNext = end;
+    } else if (*p == cLineEnd) {
+      pNext = p + 1;
+    } else if (*p == '\r' && (p + 1 == end || p[1] == '\n')) {
+      pNext = p + 1 == end ? end : p + 2;
+    } else if (*p == cDelimiter) {
+      const char *eol = static_cast<const char *>(
+          std::memchr(p, cLineEnd, static_cast<std::size_t>(end - p)));
+      const char *pStop = eol ? eol : end;
+      if (std::memchr(p, '"', static_cast<std::size_t>(pStop - p))) {
+        return Outcome::kFallback;
+      }
+      pNext = eol ? eol + 1 : end;
+    } else {
+      return Outcome::kFallback;
+    }
+    // A line that may be longer than allowed goes the plain way, which
+    // measures it exactly.
+    if (static_cast<std::size_t>(pNext - pLine) >
+        static_cast<std::size_t>(m_options.m_nMaxLineLength)) {
+      return Outcome::kFallback;
+    }
+
+    constexpr int nPrices = bBar ? 3 : 1;
+    std::int32_t nTicks[3] = {0, 0, 0};
+    if (m_options.m_tickSize) {
+      for (int k = 0; k < nPrices; ++k) {
+        if (!TicksOfTickSize(nMantissas[k], nScales[k], nTicks[k])) {
+          return Outcome::kFallback;
+        }
+      }
+    } else {
+      // As the plain reader: the unit first fine enough for every price of
+      // the row, then each price in ticks of it. Prices that do not fit
+      // depend on the rows before the range.
+      const int nRowScale =
+          bBar ? std::max({nScales[0], nScales[1], nScales[2]}) : nScales[0];
+      if (nRowScale > m_result.m_nPriceScale && !RaisePriceScale(nRowScale)) {
+        return Outcome::kTrouble;
+      }
+      for (int k = 0; k < nPrices; ++k) {
+        if (!ScaledTicks(nMantissas[k], m_result.m_nPriceScale - nScales[k],
+                         nTicks[k])) {
+          return Outcome::kTrouble;
+        }
+      }
+    }
+    std::int32_t nPrice = nTicks[0];
+    std::int32_t nHigh = nTicks[0];
+    std::int32_t nLow = nTicks[0];
+    if constexpr (bBar) {
+      nHigh = nTicks[1];
+      nLow = nTicks[2];
+      if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
+        return Outcome::kFallback; // the plain path says what is wrong
+      }
+      if (m_options.m_barPrice == BarPrice::kMid) {
+        nPrice = static_cast<std::int32_t>(
+            FloorDiv(static_cast<std::int64_t>(nHigh) + nLow, 2));
+      } else if (m_options.m_barPrice == BarPrice::kTypical) {
+        // Nearest tick of sum / 3; a third never falls halfway.
+        const std::int64_t nSum =
+            static_cast<std::int64_t>(nHigh) + nLow + nPrice;
+        nPrice = static_cast<std::int32_t>(FloorDiv(2 * nSum + 3, 6));
+      }
+    }
+    const Outcome outcome =
+        AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals, pVolume, pVolumeEnd);
+    if (outcome == Outcome::kTaken) {
+      NoteDerivedPrice();
+      m_result.m_nVolumeTextDecimals =
+          std::max(m_result.m_nVolumeTextDecimals,
+                   std::min(nVolumeText, kMaxVolumeDecimals));
+    }
+    return outcome;
+  }
+
+  // The price fields of a row: whether they all read as decimals and each
+  // fits 32-bit ticks of 10^-nScale (or its own finer step).
+  bool PricesRead(std::int64_t &nMostScale) {
+    nMostScale = 0;
+    for (int nField :
+         {m_columns.m_nPrice, m_columns.m_nHigh, m_columns.m_nLow}) {
+      if (nField < 0) {
+        continue;
+      }
+      Decimal value;
+      if (!ParseDecimal(m_fields[static_cast<std::size_t>(nField)].m_text,
+                        value)) {
+        return false;
+      }
+      nMostScale = std::max<std::int64_t>(nMostScale, value.m_nScale);
+    }
+    return true;
+  }
+
+  bool PricesFit(int nScale) const {
+    for (int nField :
+         {m_columns.m_nPrice, m_columns.m_nHigh, m_columns.m_nLow}) {
+      if (nField < 0) {
+        continue;
+      }
+      const Field &field = m_fields[static_cast<std::size_t>(nField)];
+      Decimal value;
+      ParseDecimal(field.m_text, value);
+      std::int32_t nTicks = 0;
+      if (!ScaledTicks(value.m_nMantissa,
+                       std::max(nScale, value.m_nScale) - value.m_nScale,
+                       nTicks)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A row through ProfileBuilder's row code, its levels moved from the
+  // builder's profile into the range's accumulator.
+  Outcome SlowRow(std::string_view line) {
+    int nBadColumn = 0;
+    const std::size_t nNeeded =
+        static_cast<std::size_t>(m_columns.NeededFields());
+    bool bBad = true;
+    double dRowVolume = 0;
+    int nRowTextDecimals = 0;
+    int nColumn = 0;
+    std::string message;
+    if (!SplitFields(line, m_parser.m_cDelimiter, m_fields, m_unquoted,
+                     nBadColumn)) {
+      nColumn = nBadColumn;
+      message = "malformed quoted field";
+    } else if (m_fields.size() < nNeeded) {
+      nColumn = static_cast<int>(line.size()) + 1;
+      message = fmt::format("row has {} fields, the columns need {}",
+                            m_fields.size(), nNeeded);
+    } else {
+      if (!m_options.m_tickSize && m_pBefore == nullptr &&
+          m_result.m_nPriceScale > m_builder->Unit().m_nScale) {
+        // The builder's unit follows the range's, which fast rows made
+        // finer: a bar's mid or typical price is taken in ticks of the unit
+        // of the rows so far, as on the plain reader.
+        CHostProfile none;
+        m_builder->AddReadLevels(
+            none.Levels(), PowerOfTenUnit(m_result.m_nPriceScale), 0, 0, 0, {});
+      }
+      bBad = !AddRow(*m_builder, m_fields, m_columns, nColumn, message,
+                     dRowVolume, nRowTextDecimals);
+    }
+    const bool bFreeUnit = !m_options.m_tickSize;
+    const int nBuilderScale = bFreeUnit ? m_builder->Unit().m_nScale : 0;
+    if (bBad) {
+      m_sink->Levels().SetSize(m_nKept);
+      // Without a tick size, a row whose fields all read but whose prices
+      // leave the range of ticks fails in a way that depends on the rows
+      // before the range.
+      double dVolume = 0;
+      std::int64_t nScale = 0;
+      if (bFreeUnit && m_pBefore == nullptr && m_fields.size() >= nNeeded &&
+          nBadColumn == 0 &&
+          ParseVolume(
+              m_fields[static_cast<std::size_t>(m_columns.m_nVolume)].m_text,
+              dVolume) == nullptr &&
+          PricesRead(nScale) &&
+          !PricesFit(std::max<int>(nBuilderScale, static_cast<int>(nScale)))) {
+        return Outcome::kTrouble;
+      }
+      // A failed row may still have made the unit finer, as it does on the
+      // plain path.
+      if (bFreeUnit && !RaisePriceScale(nBuilderScale)) {
+        return Outcome::kTrouble;
+      }
+      m_error.m_nColumn = nColumn;
+      m_error.m_message = std::move(message);
+      return Outcome::kBad;
+    }
+    if (bFreeUnit && !RaisePriceScale(nBuilderScale)) {
+      m_sink->Levels().SetSize(m_nKept);
+      return Outcome::kTrouble;
+    }
+    std::int64_t nUnits = 0;
+    if (m_bScaled) {
+      std::string_view text =
+          m_fields[static_cast<std::size_t>(m_columns.m_nVolume)].m_text;
+      if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+      }
+      const char *p = text.data();
+      const char *end = p + text.size();
+      std::int64_t nMantissa = 0;
+      int nDecimals = 0;
+      if (!ReadPlainDecimal(p, end, '\n', false, nMantissa, nDecimals) ||
+          p != end || !ToUnits(nMantissa, nDecimals, nUnits)) {
+        m_sink->Levels().SetSize(m_nKept);
+        return Outcome::kPlain;
+      }
+    }
+    const int nUp = bFreeUnit ? m_result.m_nPriceScale - nBuilderScale : 0;
+    CArray<CSession, CSession &> &added = m_sink->Levels();
+    int nRowLowest = INT_MAX;
+    int nRowHighest = INT_MIN;
+    for (int i = m_nKept; i < added.GetSize(); ++i) {
+      const CSession level = added.GetAt(i);
+      nRowLowest = std::min({nRowLowest, level.m_nLow, level.m_nPrice});
+      nRowHighest = std::max({nRowHighest, level.m_nHigh, level.m_nPrice});
+      std::int32_t nPrice = 0;
+      std::int32_t nHigh = 0;
+      std::int32_t nLow = 0;
+      if (!ScaledTicks(level.m_nPrice, nUp, nPrice) ||
+          !ScaledTicks(level.m_nHigh, nUp, nHigh) ||
+          !ScaledTicks(level.m_nLow, nUp, nLow)) {
+        added.SetSize(m_nKept);
+        return Outcome::kTrouble;
+      }
+      const int nAdded =
+          m_bScaled
+              ? m_result.m_levels->fnAddScaledRange(nPrice, nHigh, nLow, nUnits)
+              : m_result.m_levels->fnAddRange(nPrice, nHigh, nLow,
+                                              level.m_dVolume);
+      if (nAdded == 0) {
+        added.SetSize(m_nKept);
+        throw Failure(kExitInternal, "out of memory while adding a row");
+      }
+    }
+    added.SetSize(m_nKept);
+    NoteDerivedPrice();
+    if (m_bScaled) {
+      m_result.m_nVolumeUnits += nUnits;
+    } else {
+      m_result.m_dVolume += dRowVolume;
+    }
+    m_result.m_nVolumeTextDecimals =
+        std::max(m_result.m_nVolumeTextDecimals, nRowTextDecimals);
+    if (m_pBefore != nullptr && bFreeUnit && nRowLowest <= nRowHighest) {
+      // Reading again: the builder's profile keeps the lowest and the
+      // highest price read, as the plain reader's stored levels do, so that
+      // its unit checks are the plain reader's.
+      if (m_nKept == 0) {
+        m_sink->AddTick(nRowLowest, 0.0);
+        m_sink->AddTick(nRowHighest, 0.0);
+        m_nKept = 2;
+      } else {
+        CSession &lowest = added.GetAt(0);
+        CSession &highest = added.GetAt(1);
+        if (nRowLowest < lowest.m_nPrice) {
+          lowest.m_nPrice = lowest.m_nHigh = lowest.m_nLow = nRowLowest;
+        }
+        if (nRowHighest > highest.m_nPrice) {
+          highest.m_nPrice = highest.m_nHigh = highest.m_nLow = nRowHighest;
+        }
+      }
+    }
+    return Outcome::kTaken;
+  }
+
+  const RangeParser &m_parser;
+  const BuildOptions &m_options;
+  const ColumnMap &m_columns;
+  RangeResult &m_result;
+  bool m_bScaled = true;
+  int m_nVolumeDecimals = 0;
+  std::vector<Field> m_fields;
+  std::string m_unquoted;
+  std::unique_ptr<CHostProfile> m_sink;
+  std::unique_ptr<ProfileBuilder> m_builder;
+  RangeRowError m_error;
+  // Reading again after known prices: those prices, and the levels at the
+  // front of the builder's profile that stand for them.
+  const PricesBefore *m_pBefore;
+  int m_nKept = 0;
+};
+
+bool RangeParser::AddRow(ProfileBuilder &builder,
+                         const std::vector<Field> &fields,
+                         const ColumnMap &columns, int &nColumn,
+                         std::string &message, double &dVolume,
+                         int &nTextDecimals) {
+  auto error = builder.AddRow(fields, columns);
+  if (!error) {
+    dVolume = builder.m_dRowVolume;
+    nTextDecimals = builder.m_nRowDecimals;
+    return true;
+  }
+  nColumn = error->m_nColumn;
+  message = std::move(error->m_message);
+  return false;
+}
+
+void RangeParser::Parse(std::string_view bytes, RangeResult &result) const {
+  try {
+    Run(*this, result).Parse(bytes);
+  } catch (...) {
+    result.m_exception = std::current_exception();
+  }
+}
+
+void RangeParser::ParseAfter(std::string_view bytes, const PricesBefore &before,
+                             RangeResult &result) const {
+  try {
+    Run(*this, result, &before).Parse(bytes);
+  } catch (...) {
+    result.m_exception = std::current_exception();
+  }
+}
+
+} // namespace cli
+} // namespace volprofile

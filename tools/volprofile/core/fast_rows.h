@@ -1,0 +1,138 @@
+#ifndef VOLPROFILE_TOOLS_CORE_FAST_ROWS_H
+#define VOLPROFILE_TOOLS_CORE_FAST_ROWS_H
+
+#include "columns.h"
+#include "profile_builder.h"
+
+#include <volprofile/volprofile.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+
+// A bad row of a range, its line counted from the range's first line (0).
+struct RangeRowError {
+  std::int64_t m_nLine = 0;
+  int m_nColumn = 0;
+  std::string m_message;
+  bool m_bFatal = false; // a line too long: ends the input even with --skip-bad
+};
+
+// Sums of volume units: 2^31 rows of 2^63 units fit with room to spare.
+__extension__ typedef __int128 VolumeUnits;
+__extension__ typedef unsigned __int128 VolumeUnitBits;
+constexpr VolumeUnits kMostVolumeUnits =
+    static_cast<VolumeUnits>(~static_cast<VolumeUnitBits>(0) >> 1);
+
+// What one range of a CSV input's rows gives.
+struct RangeResult {
+  // The range's levels. Scaled (volumes in units of 10^-decimals, summed
+  // exactly) while every volume is plain decimal text that fits; plain
+  // (volumes added as doubles in the range's order) otherwise, and always
+  // with --spread.
+  std::unique_ptr<CLevelAccumulator> m_levels;
+  // Without --tick-size, the prices are ticks of 10^-m_nPriceScale: the
+  // finest step among the range's prices. With it, ticks of the tick size.
+  int m_nPriceScale = 0;
+  // The sum of the rows' volumes: in units of 10^-m_nVolumeDecimals for a
+  // scaled accumulator (exact), else as doubles in the range's order.
+  bool m_bExactVolumes = true;
+  VolumeUnits m_nVolumeUnits = 0;
+  int m_nVolumeDecimals = 0;
+  double m_dVolume = 0;
+  // The most decimals the rows' volume texts carry, as the table shows them.
+  int m_nVolumeTextDecimals = 0;
+  std::int64_t m_nLines = 0; // lines of the range, blank ones too
+  std::int64_t m_nRows = 0;  // rows taken
+  std::int64_t m_nSkipped = 0;
+  // The first bad rows: with --skip-bad the first few skipped ones, without
+  // it the one that ended the range.
+  std::vector<RangeRowError> m_errors;
+  // Set when the range's prices cannot be placed in its own units without
+  // knowing the rows before it (they leave the 32-bit range of ticks): then
+  // which row fails first, and how, depends on those rows.
+  bool m_bUnitTrouble = false;
+  // Without --tick-size, for bars stored at their mid or typical price: the
+  // range's price scale when its first such bar was taken, or -1. The price
+  // is taken in ticks of the unit so far; finer prices before the range
+  // would have given another tick.
+  int m_nFirstDerivedScale = -1;
+  // An exception (out of memory, a library failure) that ended the range.
+  std::exception_ptr m_exception;
+};
+
+// The prices read before a range, for reading it again exactly: their
+// step (ticks of 10^-m_nScale) and, when there are any, the lowest and the
+// highest in ticks of that step.
+struct PricesBefore {
+  int m_nScale = 0;
+  bool m_bAny = false;
+  int m_nLowest = 0;
+  int m_nHighest = 0;
+};
+
+// Reads the rows of ranges of one CSV input: a fast path for the plain
+// shapes of tick rows (delimiter-separated fields of plain decimal text, no
+// quotes, no spaces; ticks, and bars that are not spread), and
+// ProfileBuilder's row code for every other row, so
+// that a row gives the same levels and the same message either way. Any
+// number of threads may parse with one RangeParser at once.
+class RangeParser {
+public:
+  // cLineEnd: the byte that ends the input's lines, '\n' ("\r\n" too) or,
+  // for classic Mac files, '\r'.
+  RangeParser(const BuildOptions &options, const ColumnMap &columns,
+              char cDelimiter, char cLineEnd);
+
+  // Parses the lines of `bytes` (the last one maybe without an end) into
+  // `result`. Stops at the first bad row unless --skip-bad, at a line longer
+  // than the longest line allowed, and at unit trouble.
+  void Parse(std::string_view bytes, RangeResult &result) const;
+
+  // Parses the range again, every row through ProfileBuilder's row code,
+  // as the plain reader reads it after the prices `before`: rows whose
+  // prices leave the range of ticks are bad rows then, with the plain
+  // reader's messages, and there is no unit trouble.
+  void ParseAfter(std::string_view bytes, const PricesBefore &before,
+                  RangeResult &result) const;
+
+private:
+  class Run;
+  // ProfileBuilder's row code: true with the row's volume and the decimals
+  // its text carries, false with the column and message of a bad row.
+  static bool AddRow(ProfileBuilder &builder, const std::vector<Field> &fields,
+                     const ColumnMap &columns, int &nColumn,
+                     std::string &message, double &dVolume, int &nTextDecimals);
+
+  BuildOptions m_options;
+  ColumnMap m_columns;
+  char m_cDelimiter;
+  char m_cLineEnd;
+  bool m_bFastRows; // the fast path can take this input's rows
+  // What the fast path reads from each field up to the last one the rows
+  // need: kUnusedField, kPriceField, kHighField, kLowField or kVolumeField.
+  std::vector<unsigned char> m_roles;
+  static constexpr unsigned char kUnusedField = 0;
+  static constexpr unsigned char kPriceField = 1; // then high, then low
+  static constexpr unsigned char kHighField = 2;
+  static constexpr unsigned char kLowField = 3;
+  static constexpr unsigned char kVolumeField = 4;
+};
+
+// Reads plain decimal text, [-]digits[.digits] with at most 18 digits, from
+// p up to `end` or the delimiter, whichever comes first; p is left there.
+// The value is mantissa * 10^-decimals with the fewest decimals. Returns
+// false for anything else (p is then anywhere).
+bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
+                      bool bSigned, std::int64_t &nMantissa, int &nDecimals);
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_CORE_FAST_ROWS_H

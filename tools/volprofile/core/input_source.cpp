@@ -1,0 +1,385 @@
+// An input's bytes: mapped, read from a pipe, or decompressed as they come.
+#include "input_source.h"
+
+#include "failure.h"
+
+#include <fmt/format.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+// The compressed bytes read at a time.
+constexpr std::size_t kCompressedChunk = 1 << 18;
+// The pipe buffer asked for: the writer can run this far ahead.
+constexpr int kPipeBytes = 1 << 20;
+
+// read(2) on a file descriptor, after the bytes already taken to detect the
+// compression.
+class DescriptorStream : public ByteStream {
+public:
+  DescriptorStream(int fd, std::string name, std::vector<char> prefix)
+      : m_fd(fd), m_name(std::move(name)), m_prefix(std::move(prefix)) {}
+
+  std::size_t Read(char *pOut, std::size_t nMax) override {
+    if (m_nPrefixUsed < m_prefix.size()) {
+      const std::size_t n = std::min(nMax, m_prefix.size() - m_nPrefixUsed);
+      std::memcpy(pOut, m_prefix.data() + m_nPrefixUsed, n);
+      m_nPrefixUsed += n;
+      return n;
+    }
+    for (;;) {
+      const ssize_t n = ::read(m_fd, pOut, nMax);
+      if (n >= 0) {
+        return static_cast<std::size_t>(n);
+      }
+      if (errno != EINTR) {
+        throw Failure(kExitCannotOpen, fmt::format("{}: read error: {}", m_name,
+                                                   std::strerror(errno)));
+      }
+    }
+  }
+
+private:
+  int m_fd;
+  std::string m_name;
+  std::vector<char> m_prefix;
+  std::size_t m_nPrefixUsed = 0;
+};
+
+// The compressed bytes of a decompressor, read a chunk at a time.
+class CompressedInput {
+public:
+  explicit CompressedInput(std::unique_ptr<ByteStream> raw)
+      : m_raw(std::move(raw)), m_buffer(kCompressedChunk) {}
+  // Refills when all was used; false at the end of the compressed bytes.
+  bool Fill() {
+    if (m_nNext < m_nEnd) {
+      return true;
+    }
+    m_nNext = 0;
+    m_nEnd = m_raw->Read(m_buffer.data(), m_buffer.size());
+    return m_nEnd > 0;
+  }
+  const unsigned char *Data() const {
+    return reinterpret_cast<const unsigned char *>(m_buffer.data()) + m_nNext;
+  }
+  std::size_t Size() const { return m_nEnd - m_nNext; }
+  void Consume(std::size_t n) { m_nNext += n; }
+
+private:
+  std::unique_ptr<ByteStream> m_raw;
+  std::vector<char> m_buffer;
+  std::size_t m_nNext = 0;
+  std::size_t m_nEnd = 0;
+};
+
+[[noreturn]] void Damaged(const std::string &name, const char *format,
+                          const std::string &why) {
+  throw Failure(kExitBadInput,
+                fmt::format("{}: {} data is damaged{}{}", name, format,
+                            why.empty() ? "" : ": ", why));
+}
+
+[[noreturn]] void CutShort(const std::string &name, const char *format) {
+  throw Failure(kExitBadInput,
+                fmt::format("{}: {} data ends early: the file is cut short",
+                            name, format));
+}
+
+// gzip members one after another (as gzip itself reads them), with zlib.
+class GzipStream : public ByteStream {
+public:
+  GzipStream(std::unique_ptr<ByteStream> raw, std::string name)
+      : m_in(std::move(raw)), m_name(std::move(name)) {
+    // 15 + 32: the largest window, gzip or zlib header detected.
+    if (inflateInit2(&m_z, 15 + 32) != Z_OK) {
+      throw Failure(kExitInternal, "out of memory for gzip decompression");
+    }
+  }
+  ~GzipStream() override { inflateEnd(&m_z); }
+
+  std::size_t Read(char *pOut, std::size_t nMax) override {
+    std::size_t nOut = 0;
+    while (nOut == 0 && !m_bDone) {
+      if (!m_in.Fill()) {
+        if (m_bMemberEnded) {
+          m_bDone = true;
+          break;
+        }
+        CutShort(m_name, "gzip");
+      }
+      if (m_bMemberEnded) {
+        // More bytes after a member: the next member.
+        inflateReset(&m_z);
+        m_bMemberEnded = false;
+      }
+      m_z.next_in = const_cast<Bytef *>(m_in.Data());
+      m_z.avail_in =
+          static_cast<uInt>(std::min<std::size_t>(m_in.Size(), UINT32_MAX));
+      m_z.next_out = reinterpret_cast<Bytef *>(pOut);
+      m_z.avail_out =
+          static_cast<uInt>(std::min<std::size_t>(nMax, UINT32_MAX));
+      const uInt nInBefore = m_z.avail_in;
+      const int status = inflate(&m_z, Z_NO_FLUSH);
+      m_in.Consume(nInBefore - m_z.avail_in);
+      nOut = static_cast<std::size_t>(reinterpret_cast<char *>(m_z.next_out) -
+                                      pOut);
+      if (status == Z_STREAM_END) {
+        m_bMemberEnded = true;
+      } else if (status == Z_DATA_ERROR || status == Z_NEED_DICT) {
+        Damaged(m_name, "gzip", m_z.msg ? m_z.msg : "");
+      } else if (status == Z_MEM_ERROR) {
+        throw Failure(kExitInternal, "out of memory in gzip decompression");
+      } else if (status != Z_OK && status != Z_BUF_ERROR) {
+        Damaged(m_name, "gzip", "");
+      }
+    }
+    return nOut;
+  }
+
+private:
+  CompressedInput m_in;
+  std::string m_name;
+  z_stream m_z{};
+  bool m_bMemberEnded = false;
+  bool m_bDone = false;
+};
+
+// zstd frames one after another, with libzstd's streaming decoder.
+class ZstdStream : public ByteStream {
+public:
+  ZstdStream(std::unique_ptr<ByteStream> raw, std::string name)
+      : m_in(std::move(raw)), m_name(std::move(name)),
+        m_pStream(ZSTD_createDStream()) {
+    if (m_pStream == nullptr) {
+      throw Failure(kExitInternal, "out of memory for zstd decompression");
+    }
+  }
+  ~ZstdStream() override { ZSTD_freeDStream(m_pStream); }
+
+  std::size_t Read(char *pOut, std::size_t nMax) override {
+    ZSTD_outBuffer out{pOut, nMax, 0};
+    while (out.pos == 0) {
+      if (!m_in.Fill()) {
+        if (m_bFrameEnded) {
+          return 0;
+        }
+        CutShort(m_name, "zstd");
+      }
+      ZSTD_inBuffer in{m_in.Data(), m_in.Size(), 0};
+      const std::size_t result = ZSTD_decompressStream(m_pStream, &out, &in);
+      m_in.Consume(in.pos);
+      if (ZSTD_isError(result)) {
+        Damaged(m_name, "zstd", ZSTD_getErrorName(result));
+      }
+      // 0: a frame is complete (and the decoder ready for another).
+      m_bFrameEnded = result == 0;
+    }
+    return out.pos;
+  }
+
+private:
+  CompressedInput m_in;
+  std::string m_name;
+  ZSTD_DStream *m_pStream;
+  bool m_bFrameEnded = false;
+};
+
+// xz streams one after another, with liblzma.
+class XzStream : public ByteStream {
+public:
+  XzStream(std::unique_ptr<ByteStream> raw, std::string name)
+      : m_in(std::move(raw)), m_name(std::move(name)) {
+    if (lzma_stream_decoder(&m_z, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
+      throw Failure(kExitInternal, "out of memory for xz decompression");
+    }
+  }
+  ~XzStream() override { lzma_end(&m_z); }
+
+  std::size_t Read(char *pOut, std::size_t nMax) override {
+    m_z.next_out = reinterpret_cast<std::uint8_t *>(pOut);
+    m_z.avail_out = nMax;
+    while (m_z.avail_out == nMax && !m_bDone) {
+      lzma_action action = LZMA_RUN;
+      if (!m_in.Fill()) {
+        action = LZMA_FINISH;
+        m_z.next_in = nullptr;
+        m_z.avail_in = 0;
+      } else {
+        m_z.next_in = m_in.Data();
+        m_z.avail_in = m_in.Size();
+      }
+      const std::size_t nInBefore = m_z.avail_in;
+      const lzma_ret status = lzma_code(&m_z, action);
+      m_in.Consume(nInBefore - m_z.avail_in);
+      if (status == LZMA_STREAM_END) {
+        m_bDone = true;
+      } else if (status == LZMA_BUF_ERROR && action == LZMA_FINISH) {
+        CutShort(m_name, "xz");
+      } else if (status == LZMA_MEM_ERROR) {
+        throw Failure(kExitInternal, "out of memory in xz decompression");
+      } else if (status != LZMA_OK && status != LZMA_BUF_ERROR) {
+        Damaged(m_name, "xz", "");
+      } else if (action == LZMA_FINISH && m_z.avail_out == nMax) {
+        CutShort(m_name, "xz");
+      }
+    }
+    return nMax - m_z.avail_out;
+  }
+
+private:
+  CompressedInput m_in;
+  std::string m_name;
+  lzma_stream m_z = LZMA_STREAM_INIT;
+  bool m_bDone = false;
+};
+
+} // namespace
+
+InputCompression DetectCompression(const unsigned char *bytes,
+                                   std::size_t nCount) {
+  auto starts = [&](std::initializer_list<unsigned char> magic) {
+    return nCount >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes);
+  };
+  if (starts({0x1f, 0x8b})) {
+    return InputCompression::kGzip;
+  }
+  if (starts({0x28, 0xb5, 0x2f, 0xfd})) {
+    return InputCompression::kZstd;
+  }
+  if (starts({0xfd, '7', 'z', 'X', 'Z', 0x00})) {
+    return InputCompression::kXz;
+  }
+  return InputCompression::kNone;
+}
+
+OpenedInput::OpenedInput(int fd, const std::string &name) {
+  struct stat info {};
+  const bool bRegular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (bRegular) {
+    m_nStoredSize = info.st_size;
+  }
+  if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+    // A larger pipe lets the writer (a decompressor, say) run ahead while
+    // the rows are parsed; where the system refuses, the default will do.
+    (void)::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+  }
+  // The first bytes decide the compression.
+  std::vector<char> prefix(6);
+  std::size_t nPrefix = 0;
+  while (nPrefix < prefix.size()) {
+    const ssize_t n =
+        bRegular ? ::pread(fd, prefix.data() + nPrefix, prefix.size() - nPrefix,
+                           static_cast<off_t>(nPrefix))
+                 : ::read(fd, prefix.data() + nPrefix, prefix.size() - nPrefix);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      throw Failure(kExitCannotOpen, fmt::format("{}: read error: {}", name,
+                                                 std::strerror(errno)));
+    }
+    if (n == 0) {
+      break;
+    }
+    nPrefix += static_cast<std::size_t>(n);
+  }
+  prefix.resize(nPrefix);
+  m_compression = DetectCompression(
+      reinterpret_cast<const unsigned char *>(prefix.data()), nPrefix);
+
+  if (bRegular && m_compression == InputCompression::kNone) {
+    if (info.st_size == 0) {
+      m_bEmptyFile = true;
+    } else {
+      void *p = ::mmap(nullptr, static_cast<std::size_t>(m_nStoredSize),
+                       PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        m_pMapped = static_cast<const char *>(p);
+        m_nMapped = static_cast<std::size_t>(m_nStoredSize);
+        return;
+      }
+    }
+  }
+  if (bRegular) {
+    // Read from the start: the prefix was read in place.
+    prefix.clear();
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
+      throw Failure(kExitCannotOpen, fmt::format("{}: read error: {}", name,
+                                                 std::strerror(errno)));
+    }
+  }
+  std::unique_ptr<ByteStream> raw =
+      std::make_unique<DescriptorStream>(fd, name, std::move(prefix));
+  switch (m_compression) {
+  case InputCompression::kNone:
+    m_stream = std::move(raw);
+    break;
+  case InputCompression::kGzip:
+    m_stream = std::make_unique<GzipStream>(std::move(raw), name);
+    break;
+  case InputCompression::kZstd:
+    m_stream = std::make_unique<ZstdStream>(std::move(raw), name);
+    break;
+  case InputCompression::kXz:
+    m_stream = std::make_unique<XzStream>(std::move(raw), name);
+    break;
+  }
+}
+
+OpenedInput::~OpenedInput() {
+  if (m_pMapped != nullptr) {
+    ::munmap(const_cast<char *>(m_pMapped), m_nMapped);
+  }
+}
+
+std::FILE *OpenedInput::StreamAsFile() {
+  if (m_stream == nullptr) {
+    return nullptr;
+  }
+  cookie_io_functions_t functions{};
+  functions.read = [](void *pCookie, char *pOut, std::size_t nMax) -> ssize_t {
+    auto *pInput = static_cast<OpenedInput *>(pCookie);
+    try {
+      return static_cast<ssize_t>(pInput->m_stream->Read(pOut, nMax));
+    } catch (...) {
+      // No exception may cross the C library.
+      pInput->m_streamFailure = std::current_exception();
+      return -1;
+    }
+  };
+  return ::fopencookie(this, "r", functions);
+}
+
+void OpenedInput::DropPages(const char *p, std::size_t nSize) const {
+  if (m_pMapped == nullptr || nSize == 0) {
+    return;
+  }
+  const auto nPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin =
+      (reinterpret_cast<std::uintptr_t>(p) + nPage - 1) / nPage * nPage;
+  const auto end =
+      (reinterpret_cast<std::uintptr_t>(p) + nSize) / nPage * nPage;
+  if (end > begin) {
+    (void)::madvise(reinterpret_cast<void *>(begin), end - begin,
+                    MADV_DONTNEED);
+  }
+}
+
+} // namespace cli
+} // namespace volprofile

@@ -1,0 +1,824 @@
+// One CSV input in fixed-size byte ranges: a reading thread cuts them at
+// line ends, parsing threads turn each into its own accumulator, and the
+// calling thread merges the accumulators in range order.
+#include "parallel_reader.h"
+
+#include "replayed_input.h"
+
+#include "csv_fields.h"
+#include "failure.h"
+#include "fast_rows.h"
+#include "host_profile.h"
+#include "input_kind.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kKeptMessages = 10;
+// A stream is read this much at a time, and the bytes of a range's last
+// line beyond its nominal end are at most this much copied to the next.
+constexpr std::size_t kStreamChunk = 1 << 18;
+
+// Bytes of a stream's range, not zeroed before use.
+struct Buffer {
+  std::unique_ptr<char[]> m_p;
+  std::size_t m_nCapacity = 0;
+  std::size_t m_nSize = 0;
+
+  void Reserve(std::size_t n) {
+    if (n <= m_nCapacity) {
+      return;
+    }
+    const std::size_t nCapacity = std::max(n, 2 * m_nCapacity);
+    auto p = std::make_unique<char[]>(nCapacity);
+    if (m_nSize > 0) {
+      std::memcpy(p.get(), m_p.get(), m_nSize);
+    }
+    m_p = std::move(p);
+    m_nCapacity = nCapacity;
+  }
+};
+
+struct Range {
+  const char *m_pData = nullptr;
+  std::size_t m_nSize = 0;
+  Buffer m_buffer; // a stream's bytes; empty for a mapped file
+};
+
+// Where the ranges' bytes come from.
+class Feed {
+public:
+  virtual ~Feed() = default;
+  // The bytes not yet given out, for the header.
+  virtual std::string_view Pending() = 0;
+  // Reads more bytes behind Pending(); false at the end.
+  virtual bool ReadMore() = 0;
+  virtual void Consume(std::size_t n) = 0;
+  // The next range; false at the end.
+  virtual bool Next(Range &range) = 0;
+  // A range parsed: its bytes are no longer needed.
+  virtual void Parsed(Range &) {}
+  // A range merged: its buffer may serve again.
+  virtual void Recycle(Range &) {}
+  // The byte that ends lines, once the header has shown it.
+  void SetLineEnd(char cLineEnd) { m_cLineEnd = cLineEnd; }
+
+protected:
+  char m_cLineEnd = '\n';
+};
+
+// The end of the range that starts at `p`: just past the first line end at
+// least nRange bytes on, or nullptr when [p, end) holds none there.
+const char *RangeEnd(const char *p, const char *end, std::size_t nRange,
+                     char cLineEnd) {
+  if (static_cast<std::size_t>(end - p) < nRange) {
+    return nullptr;
+  }
+  const char *pFrom = p + nRange - 1;
+  const void *pNewline =
+      std::memchr(pFrom, cLineEnd, static_cast<std::size_t>(end - pFrom));
+  return pNewline ? static_cast<const char *>(pNewline) + 1 : nullptr;
+}
+
+class MappedFeed : public Feed {
+public:
+  MappedFeed(const OpenedInput &input, std::size_t nRange)
+      : m_input(input), m_p(input.Mapped()),
+        m_end(input.Mapped() + input.MappedSize()), m_nRange(nRange) {}
+
+  std::string_view Pending() override {
+    return std::string_view(m_p, static_cast<std::size_t>(m_end - m_p));
+  }
+  bool ReadMore() override { return false; }
+  void Consume(std::size_t n) override { m_p += n; }
+  bool Next(Range &range) override {
+    if (m_p == m_end) {
+      return false;
+    }
+    const char *pEnd = RangeEnd(m_p, m_end, m_nRange, m_cLineEnd);
+    if (pEnd == nullptr) {
+      pEnd = m_end;
+    }
+    range.m_pData = m_p;
+    range.m_nSize = static_cast<std::size_t>(pEnd - m_p);
+    m_p = pEnd;
+    return true;
+  }
+  void Parsed(Range &range) override {
+    m_input.DropPages(range.m_pData, range.m_nSize);
+  }
+
+private:
+  const OpenedInput &m_input;
+  const char *m_p;
+  const char *m_end;
+  std::size_t m_nRange;
+};
+
+class StreamFeed : public Feed {
+public:
+  // nMaxLine: the longest line allowed; a range that holds no line end that
+  // far past its nominal end is cut there (its last line too long), so that
+  // a stream without line ends is not held whole.
+  StreamFeed(ByteStream *stream, std::size_t nRange, std::size_t nMaxLine)
+      : m_stream(stream), m_nRange(nRange), m_nMaxLine(nMaxLine) {}
+
+  std::string_view Pending() override {
+    return std::string_view(m_carry.m_p.get() + m_nCarryBegin,
+                            m_carry.m_nSize - m_nCarryBegin);
+  }
+  bool ReadMore() override { return Append(m_carry); }
+  void Consume(std::size_t n) override { m_nCarryBegin += n; }
+
+  bool Next(Range &range) override {
+    Buffer buffer = TakeBuffer();
+    const std::size_t nCarry = m_carry.m_nSize - m_nCarryBegin;
+    buffer.Reserve(std::max(nCarry, m_nRange) + kStreamChunk);
+    if (nCarry > 0) {
+      std::memcpy(buffer.m_p.get(), m_carry.m_p.get() + m_nCarryBegin, nCarry);
+    }
+    buffer.m_nSize = nCarry;
+    m_carry.m_nSize = 0;
+    m_nCarryBegin = 0;
+    const char *pEnd = nullptr;
+    for (;;) {
+      const char *p = buffer.m_p.get();
+      pEnd = RangeEnd(p, p + buffer.m_nSize, m_nRange, m_cLineEnd);
+      if (pEnd != nullptr || buffer.m_nSize > m_nRange + m_nMaxLine + 2 ||
+          !Append(buffer)) {
+        break;
+      }
+    }
+    if (buffer.m_nSize == 0) {
+      Recycle(buffer);
+      return false;
+    }
+    std::size_t nRangeSize = buffer.m_nSize;
+    if (pEnd != nullptr) {
+      nRangeSize = static_cast<std::size_t>(pEnd - buffer.m_p.get());
+      const std::size_t nRest = buffer.m_nSize - nRangeSize;
+      m_carry.Reserve(nRest);
+      std::memcpy(m_carry.m_p.get(), pEnd, nRest);
+      m_carry.m_nSize = nRest;
+    }
+    buffer.m_nSize = nRangeSize;
+    range.m_buffer = std::move(buffer);
+    range.m_pData = range.m_buffer.m_p.get();
+    range.m_nSize = nRangeSize;
+    return true;
+  }
+
+  void Recycle(Range &range) override { Recycle(range.m_buffer); }
+
+private:
+  // Reads what the stream has behind buffer's bytes; false at its end.
+  bool Append(Buffer &buffer) {
+    if (m_bEnd) {
+      return false;
+    }
+    buffer.Reserve(buffer.m_nSize + kStreamChunk);
+    const std::size_t n = m_stream->Read(buffer.m_p.get() + buffer.m_nSize,
+                                         buffer.m_nCapacity - buffer.m_nSize);
+    if (n == 0) {
+      m_bEnd = true;
+      return false;
+    }
+    buffer.m_nSize += n;
+    return true;
+  }
+
+  Buffer TakeBuffer() {
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    if (m_pool.empty()) {
+      return Buffer{};
+    }
+    Buffer buffer = std::move(m_pool.back());
+    m_pool.pop_back();
+    buffer.m_nSize = 0;
+    return buffer;
+  }
+
+  void Recycle(Buffer &buffer) {
+    if (buffer.m_nCapacity == 0) {
+      return;
+    }
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    m_pool.push_back(std::move(buffer));
+  }
+
+  ByteStream *m_stream;
+  std::size_t m_nRange;
+  std::size_t m_nMaxLine;
+  Buffer m_carry;
+  std::size_t m_nCarryBegin = 0;
+  bool m_bEnd = false;
+  std::mutex m_poolMutex;
+  std::vector<Buffer> m_pool;
+};
+
+// The header: the first line that is not blank, as ReadCsv takes it.
+struct Header {
+  std::string m_line;
+  std::int64_t m_nLine = 0;
+  std::int64_t m_nBytes = 0; // bytes up to the first row
+  char m_cLineEnd = '\n';
+};
+
+std::string TooLong(std::int64_t nMaxLength) {
+  return fmt::format("line longer than {} bytes; raise the limit with "
+                     "--max-line-length",
+                     nMaxLength);
+}
+
+// Reads the lines up to the header; false for an input without one. As the
+// plain reader: the first line end decides whether lines end at "\r" (a
+// "\r" that no "\n" follows), line 1 must not be a binary or compressed
+// file's start, and a line longer than allowed ends the input.
+bool ReadHeader(Feed &feed, Header &header, const std::string &name,
+                std::int64_t nMaxLength) {
+  bool bEndChosen = false;
+  std::size_t nSearched = 0;
+  for (;;) {
+    const std::string_view pending = feed.Pending();
+    if (!bEndChosen) {
+      std::size_t i = 0;
+      while (i < pending.size() && pending[i] != '\n' && pending[i] != '\r') {
+        ++i;
+      }
+      if (i < pending.size() && pending[i] == '\r' && i + 1 == pending.size() &&
+          feed.ReadMore()) {
+        continue; // the byte after the "\r" decides
+      }
+      if (i < pending.size()) {
+        header.m_cLineEnd = pending[i] == '\r' && (i + 1 == pending.size() ||
+                                                   pending[i + 1] != '\n')
+                                ? '\r'
+                                : '\n';
+        bEndChosen = true;
+      } else if (pending.size() <= static_cast<std::size_t>(nMaxLength) + 1 &&
+                 feed.ReadMore()) {
+        continue;
+      }
+      feed.SetLineEnd(header.m_cLineEnd);
+    }
+    const void *pEnd =
+        nSearched < pending.size()
+            ? std::memchr(pending.data() + nSearched, header.m_cLineEnd,
+                          pending.size() - nSearched)
+            : nullptr;
+    std::size_t nLength = 0;
+    std::size_t nConsumed = 0;
+    if (pEnd == nullptr) {
+      nSearched = pending.size();
+      if (pending.size() <= static_cast<std::size_t>(nMaxLength) + 1 &&
+          feed.ReadMore()) {
+        continue;
+      }
+      if (pending.empty()) {
+        return false;
+      }
+      nLength = nConsumed = pending.size();
+    } else {
+      nLength = static_cast<std::size_t>(static_cast<const char *>(pEnd) -
+                                         pending.data());
+      nConsumed = nLength + 1;
+    }
+    std::string_view line = pending.substr(0, nLength);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    ++header.m_nLine;
+    if (line.size() > static_cast<std::size_t>(nMaxLength)) {
+      throw Failure(kExitBadInput,
+                    AtLocation(name, header.m_nLine, 0, TooLong(nMaxLength)));
+    }
+    if (header.m_nLine == 1) {
+      if (line.substr(0, 3) == "\xEF\xBB\xBF") {
+        line.remove_prefix(3);
+      }
+      if (const char *kind = NonTextInputKind(line)) {
+        throw Failure(kExitBadInput,
+                      fmt::format("{}: is {}, not CSV text", name, kind));
+      }
+    }
+    header.m_nBytes += static_cast<std::int64_t>(nConsumed);
+    const bool bFound = !IsBlank(line);
+    if (bFound) {
+      header.m_line = std::string(line);
+    }
+    feed.Consume(nConsumed);
+    nSearched = 0;
+    if (bFound) {
+      return true;
+    }
+  }
+}
+
+// The ranges' results joined in range order.
+class Merger {
+public:
+  // `earlier`: the prices of the inputs read before this one.
+  Merger(const BuildOptions &options, const std::string &name,
+         std::int64_t nHeaderLine, const PricesBefore &earlier)
+      : m_options(options), m_name(name), m_nLineBase(nHeaderLine + 1),
+        m_earlier(earlier),
+        m_total(options.m_bSpread ? std::make_unique<CLevelAccumulator>()
+                                  : std::make_unique<CLevelAccumulator>(0)),
+        m_nScale(earlier.m_nScale) {}
+
+  // Merges the next range's result; `bytes` are the range's, read again
+  // when its prices need the prices before it.
+  void Add(RangeResult &r, std::string_view bytes, const RangeParser &parser) {
+    if (r.m_exception) {
+      std::rethrow_exception(r.m_exception);
+    }
+    if (r.m_bUnitTrouble ||
+        (r.m_nFirstDerivedScale >= 0 && r.m_nFirstDerivedScale < m_nScale) ||
+        !Align(r)) {
+      // Read the range again as the plain reader would, after the prices
+      // merged so far; that cannot fail to fit.
+      RangeResult again;
+      parser.ParseAfter(bytes, Before(), again);
+      if (again.m_exception) {
+        std::rethrow_exception(again.m_exception);
+      }
+      if (again.m_bUnitTrouble || !Align(again)) {
+        throw Failure(kExitInternal, "the prices of a range do not fit");
+      }
+      r = std::move(again);
+    }
+    if (m_total->fnMerge(*r.m_levels) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+    r.m_levels.reset();
+    m_nRows += r.m_nRows;
+    m_nSkipped += r.m_nSkipped;
+    AddVolumes(r);
+    for (const RangeRowError &error : r.m_errors) {
+      const std::string message =
+          AtLocation(m_name, m_nLineBase + error.m_nLine, error.m_nColumn,
+                     error.m_message);
+      if (!m_options.m_bSkipBad || error.m_bFatal) {
+        throw Failure(kExitBadInput, message);
+      }
+      if (m_messages.size() < kKeptMessages) {
+        m_messages.push_back(message);
+      }
+    }
+    m_nLineBase += r.m_nLines;
+  }
+
+  std::int64_t Rows() const { return m_nRows; }
+  // The sum of the rows' volumes: exact, rounded once, while every range's
+  // was; else the ranges' sums added in order.
+  double VolumeRead() const {
+    return m_bVolumeExact ? RoundUnits(m_nVolumeUnits, m_nVolumeDecimals)
+                          : m_dVolume;
+  }
+  int VolumeTextDecimals() const { return m_nVolumeTextDecimals; }
+  std::int64_t Skipped() const { return m_nSkipped; }
+  const std::vector<std::string> &Messages() const { return m_messages; }
+  CLevelAccumulator &Total() { return *m_total; }
+  int PriceScale() const { return m_nScale; }
+
+private:
+  static double RoundUnits(VolumeUnits nUnits, int nDecimals) {
+    const double dUnits = static_cast<double>(nUnits);
+    return nDecimals == 0 ? dUnits
+                          : dUnits / static_cast<double>(PowerOfTen(nDecimals));
+  }
+
+  void AddVolumes(const RangeResult &r) {
+    m_nVolumeTextDecimals =
+        std::max(m_nVolumeTextDecimals, r.m_nVolumeTextDecimals);
+    const bool bScaled = r.m_bExactVolumes;
+    if (m_bVolumeExact && bScaled) {
+      int nDecimals = std::max(m_nVolumeDecimals, r.m_nVolumeDecimals);
+      VolumeUnits nOurs = m_nVolumeUnits;
+      VolumeUnits nTheirs = r.m_nVolumeUnits;
+      const VolumeUnits nMost = kMostVolumeUnits / 2;
+      bool bFits = true;
+      for (int k = m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
+        bFits = nOurs <= nMost / 10;
+        nOurs *= 10;
+      }
+      for (int k = r.m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
+        bFits = nTheirs <= nMost / 10;
+        nTheirs *= 10;
+      }
+      if (bFits) {
+        m_nVolumeUnits = nOurs + nTheirs;
+        m_nVolumeDecimals = nDecimals;
+        return;
+      }
+    }
+    if (m_bVolumeExact) {
+      m_dVolume = RoundUnits(m_nVolumeUnits, m_nVolumeDecimals);
+      m_bVolumeExact = false;
+    }
+    m_dVolume += bScaled ? RoundUnits(r.m_nVolumeUnits, r.m_nVolumeDecimals)
+                         : r.m_dVolume;
+  }
+
+  // Brings the total and the range to the same units; false, with the
+  // total as it was, when the prices do not fit the finer step.
+  bool Align(RangeResult &r) {
+    // One kind of accumulator: plain once any range is.
+    const bool bPlain = r.m_levels->fnGetVolumeDecimals() < 0 ||
+                        m_total->fnGetVolumeDecimals() < 0;
+    if (bPlain) {
+      MakePlain(m_total);
+      MakePlain(r.m_levels);
+    }
+    if (!m_options.m_tickSize) {
+      const int nScale = std::max(m_nScale, r.m_nPriceScale);
+      if (!RescalePrices(*r.m_levels, nScale - r.m_nPriceScale) ||
+          !EarlierFit(nScale)) {
+        return false;
+      }
+      r.m_nPriceScale = nScale;
+      if (!RescalePrices(*m_total, nScale - m_nScale)) {
+        return false;
+      }
+      m_nScale = nScale;
+    }
+    if (!bPlain) {
+      const int nDecimals = std::max(m_total->fnGetVolumeDecimals(),
+                                     r.m_levels->fnGetVolumeDecimals());
+      if (m_total->fnRescale(1, nDecimals) == 0 ||
+          r.m_levels->fnRescale(1, nDecimals) == 0) {
+        MakePlain(m_total);
+        MakePlain(r.m_levels);
+      }
+    }
+    return true;
+  }
+
+  // Whether the earlier inputs' prices fit ticks of 10^-nScale.
+  bool EarlierFit(int nScale) const {
+    if (!m_earlier.m_bAny) {
+      return true;
+    }
+    const int nUp = nScale - m_earlier.m_nScale;
+    if (nUp > 9) {
+      return m_earlier.m_nLowest == 0 && m_earlier.m_nHighest == 0;
+    }
+    const std::int64_t nFactor = PowerOfTen(nUp);
+    for (std::int64_t n : {m_earlier.m_nLowest, m_earlier.m_nHighest}) {
+      if (n * nFactor < INT32_MIN || n * nFactor > INT32_MAX) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The prices merged so far, and the earlier inputs'.
+  PricesBefore Before() const {
+    PricesBefore before;
+    before.m_nScale = m_nScale;
+    if (m_earlier.m_bAny) {
+      const std::int64_t nFactor = PowerOfTen(m_nScale - m_earlier.m_nScale);
+      before.m_bAny = true;
+      before.m_nLowest = static_cast<int>(m_earlier.m_nLowest * nFactor);
+      before.m_nHighest = static_cast<int>(m_earlier.m_nHighest * nFactor);
+    }
+    CHostProfile levels;
+    if (m_total->fnAppendTo(levels) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+    const CArray<CSession, CSession &> &list = levels.Levels();
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const CSession &level = list.GetAt(i);
+      const int nLow = std::min(level.m_nLow, level.m_nPrice);
+      const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+      before.m_nLowest =
+          before.m_bAny ? std::min(before.m_nLowest, nLow) : nLow;
+      before.m_nHighest =
+          before.m_bAny ? std::max(before.m_nHighest, nHigh) : nHigh;
+      before.m_bAny = true;
+    }
+    return before;
+  }
+
+  static bool RescalePrices(CLevelAccumulator &levels, int nUp) {
+    if (nUp == 0 || levels.fnGetSize() == 0) {
+      return true;
+    }
+    return nUp <= 9 && levels.fnRescale(static_cast<int>(PowerOfTen(nUp)),
+                                        levels.fnGetVolumeDecimals()) != 0;
+  }
+
+  // A scaled accumulator's levels, each sum rounded once, in a plain one.
+  static void MakePlain(std::unique_ptr<CLevelAccumulator> &levels) {
+    if (levels->fnGetVolumeDecimals() < 0) {
+      return;
+    }
+    CHostProfile rounded;
+    auto plain = std::make_unique<CLevelAccumulator>();
+    if (levels->fnAppendTo(rounded) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+    const CArray<CSession, CSession &> &list = rounded.Levels();
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const CSession &level = list.GetAt(i);
+      if (plain->fnAddRange(level.m_nPrice, level.m_nHigh, level.m_nLow,
+                            level.m_dVolume) == 0) {
+        throw Failure(kExitInternal, "out of memory while merging levels");
+      }
+    }
+    levels = std::move(plain);
+  }
+
+  const BuildOptions &m_options;
+  const std::string &m_name;
+  std::int64_t m_nLineBase; // line number of the next range's first line
+  PricesBefore m_earlier;
+  std::unique_ptr<CLevelAccumulator> m_total;
+  int m_nScale;
+  std::int64_t m_nRows = 0;
+  std::int64_t m_nSkipped = 0;
+  std::vector<std::string> m_messages;
+  bool m_bVolumeExact = true;
+  VolumeUnits m_nVolumeUnits = 0;
+  int m_nVolumeDecimals = 0;
+  double m_dVolume = 0;
+  int m_nVolumeTextDecimals = 0;
+};
+
+// A range on its way through the threads.
+struct Job {
+  Range m_range;
+  RangeResult m_result;
+  bool m_bDone = false;
+};
+
+// The reading thread, the parsing threads and the queues between them and
+// the merging (calling) thread. At most nMostJobs ranges are in flight,
+// read and not yet merged, which bounds the memory whatever the input's
+// size.
+class Pipeline {
+public:
+  Pipeline(Feed &feed, const RangeParser &parser, int nThreads,
+           std::size_t nMostJobs)
+      : m_feed(feed), m_parser(parser), m_nMostJobs(nMostJobs) {
+    m_threads.emplace_back([this] { ReadRanges(); });
+    for (int i = 0; i < nThreads; ++i) {
+      m_threads.emplace_back([this] { ParseRanges(); });
+    }
+  }
+
+  ~Pipeline() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bStop = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &thread : m_threads) {
+      thread.join();
+    }
+  }
+
+  // The next range in order, parsed; null after the last one. Rethrows the
+  // reading thread's failure.
+  std::unique_ptr<Job> NextParsed() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] {
+      return (!m_inFlight.empty() && m_inFlight.front()->m_bDone) ||
+             m_readFailure || (m_bReadAll && m_inFlight.empty());
+    });
+    if (!m_inFlight.empty() && m_inFlight.front()->m_bDone) {
+      std::unique_ptr<Job> job = std::move(m_inFlight.front());
+      m_inFlight.pop_front();
+      lock.unlock();
+      m_changed.notify_all();
+      return job;
+    }
+    if (m_readFailure) {
+      std::rethrow_exception(m_readFailure);
+    }
+    return nullptr;
+  }
+
+private:
+  void ReadRanges() {
+    try {
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          m_changed.wait(
+              lock, [&] { return m_bStop || m_inFlight.size() < m_nMostJobs; });
+          if (m_bStop) {
+            return;
+          }
+        }
+        auto job = std::make_unique<Job>();
+        const bool bMore = m_feed.Next(job->m_range);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!bMore) {
+          m_bReadAll = true;
+          m_changed.notify_all();
+          return;
+        }
+        m_toParse.push_back(job.get());
+        m_inFlight.push_back(std::move(job));
+        m_changed.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_readFailure = std::current_exception();
+      m_changed.notify_all();
+    }
+  }
+
+  void ParseRanges() {
+    for (;;) {
+      Job *job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] {
+          return m_bStop || !m_toParse.empty() || m_bReadAll || m_readFailure;
+        });
+        if (m_bStop || m_toParse.empty()) {
+          return;
+        }
+        job = m_toParse.front();
+        m_toParse.pop_front();
+      }
+      m_parser.Parse(
+          std::string_view(job->m_range.m_pData, job->m_range.m_nSize),
+          job->m_result);
+      m_feed.Parsed(job->m_range);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        job->m_bDone = true;
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  Feed &m_feed;
+  const RangeParser &m_parser;
+  const std::size_t m_nMostJobs;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::unique_ptr<Job>> m_inFlight; // in range order
+  std::deque<Job *> m_toParse;
+  bool m_bStop = false;
+  bool m_bReadAll = false;
+  std::exception_ptr m_readFailure;
+  std::vector<std::thread> m_threads;
+};
+
+// Reads the rest of a stream, for its failure if it has one.
+void DrainStream(ByteStream &stream) {
+  std::vector<char> buffer(kStreamChunk);
+  while (stream.Read(buffer.data(), buffer.size()) > 0) {
+  }
+}
+
+} // namespace
+
+ParallelRead
+ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
+                  const OpenedInput &input, const std::string &name,
+                  const ParallelReadOptions &parallel,
+                  const std::function<void(std::int64_t)> &progress) {
+  std::unique_ptr<Feed> feed;
+  if (input.Mapped() != nullptr) {
+    feed = std::make_unique<MappedFeed>(input, parallel.m_nRangeBytes);
+  } else if (input.Stream() != nullptr) {
+    feed = std::make_unique<StreamFeed>(
+        input.Stream(), parallel.m_nRangeBytes,
+        static_cast<std::size_t>(options.m_nMaxLineLength));
+  }
+  Header header;
+  if (feed == nullptr ||
+      !ReadHeader(*feed, header, name, options.m_nMaxLineLength)) {
+    throw Failure(kExitBadInput,
+                  fmt::format("{}: empty input: no header and no rows", name));
+  }
+  const char cDelimiter = options.m_cDelimiter ? options.m_cDelimiter
+                                               : DetectDelimiter(header.m_line);
+  std::vector<Field> fields;
+  std::string unquoted;
+  int nBadColumn = 0;
+  if (!SplitFields(header.m_line, cDelimiter, fields, unquoted, nBadColumn)) {
+    throw Failure(kExitBadInput, AtLocation(name, header.m_nLine, nBadColumn,
+                                            "unterminated quote in header"));
+  }
+  ColumnMap columns;
+  if (auto why = ResolveColumns(fields, options.m_columns, name, header.m_nLine,
+                                columns)) {
+    throw Failure(kExitBadInput, *why);
+  }
+  if (builder.ReadsSidesOf(fields, name, header.m_nLine)) {
+    // The trades' sides are read row by row in file order (the tick rule
+    // compares each trade with the one before): by the plain reader, from
+    // the start of a file, or from the header on of a stream that has
+    // given it.
+    if (input.Rereadable()) {
+      return ParallelRead::kReadAgainPlain;
+    }
+    std::string start(static_cast<std::size_t>(header.m_nLine - 1),
+                      header.m_cLineEnd);
+    start += header.m_line;
+    start += header.m_cLineEnd;
+    start += feed->Pending();
+    ReplayedInput replayed(std::move(start), *input.Stream());
+    std::FILE *file = replayed.AsFile();
+    if (file == nullptr) {
+      throw Failure(kExitInternal, "out of memory");
+    }
+    try {
+      builder.ReadCsv(file, name, progress);
+    } catch (const Failure &) {
+      std::fclose(file);
+      if (replayed.Failure()) {
+        std::rethrow_exception(replayed.Failure());
+      }
+      throw;
+    }
+    std::fclose(file);
+    return ParallelRead::kDone;
+  }
+
+  const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd);
+  PricesBefore earlier;
+  if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
+    earlier.m_nScale = builder.Unit().m_nScale;
+    earlier.m_bAny =
+        builder.PriceExtremes(earlier.m_nLowest, earlier.m_nHighest);
+  }
+  Merger merger(options, name, header.m_nLine, earlier);
+  std::int64_t nBytes = header.m_nBytes;
+  try {
+    // A mapped range costs memory only while it is parsed (its pages are
+    // dropped then); a stream's range holds its bytes until it is merged,
+    // so streams keep fewer waiting: at most 12 (about 50 MB), which is
+    // more than one reading thread keeps busy.
+    const int nThreads = std::max(1, parallel.m_nThreads);
+    const std::size_t nMostJobs =
+        input.Mapped() != nullptr
+            ? 2 * static_cast<std::size_t>(nThreads)
+            : std::min<std::size_t>(static_cast<std::size_t>(nThreads) + 2, 12);
+    Pipeline pipeline(*feed, parser, nThreads, nMostJobs);
+    while (std::unique_ptr<Job> job = pipeline.NextParsed()) {
+      merger.Add(job->m_result,
+                 std::string_view(job->m_range.m_pData, job->m_range.m_nSize),
+                 parser);
+      nBytes += static_cast<std::int64_t>(job->m_range.m_nSize);
+      feed->Recycle(job->m_range);
+      progress(nBytes);
+    }
+  } catch (const Failure &failure) {
+    if (failure.Status() == kExitBadInput &&
+        input.Compression() != InputCompression::kNone) {
+      // Damaged compressed data often decompresses to rows that are bad
+      // long before the check at its end: say it is damaged rather than
+      // blame a row.
+      DrainStream(*input.Stream());
+    }
+    throw;
+  }
+  if (merger.Rows() == 0 && merger.Skipped() == 0) {
+    throw Failure(kExitBadInput,
+                  AtLocation(name, header.m_nLine, 0,
+                             "empty input: a header and no rows"));
+  }
+  CHostProfile levels;
+  if (merger.Total().fnAppendTo(levels) == 0) {
+    throw Failure(kExitInternal, "out of memory while merging levels");
+  }
+  const Decimal unit = options.m_tickSize ? *options.m_tickSize
+                                          : PowerOfTenUnit(merger.PriceScale());
+  if (!builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
+                             merger.VolumeTextDecimals(), merger.Skipped(),
+                             merger.Messages())) {
+    if (input.Rereadable()) {
+      return ParallelRead::kReadAgainPlain;
+    }
+    throw Failure(kExitBadInput,
+                  fmt::format("{}: its prices, in steps of {}, take the prices "
+                              "read so far out of range; give --tick-size",
+                              name, FormatDecimal(unit)));
+  }
+  return ParallelRead::kDone;
+}
+
+} // namespace cli
+} // namespace volprofile

@@ -1,0 +1,71 @@
+#ifndef VOLPROFILE_TOOLS_CORE_PARALLEL_READER_H
+#define VOLPROFILE_TOOLS_CORE_PARALLEL_READER_H
+
+#include "input_source.h"
+#include "profile_builder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace volprofile {
+namespace cli {
+
+// The bytes of one range: ranges start where the one before ended and end
+// at the first line end at least this far on (or at the input's end). A
+// fixed size, so that where ranges lie, and so the order in which volumes
+// that cannot be summed exactly are added, depends on the input alone.
+constexpr std::size_t kRangeBytes = std::size_t{4} << 20;
+
+struct ParallelReadOptions {
+  int m_nThreads = 1;                      // parsing threads, at least 1
+  std::size_t m_nRangeBytes = kRangeBytes; // tests give small ones
+};
+
+enum class ParallelRead {
+  kDone,          // the input's levels and skipped rows are in the builder
+  kReadAgainPlain // the builder refused them in their unit: read the input
+                  // again with ProfileBuilder::ReadCsv
+};
+
+// Reads one CSV input into `builder` in ranges parsed by several threads,
+// with the same header rules, the same levels and the same messages (file,
+// line and column of the first bad row in file order, or with --skip-bad
+// the same count and first messages) as ProfileBuilder::ReadCsv, whatever
+// the number of threads. Not for --spread without --tick-size (its bars wait
+// in the builder for the final tick).
+//
+// Ranges are parsed on their own; without --tick-size a range's prices are
+// ticks of its own finest step, brought to the finest step of all when
+// merged. When that step takes the prices before a range (of this input or
+// the inputs read before) out of the range of ticks, the merging thread
+// reads the range again through the plain row code, primed with those
+// prices, so that the row that fails and its message are the plain reader's.
+//
+// Volumes: while every volume of the input is plain decimal text of at most
+// 18 digits, each level's volume is the exact sum, rounded once to a
+// double. Otherwise, and with --spread, volumes are added as doubles: in
+// file order within each range of kRangeBytes, and the ranges' sums in file
+// order (a range's exact sum rounded once where its own volumes allowed
+// one). The sum of all volumes for the report follows the same rule.
+//
+// A file whose trades' sides are read (ProfileBuilder::ReadsSidesOf) is
+// read by ProfileBuilder::ReadCsv instead, row by row: a stream from its
+// header on, a mapped file by returning kReadAgainPlain before any row.
+//
+// Returns kReadAgainPlain (for a mapped file only, nothing added then) when
+// the builder refuses the levels, which the checks while merging should
+// leave no room for; for a stream that is a Failure (bad input). Throws
+// Failure as ReadCsv does. Calls progress with the bytes done now and then,
+// on the calling thread.
+ParallelRead
+ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
+                  const OpenedInput &input, const std::string &name,
+                  const ParallelReadOptions &parallel,
+                  const std::function<void(std::int64_t)> &progress);
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_CORE_PARALLEL_READER_H
