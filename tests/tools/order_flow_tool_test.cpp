@@ -662,9 +662,19 @@ TEST(OrderFlowTool, SidesReadTheSameFromAFileAPipeAndACompressedStream) {
         first = doc;
       }
       EXPECT_EQ(doc, first) << input.input << " -j " << threads;
-      EXPECT_EQ(doc.at("order_flow").at("unknown"), doc.at("total_volume").get<double>() -
+      EXPECT_EQ(doc.at("order_flow").at("unknown").get<double>(),
+                doc.at("total_volume").get<double>() -
                     doc.at("order_flow").at("buying").get<double>() -
                     doc.at("order_flow").at("selling").get<double>());
     }
   }
+  // A compressed stream cut short says so, as it does without sides.
+  ASSERT_EQ(std::system(("head -c 20000 '" + tool.Path("t.csv.gz") + "' > '" +
+                         tool.Path("cut.gz") + "'")
+                            .c_str()),
+            0);
+  const ToolRunner::Result cut = tool.Run({"cut.gz"});
+  EXPECT_EQ(cut.status, 4);
+  EXPECT_EQ(cut.err,
+            "volprofile: cut.gz: gzip data ends early: the file is cut short\n");
 }

@@ -740,20 +740,21 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
     start += header.m_cLineEnd;
     start += feed->Pending();
     ReplayedInput replayed(std::move(start), *input.Stream());
-    std::FILE *file = replayed.AsFile();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
+        replayed.AsFile(), &std::fclose);
     if (file == nullptr) {
       throw Failure(kExitInternal, "out of memory");
     }
     try {
-      builder.ReadCsv(file, name, progress);
+      builder.ReadCsv(file.get(), name, progress);
     } catch (const Failure &) {
-      std::fclose(file);
+      // A stream that failed (damaged compressed data) says so, rather
+      // than the read error the reader saw.
       if (replayed.Failure()) {
         std::rethrow_exception(replayed.Failure());
       }
       throw;
     }
-    std::fclose(file);
     return ParallelRead::kDone;
   }
 
