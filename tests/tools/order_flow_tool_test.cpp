@@ -96,12 +96,12 @@ TEST(OrderFlowTool, ReadsASideColumnInEachSpellingFamily) {
   // A column named by option, whatever its header; a buyer-maker name keeps
   // its kind when given.
   tool.Write("t.csv", "price,size,who\n10.00,5,B\n10.01,3,S\n");
-  EXPECT_EQ(Sides(Json(tool.Run({"t.csv", "--format", "json", "--side-column",
-                                  "who"}))),
+  EXPECT_EQ(Sides(Json(tool.Run(
+                {"t.csv", "--format", "json", "--side-column", "who"}))),
             (std::vector<std::string>{"5/0/0", "0/3/0"}));
   tool.Write("t.csv", "price,size,is_buyer_maker\n10.00,5,true\n");
   EXPECT_EQ(Sides(Json(tool.Run({"t.csv", "--format", "json", "--side-column",
-                                  "IS_BUYER_MAKER"}))),
+                                 "IS_BUYER_MAKER"}))),
             (std::vector<std::string>{"0/5/0"}));
 }
 
@@ -111,8 +111,8 @@ TEST(OrderFlowTool, PerRowTotalsAreThePlainProfilesWithAndWithoutSides) {
   std::mt19937 random(16);
   std::uniform_int_distribution<int> price(1000, 1400);
   std::uniform_int_distribution<int> volume(1, 500);
-  const char *const spellings[] = {"B", "S", "buy", "sell", "ask", "bid",
-                                   "1", "-1", "N", ""};
+  const char *const spellings[] = {"B",   "S", "buy", "sell", "ask",
+                                   "bid", "1", "-1",  "N",    ""};
   std::uniform_int_distribution<int> spelling(0, 9);
   for (bool bFractional : {false, true}) {
     std::string withSide = "price,size,side\n";
@@ -121,18 +121,18 @@ TEST(OrderFlowTool, PerRowTotalsAreThePlainProfilesWithAndWithoutSides) {
       const int p = price(random);
       const std::string v =
           std::to_string(volume(random)) + (bFractional ? ".37" : "");
-      const std::string at =
-          std::to_string(p / 100) + "." + std::to_string(p % 100 / 10) +
-          std::to_string(p % 10);
+      const std::string at = std::to_string(p / 100) + "." +
+                             std::to_string(p % 100 / 10) +
+                             std::to_string(p % 10);
       withSide += at + "," + v + "," + spellings[spelling(random)] + "\n";
       plain += at + "," + v + "\n";
     }
     ToolRunner tool;
     tool.Write("sides.csv", withSide);
     tool.Write("plain.csv", plain);
-    for (const std::vector<std::string> &rows :
-         {std::vector<std::string>{}, {"--ticks-per-row", "7"},
-          {"--rows", "13"}}) {
+    for (const std::vector<std::string> &rows : {std::vector<std::string>{},
+                                                 {"--ticks-per-row", "7"},
+                                                 {"--rows", "13"}}) {
       std::vector<std::string> args = {"--format", "json"};
       args.insert(args.end(), rows.begin(), rows.end());
       std::vector<std::string> sideArgs = args;
@@ -227,9 +227,9 @@ TEST(OrderFlowTool, TickRuleOnAHandMadeSequence) {
   tool.Write("a.csv", "price,size\n10.00,1\n10.00,2\n10.01,4\n10.01,8\n"
                       "10.05,x\n10.00,16\n10.02,32\n");
   tool.Write("b.csv", "price,size\n10.02,64\n10.01,128\n");
-  const ToolRunner::Result result = tool.Run(
-      {"a.csv", "b.csv", "--classify", "tick", "--skip-bad", "--format",
-       "json"});
+  const ToolRunner::Result result =
+      tool.Run({"a.csv", "b.csv", "--classify", "tick", "--skip-bad",
+                "--format", "json"});
   const json doc = Json(result);
   EXPECT_EQ(Sides(doc),
             (std::vector<std::string>{"0/16/3", "12/128/0", "32/0/64"}));
@@ -238,8 +238,8 @@ TEST(OrderFlowTool, TickRuleOnAHandMadeSequence) {
 
   // A side column wins over the classification; a bar file is refused.
   tool.Write("s.csv", "price,size,side\n10.00,1,S\n10.01,2,S\n");
-  EXPECT_EQ(Sides(Json(tool.Run({"s.csv", "--classify", "tick", "--format",
-                                  "json"}))),
+  EXPECT_EQ(Sides(Json(
+                tool.Run({"s.csv", "--classify", "tick", "--format", "json"}))),
             (std::vector<std::string>{"0/1/0", "0/2/0"}));
   tool.Write("bars.csv", "close,high,low,volume\n10,11,9,5\n");
   const ToolRunner::Result bars = tool.Run({"bars.csv", "--classify", "tick"});
@@ -257,12 +257,11 @@ TEST(OrderFlowTool, BarRuleByCloseAgainstOpen) {
                          "1.5,1.6,1.0,1.1,20\n"
                          "1.3,1.4,1.2,1.30,40\n");
   EXPECT_EQ(Sides(Json(tool.Run({"bars.csv", "--classify", "bar",
-                                  "--ticks-per-row", "1", "--format",
-                                  "json"}))),
+                                 "--ticks-per-row", "1", "--format", "json"}))),
             (std::vector<std::string>{"0/20/0", "10/0/0", "0/0/40"}));
   // Spread over their ticks, each tick gets the bar's side.
-  const json spread = Json(tool.Run({"bars.csv", "--classify", "bar",
-                                     "--spread", "--format", "json"}));
+  const json spread = Json(tool.Run(
+      {"bars.csv", "--classify", "bar", "--spread", "--format", "json"}));
   EXPECT_EQ(spread.at("order_flow").at("buying"), 10);
   EXPECT_EQ(spread.at("order_flow").at("selling"), 20);
   EXPECT_EQ(spread.at("order_flow").at("unknown"), 40);
@@ -294,8 +293,7 @@ TEST(OrderFlowTool, BarRuleByCloseAgainstOpen) {
   tool.Write("bars.csv", "open,high,low,close,volume,side\n"
                          "1.0,1.3,0.9,1.2,10,S\n1.5,1.6,1.0,1.1,20,B\n");
   EXPECT_EQ(Sides(Json(tool.Run({"bars.csv", "--classify", "bar",
-                                  "--ticks-per-row", "1", "--format",
-                                  "json"}))),
+                                 "--ticks-per-row", "1", "--format", "json"}))),
             (std::vector<std::string>{"20/0/0", "0/10/0"}));
   // The open column named by option.
   tool.Write("bars.csv", "o,high,low,close,volume\n1,2,1,2,5\n");
@@ -385,8 +383,8 @@ TEST(OrderFlowTool, VolumeNodesOfATwoPeakProfile) {
   }
   ToolRunner tool;
   tool.Write("t.csv", csv);
-  const json doc = Json(tool.Run({"t.csv", "--format", "json",
-                                  "--node-smoothing", "1"}));
+  const json doc =
+      Json(tool.Run({"t.csv", "--format", "json", "--node-smoothing", "1"}));
   std::string nodes;
   for (const json &node : doc.at("volume_nodes")) {
     nodes += node.at("kind").get<std::string>() + "@" +
@@ -398,9 +396,9 @@ TEST(OrderFlowTool, VolumeNodesOfATwoPeakProfile) {
   EXPECT_EQ(smoothed.at("volume_nodes").size(), 3u);
   // A prominence above what the lesser peak stands out by leaves the
   // greater one only... which then has no trough to be told from.
-  const json strict = Json(tool.Run({"t.csv", "--format", "json",
-                                     "--node-smoothing", "1",
-                                     "--node-prominence", "90"}));
+  const json strict =
+      Json(tool.Run({"t.csv", "--format", "json", "--node-smoothing", "1",
+                     "--node-prominence", "90"}));
   EXPECT_EQ(strict.at("volume_nodes").size(), 1u);
 
   // Not marked in the table and CSV by default (they are as they were);
@@ -410,14 +408,16 @@ TEST(OrderFlowTool, VolumeNodesOfATwoPeakProfile) {
             "price,high,low,volume,point_of_control,value_area");
   EXPECT_EQ(tool.Run({"t.csv", "--width", "70"}).out.find("HVN"),
             std::string::npos);
-  const std::string marked = tool.Run({"t.csv", "--format", "csv", "--nodes",
-                                       "--node-smoothing", "1"}).out;
+  const std::string marked =
+      tool.Run({"t.csv", "--format", "csv", "--nodes", "--node-smoothing", "1"})
+          .out;
   EXPECT_EQ(Lines(marked).at(0),
             "price,high,low,volume,point_of_control,value_area,volume_node");
   EXPECT_EQ(Lines(marked).at(3), "10.02,10.02,10.02,100,1,1,high");
   EXPECT_EQ(Lines(marked).at(6), "10.05,10.05,10.05,5,0,1,low");
-  const std::string table = tool.Run({"t.csv", "--nodes", "--node-smoothing",
-                                      "1", "--width", "70"}).out;
+  const std::string table =
+      tool.Run({"t.csv", "--nodes", "--node-smoothing", "1", "--width", "70"})
+          .out;
   EXPECT_NE(table.find("POC HVN"), std::string::npos) << table;
   EXPECT_NE(table.find("HVN 10.02, 10.08; LVN 10.05"), std::string::npos)
       << table;
@@ -438,8 +438,9 @@ TEST(OrderFlowTool, BadSidesAreReportedWithFileLineAndColumn) {
     const char *value;
     const char *message;
   } cases[] = {
-      {"side", "X", "t.csv:3:9: side \"X\" is not a side (B, buy, ask or 1: "
-                    "a buy; S, sell, bid or -1: a sell; N or empty: unknown)"},
+      {"side", "X",
+       "t.csv:3:9: side \"X\" is not a side (B, buy, ask or 1: "
+       "a buy; S, sell, bid or -1: a sell; N or empty: unknown)"},
       {"side", "true", "t.csv:3:9: side \"true\" is a flag"},
       {"side", "0", "t.csv:3:9: side \"0\" is not a side"},
       {"is_buyer_maker", "buy",
@@ -451,9 +452,8 @@ TEST(OrderFlowTool, BadSidesAreReportedWithFileLineAndColumn) {
     const bool bMaker = c.header == std::string("is_buyer_maker");
     // A buy of 1 at 10.5, the bad row, a sell of 4 at 10.5.
     tool.Write("t.csv", std::string("price,qty,") + c.header + "\n10.5,1," +
-                            (bMaker ? "false" : "B") + "\n10.25,2," +
-                            c.value + "\n10.5,4," + (bMaker ? "true" : "S") +
-                            "\n");
+                            (bMaker ? "false" : "B") + "\n10.25,2," + c.value +
+                            "\n10.5,4," + (bMaker ? "true" : "S") + "\n");
     const ToolRunner::Result result = tool.Run({"t.csv"});
     EXPECT_EQ(result.status, 4) << c.value;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
@@ -513,9 +513,9 @@ TEST(OrderFlowTool, ProfileViewsInTheTableAndTheSvg) {
     EXPECT_NE(svg.find("#1a9850"), std::string::npos) << c.view; // green
     EXPECT_NE(svg.find("#d73027"), std::string::npos) << c.view; // red
   }
-  ASSERT_EQ(tool.Run({"t.csv", "--palette", "blue-orange", "--svg", "b.svg"})
-                .status,
-            0);
+  ASSERT_EQ(
+      tool.Run({"t.csv", "--palette", "blue-orange", "--svg", "b.svg"}).status,
+      0);
   const std::string svg = tool.Read("b.svg");
   EXPECT_NE(svg.find("#1f77b4"), std::string::npos);
   EXPECT_NE(svg.find("#ff7f0e"), std::string::npos);
@@ -632,7 +632,11 @@ TEST(OrderFlowTool, SidesReadTheSameFromAFileAPipeAndACompressedStream) {
   std::uniform_int_distribution<int> price(100, 160);
   for (int i = 0; i < 30000; ++i) {
     csv += std::to_string(price(random)) + "," + std::to_string(i % 7 + 1) +
-           "," + (i % 3 == 0 ? "B" : i % 3 == 1 ? "S" : "") + "\r\n";
+           "," +
+           (i % 3 == 0   ? "B"
+            : i % 3 == 1 ? "S"
+                         : "") +
+           "\r\n";
     if (i == 20000) {
       csv += "120,1,Q\r\n";
     }
@@ -675,6 +679,7 @@ TEST(OrderFlowTool, SidesReadTheSameFromAFileAPipeAndACompressedStream) {
             0);
   const ToolRunner::Result cut = tool.Run({"cut.gz"});
   EXPECT_EQ(cut.status, 4);
-  EXPECT_EQ(cut.err,
-            "volprofile: cut.gz: gzip data ends early: the file is cut short\n");
+  EXPECT_EQ(
+      cut.err,
+      "volprofile: cut.gz: gzip data ends early: the file is cut short\n");
 }

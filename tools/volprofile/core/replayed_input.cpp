@@ -13,8 +13,8 @@ std::FILE *ReplayedInput::AsFile() {
   functions.read = [](void *pCookie, char *pOut, std::size_t nMax) -> ssize_t {
     auto *pInput = static_cast<ReplayedInput *>(pCookie);
     if (pInput->m_nPrefixUsed < pInput->m_prefix.size()) {
-      const std::size_t n = std::min(
-          nMax, pInput->m_prefix.size() - pInput->m_nPrefixUsed);
+      const std::size_t n =
+          std::min(nMax, pInput->m_prefix.size() - pInput->m_nPrefixUsed);
       std::memcpy(pOut, pInput->m_prefix.data() + pInput->m_nPrefixUsed, n);
       pInput->m_nPrefixUsed += n;
       return static_cast<ssize_t>(n);
