@@ -13,6 +13,7 @@
 #include "progress.h"
 #include "render.h"
 #include "row_layout.h"
+#include "side_profiles.h"
 
 #include <fmt/format.h>
 
@@ -59,6 +60,14 @@ int TerminalWidth() {
     }
   }
   return static_cast<int>(std::clamp(nWidth, kNarrowest, kWidest));
+}
+
+// Whether the table may colour buying and selling: only on a terminal, and
+// not when NO_COLOR asks for none.
+bool UseColours() {
+  const char *noColour = std::getenv("NO_COLOR");
+  return ::isatty(STDOUT_FILENO) == 1 &&
+         (noColour == nullptr || noColour[0] == '\0');
 }
 
 // Reads one CSV input ("-": standard input, which stays open).
@@ -126,7 +135,8 @@ std::string Title(const Options &options) {
 // The run itself; its failures leave it as Failure or library exceptions.
 void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   CHostProfile profile;
-  ProfileBuilder builder(build, profile);
+  SideProfiles sides;
+  ProfileBuilder builder(build, profile, &sides);
   const int nThreads =
       options.m_nThreads > 0
           ? options.m_nThreads
@@ -166,11 +176,47 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   const int nTicksPerRow = LayOutRows(
       profile, {options.m_nTicksPerRow, options.m_nRows, options.m_nFold}, unit,
       rows);
-  const Report report = MakeReport(
-      rows,
-      {unit, nTicksPerRow, options.m_dShare,
-       options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
-       builder.VolumeRead(), builder.VolumeDecimals(), Title(options)});
+  ReportInput input;
+  input.m_unit = unit;
+  input.m_nTicksPerRow = nTicksPerRow;
+  input.m_dShare = options.m_dShare;
+  input.m_step =
+      options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
+  input.m_dVolumeRead = builder.VolumeRead();
+  input.m_nVolumeDecimals = builder.VolumeDecimals();
+  input.m_title = Title(options);
+  // The order flow's grid is laid out from the same plain profile at the
+  // same height as the rows, so that its totals are the rows' volumes.
+  COrderFlowGrid flow;
+  if (builder.HasSides() && nTicksPerRow > 0) {
+    sides.Finish();
+    try {
+      flow.Build(profile, sides.m_buying, sides.m_selling, sides.m_unknown,
+                 nTicksPerRow);
+    } catch (CException *e) {
+      throw LibraryFailure(e, LibraryStep::kValueArea, "");
+    }
+    input.m_pFlow = &flow;
+  }
+  if (options.m_profile != "volume" && !input.m_pFlow) {
+    throw Failure(kExitUsage,
+                  fmt::format("--profile {} needs the sides of the trades: a "
+                              "side column, --signed-size or --classify",
+                              options.m_profile));
+  }
+  input.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
+  input.m_imbalance.m_comparison = options.m_imbalanceCompare == "horizontal"
+                                       ? ImbalanceComparison::kHorizontal
+                                       : ImbalanceComparison::kDiagonal;
+  input.m_imbalance.m_dMinVolume = options.m_dImbalanceMinVolume;
+  input.m_nodeRule.m_nSmoothingRows = options.m_nNodeSmoothing;
+  input.m_nodeRule.m_dProminencePercent = options.m_dNodeProminence;
+  input.m_bMarkNodes = options.AsksForNodes() || input.m_pFlow != nullptr;
+  input.m_view = options.m_profile == "delta"    ? ProfileView::kDelta
+                 : options.m_profile == "bidask" ? ProfileView::kBidAsk
+                                                 : ProfileView::kVolume;
+  input.m_bBlueOrange = options.m_palette == "blue-orange";
+  const Report report = MakeReport(rows, input);
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSvg(report)});
   }
@@ -187,8 +233,10 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
     outputs.push_back({output, RenderJson(report)});
   } else {
     outputs.push_back(
-        {output, RenderTable(report, options.m_nWidth > 0 ? options.m_nWidth
-                                                          : TerminalWidth())});
+        {output, RenderTable(report,
+                             options.m_nWidth > 0 ? options.m_nWidth
+                                                  : TerminalWidth(),
+                             output.empty() && UseColours())});
   }
   WriteOutputs(outputs);
 }

@@ -3,6 +3,8 @@
 // calling thread merges the accumulators in range order.
 #include "parallel_reader.h"
 
+#include "replayed_input.h"
+
 #include "csv_fields.h"
 #include "failure.h"
 #include "fast_rows.h"
@@ -723,6 +725,37 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   if (auto why = ResolveColumns(fields, options.m_columns, name, header.m_nLine,
                                 columns)) {
     throw Failure(kExitBadInput, *why);
+  }
+  if (builder.ReadsSidesOf(fields, name, header.m_nLine)) {
+    // The trades' sides are read row by row in file order (the tick rule
+    // compares each trade with the one before): by the plain reader, from
+    // the start of a file, or from the header on of a stream that has
+    // given it.
+    if (input.Rereadable()) {
+      return ParallelRead::kReadAgainPlain;
+    }
+    std::string start(static_cast<std::size_t>(header.m_nLine - 1),
+                      header.m_cLineEnd);
+    start += header.m_line;
+    start += header.m_cLineEnd;
+    start += feed->Pending();
+    ReplayedInput replayed(std::move(start), *input.Stream());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
+        replayed.AsFile(), &std::fclose);
+    if (file == nullptr) {
+      throw Failure(kExitInternal, "out of memory");
+    }
+    try {
+      builder.ReadCsv(file.get(), name, progress);
+    } catch (const Failure &) {
+      // A stream that failed (damaged compressed data) says so, rather
+      // than the read error the reader saw.
+      if (replayed.Failure()) {
+        std::rethrow_exception(replayed.Failure());
+      }
+      throw;
+    }
+    return ParallelRead::kDone;
   }
 
   const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd);
