@@ -477,28 +477,28 @@ TEST(Sessions, MessagesOfTime) {
               std::string::npos)
         << csv.out;
   }
-  // Instruments from a pipe: the parallel reader cannot keep them apart and
-  // says so; with --symbol or --session the plain reader routes them.
+  // Instruments from a pipe: the rows are replayed to the plain reader,
+  // which keeps each instrument apart, as from a file.
   {
     ToolRunner tool;
     const std::string two = "symbol,time,price,volume\n"
                             "ES,2026-03-09 10:00,5,1\n"
                             "NQ,2026-03-09 10:00,7,2\n";
-    // Standard input redirected from a file is read as the file; a pipe is
-    // not.
+    const std::string expected =
+        "symbol,session,price,high,low,volume,point_of_control,value_area\n"
+        "ES,,5,5,5,1,1,1\nNQ,,7,7,7,2,1,1\n";
     const ToolRunner::Result redirected =
         tool.Run({"-", "--format", "csv"}, two);
     EXPECT_EQ(redirected.status, 0) << redirected.err;
-    EXPECT_NE(redirected.out.find("\nNQ,,7,"), std::string::npos);
+    EXPECT_EQ(redirected.out, expected);
     tool.Write("two.csv", two);
     const std::string command = "cd '" + tool.Path("") +
                                 "' && cat two.csv | '" + VOLPROFILE_TOOL +
-                                "' - 2>piped.err";
+                                "' - --format csv >piped.out 2>piped.err";
     const int nRaw = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1, 4);
-    EXPECT_NE(tool.Read("piped.err").find("<stdin>: has a symbol column"),
-              std::string::npos)
+    EXPECT_EQ(WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1, 0)
         << tool.Read("piped.err");
+    EXPECT_EQ(tool.Read("piped.out"), expected);
     const ToolRunner::Result one =
         tool.Run({"-", "--symbol", "NQ", "--format", "csv"}, two);
     EXPECT_EQ(one.status, 0) << one.err;

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <climits>
+#include <cmath>
 #include <iostream>
 #include <map>
 
@@ -40,7 +41,8 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "make one composite profile.");
   // One file per --load, so that a CSV file after it stays an input.
   app.add_option("--load", options.m_loads,
-                 "Add a profile saved with --save (repeatable)")
+                 "Add a profile saved with --save (repeatable); it holds no "
+                 "sides: with order flow its volume counts as unknown")
       ->allow_extra_args(false);
   app.add_option("--save", options.m_save,
                  "Save the merged profile (before its rows are laid out) for "
@@ -93,6 +95,68 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "Header of the bars' high column (default: high)");
   app.add_option("--low-column", options.m_columns.m_low,
                  "Header of the bars' low column (default: low)");
+  app.add_option("--side-column", options.m_columns.m_side,
+                 "Header of the column that says which side was aggressive "
+                 "(default: side, aggressor, aggressor_side or taker_side; "
+                 "is_buyer_maker, buyer_maker or isBuyerMaker for a "
+                 "buyer-maker flag). A buy: B, buy, ask, 1; a sell: S, sell, "
+                 "bid (a trade at the bid), -1; unknown: N or empty. In a "
+                 "buyer-maker column true or 1 is a sell (the seller was the "
+                 "aggressor), false or 0 a buy, N or empty unknown. Case does "
+                 "not matter; any other value is a bad row. Unknown volume "
+                 "stays in the total and is shown apart");
+  app.add_flag("--signed-size", options.m_bSignedSize,
+               "The volume's sign says the side: negative for a sell, "
+               "positive for a buy, 0 unknown (a side column is then not "
+               "read)");
+  app.add_option("--classify", options.m_classify,
+                 "Give trades of files without a side column a side: tick "
+                 "(the tick rule: above the previous trade's price a buy, "
+                 "below a sell, at the same price the previous side; unknown "
+                 "until the first change, restarted at each file) or bar "
+                 "(bars closing above their open are buying, below selling, "
+                 "at it unknown; needs an open column)")
+      ->check(CLI::IsMember({"tick", "bar"}));
+  app.add_option("--open-column", options.m_columns.m_open,
+                 "Header of the bars' open column for --classify bar "
+                 "(default: open)");
+  app.add_option("--profile", options.m_profile,
+                 "What the table and the SVG draw: volume (with sides: each "
+                 "bar split into selling and buying), delta (buying minus "
+                 "selling) or bidask (selling and buying back to back); "
+                 "delta and bidask need sides")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"volume", "delta", "bidask"}));
+  app.add_option("--imbalance-ratio", options.m_dImbalanceRatio,
+                 "A row's side is an imbalance when it is at least this many "
+                 "times the other (above 1)")
+      ->capture_default_str();
+  app.add_option("--imbalance-compare", options.m_imbalanceCompare,
+                 "What a row's side is compared with: diagonal (its buying "
+                 "with the selling of the row below, its selling with the "
+                 "buying of the row above) or horizontal (its own other side)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"diagonal", "horizontal"}));
+  app.add_option("--imbalance-min-volume", options.m_dImbalanceMinVolume,
+                 "The least volume of the side that outweighs the other")
+      ->capture_default_str();
+  app.add_flag("--nodes", options.m_bNodes,
+               "Mark the high- and low-volume nodes in the table, the CSV and "
+               "the SVG (they are always in the JSON; marked by default with "
+               "order flow)");
+  app.add_option("--node-smoothing", options.m_nNodeSmoothing,
+                 "Rows of the moving average the profile is smoothed with "
+                 "before its nodes are found (odd, 1 to 99)")
+      ->capture_default_str();
+  app.add_option("--node-prominence", options.m_dNodeProminence,
+                 "How far a node must stand out from the troughs (or peaks) "
+                 "on both sides, in percent of the point of control's volume")
+      ->capture_default_str();
+  app.add_option("--palette", options.m_palette,
+                 "Colours of buying and selling in the SVG and on a terminal: "
+                 "green-red or blue-orange (for colour-blind eyes)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"green-red", "blue-orange"}));
   app.add_option("--format", options.m_format,
                  "Output: table (for people), csv or json")
       ->capture_default_str()
@@ -141,6 +205,15 @@ std::optional<std::string> DelimiterOption(const std::string &text,
 }
 
 } // namespace
+
+bool Options::AsksForOrderFlow() const {
+  return !m_columns.m_side.empty() || m_bSignedSize || !m_classify.empty() ||
+         m_profile != "volume";
+}
+
+bool Options::AsksForNodes() const {
+  return m_bNodes || m_nNodeSmoothing != 3 || m_dNodeProminence != 10.0;
+}
 
 std::optional<int> ParseCommandLine(int argc, const char *const *argv,
                                     Options &options) {
@@ -208,6 +281,38 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
   build.m_bSkipBad = options.m_bSkipBad;
   build.m_nMaxLineLength = options.m_nMaxLineLength;
   build.m_columns = options.m_columns;
+  if (options.m_nFold > 0 && (options.AsksForOrderFlow() ||
+                              options.AsksForNodes())) {
+    return "--fold makes rows of unequal height, which show no order flow or "
+           "volume nodes: use --rows or --ticks-per-row";
+  }
+  if (options.m_bSignedSize && !options.m_columns.m_side.empty()) {
+    return "--signed-size and --side-column both say the side: give one";
+  }
+  if (!(options.m_dImbalanceRatio > 1) ||
+      !std::isfinite(options.m_dImbalanceRatio)) {
+    return "--imbalance-ratio: the ratio must be above 1";
+  }
+  if (!(options.m_dImbalanceMinVolume >= 0) ||
+      !std::isfinite(options.m_dImbalanceMinVolume)) {
+    return "--imbalance-min-volume: the volume must be 0 or more";
+  }
+  if (options.m_nNodeSmoothing < 1 ||
+      options.m_nNodeSmoothing > kMaxSmoothingRows ||
+      options.m_nNodeSmoothing % 2 == 0) {
+    return fmt::format("--node-smoothing: the rows must be odd, 1 to {}",
+                       kMaxSmoothingRows);
+  }
+  if (!(options.m_dNodeProminence >= 0 && options.m_dNodeProminence <= 100)) {
+    return "--node-prominence: the share must be 0 to 100";
+  }
+  build.m_sides.m_bFindColumn = options.m_nFold == 0;
+  build.m_sides.m_bSignedSize = options.m_bSignedSize;
+  build.m_sides.m_classify = options.m_classify == "tick"
+                                 ? SideClassification::kTick
+                             : options.m_classify == "bar"
+                                 ? SideClassification::kBar
+                                 : SideClassification::kNone;
   return DelimiterOption(options.m_delimiter, build.m_cDelimiter);
 }
 

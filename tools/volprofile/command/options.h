@@ -37,6 +37,21 @@ struct Options {
   int m_nWidth = 0; // 0: the terminal's
   int m_nThreads = 0; // parsing threads; 0: one per core
   std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
+  // Order flow and volume nodes.
+  bool m_bSignedSize = false;
+  std::string m_classify;           // empty, "tick" or "bar"
+  std::string m_profile = "volume"; // what the table and SVG draw
+  double m_dImbalanceRatio = 3.0;
+  std::string m_imbalanceCompare = "diagonal";
+  double m_dImbalanceMinVolume = 0.0;
+  bool m_bNodes = false; // mark volume nodes in the table, CSV and SVG
+  int m_nNodeSmoothing = 3;
+  double m_dNodeProminence = 10.0;
+  std::string m_palette = "green-red";
+  // Whether an option asks for order flow or volume nodes (they are then
+  // marked in every output, not only in the JSON).
+  bool AsksForOrderFlow() const;
+  bool AsksForNodes() const;
   TimeCommandLine m_time; // sessions, windows, symbols, developing levels
 };
 

@@ -15,6 +15,7 @@
 #include "row_layout.h"
 #include "session_run.h"
 #include "time_router.h"
+#include "side_profiles.h"
 
 #include <fmt/format.h>
 
@@ -61,6 +62,14 @@ int TerminalWidth() {
     }
   }
   return static_cast<int>(std::clamp(nWidth, kNarrowest, kWidest));
+}
+
+// Whether the table may colour buying and selling: only on a terminal, and
+// not when NO_COLOR asks for none.
+bool UseColours() {
+  const char *noColour = std::getenv("NO_COLOR");
+  return ::isatty(STDOUT_FILENO) == 1 &&
+         (noColour == nullptr || noColour[0] == '\0');
 }
 
 // Reads one CSV input ("-": standard input, which stays open).
@@ -137,7 +146,8 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     throw Failure(kExitUsage, *why);
   }
   CHostProfile &whole = router.Whole().m_profile;
-  ProfileBuilder builder(build, whole);
+  SideProfiles sides;
+  ProfileBuilder builder(build, whole, &sides);
   builder.SetRouter(&router);
   const int nThreads =
       options.m_nThreads > 0
@@ -167,6 +177,12 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   const bool bPerSession = router.PerSession() || sessions.Count() > 1;
   std::vector<RenderedOutput> outputs;
   if (bPerSession && !options.m_time.m_bComposite) {
+    if (options.m_profile != "volume") {
+      throw Failure(kExitUsage,
+                    fmt::format("--profile {} is drawn for one profile of "
+                                "every row, not for sessions or symbols",
+                                options.m_profile));
+    }
     RenderSessions(options, builder, sessions, Title(options), outputs);
     WriteOutputs(outputs);
     return;
@@ -193,11 +209,55 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   const int nTicksPerRow = LayOutRows(
       profile, {options.m_nTicksPerRow, options.m_nRows, options.m_nFold}, unit,
       rows);
-  const Report report = MakeReport(
-      rows,
-      {unit, nTicksPerRow, options.m_dShare,
-       options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
-       dVolumeRead, builder.VolumeDecimals(), Title(options)});
+  ReportInput input;
+  input.m_unit = unit;
+  input.m_nTicksPerRow = nTicksPerRow;
+  input.m_dShare = options.m_dShare;
+  input.m_step =
+      options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
+  input.m_dVolumeRead = dVolumeRead;
+  input.m_nVolumeDecimals = builder.VolumeDecimals();
+  input.m_title = Title(options);
+  // The order flow's grid is laid out from the same plain profile at the
+  // same height as the rows, so that its totals are the rows' volumes.
+  COrderFlowGrid flow;
+  // The sides hold every row taken: they match the one profile, not a
+  // composite of chosen sessions.
+  if (builder.HasSides() && nTicksPerRow > 0 && !bPerSession) {
+    sides.Finish();
+    try {
+      flow.Build(profile, sides.m_buying, sides.m_selling, sides.m_unknown,
+                 nTicksPerRow);
+    } catch (CException *e) {
+      throw LibraryFailure(e, LibraryStep::kValueArea, "");
+    }
+    input.m_pFlow = &flow;
+  }
+  if (options.m_profile != "volume" && !input.m_pFlow) {
+    throw Failure(kExitUsage,
+                  bPerSession
+                      ? fmt::format("--profile {} is drawn for one profile "
+                                    "of every row, not for sessions or "
+                                    "symbols",
+                                    options.m_profile)
+                      : fmt::format("--profile {} needs the sides of the "
+                                    "trades: a side column, --signed-size or "
+                                    "--classify",
+                                    options.m_profile));
+  }
+  input.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
+  input.m_imbalance.m_comparison = options.m_imbalanceCompare == "horizontal"
+                                       ? ImbalanceComparison::kHorizontal
+                                       : ImbalanceComparison::kDiagonal;
+  input.m_imbalance.m_dMinVolume = options.m_dImbalanceMinVolume;
+  input.m_nodeRule.m_nSmoothingRows = options.m_nNodeSmoothing;
+  input.m_nodeRule.m_dProminencePercent = options.m_dNodeProminence;
+  input.m_bMarkNodes = options.AsksForNodes() || input.m_pFlow != nullptr;
+  input.m_view = options.m_profile == "delta"    ? ProfileView::kDelta
+                 : options.m_profile == "bidask" ? ProfileView::kBidAsk
+                                                 : ProfileView::kVolume;
+  input.m_bBlueOrange = options.m_palette == "blue-orange";
+  const Report report = MakeReport(rows, input);
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSvg(report)});
   }
@@ -213,7 +273,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   } else if (options.m_format == "json") {
     outputs.push_back({output, RenderJson(report)});
   } else {
-    outputs.push_back({output, RenderTable(report, TableWidth(options))});
+    outputs.push_back(
+        {output, RenderTable(report,
+                             options.m_nWidth > 0 ? options.m_nWidth
+                                                  : TerminalWidth(),
+                             output.empty() && UseColours())});
   }
   WriteOutputs(outputs);
 }

@@ -73,13 +73,14 @@ std::optional<std::string> FindColumn(const std::vector<Field> &header,
 } // namespace
 
 int ColumnMap::NeededFields() const {
-  return 1 + std::max({m_nPrice, m_nVolume, m_nHigh, m_nLow});
+  return 1 + std::max({m_nPrice, m_nVolume, m_nHigh, m_nLow, m_nSide, m_nOpen});
 }
 
 std::optional<std::string> ResolveColumns(const std::vector<Field> &header,
                                           const ColumnNames &names,
                                           const std::string &file,
-                                          std::int64_t nLine, ColumnMap &map) {
+                                          std::int64_t nLine, ColumnMap &map,
+                                          const OrderFlowColumns &flow) {
   static const Role kPrice{
       "price", "--price-column", {"price", "last", "close"}};
   static const Role kVolume{"volume",
@@ -87,6 +88,14 @@ std::optional<std::string> ResolveColumns(const std::vector<Field> &header,
                             {"volume", "size", "qty", "quantity", "amount"}};
   static const Role kHigh{"high", "--high-column", {"high"}};
   static const Role kLow{"low", "--low-column", {"low"}};
+  static const Role kOpen{"open", "--open-column", {"open"}};
+  static const Role kSide = [] {
+    Role role{"side", "--side-column", {}};
+    for (const SideColumnName &name : kSideColumnNames) {
+      role.m_aliases.emplace_back(name.m_name);
+    }
+    return role;
+  }();
 
   map = ColumnMap();
   const struct {
@@ -112,9 +121,28 @@ std::optional<std::string> ResolveColumns(const std::vector<Field> &header,
                       map.m_nHigh >= 0 ? names.m_low : names.m_high, true,
                       file, nLine, nMissing);
   }
-  const int nUsed[] = {map.m_nPrice, map.m_nVolume, map.m_nHigh, map.m_nLow};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = i + 1; j < 4; ++j) {
+  if (flow.m_bSide) {
+    if (auto why = FindColumn(header, kSide, names.m_side, false, file, nLine,
+                              map.m_nSide)) {
+      return why;
+    }
+    if (map.m_nSide >= 0) {
+      map.m_sideKind =
+          SideColumnKindOf(header[static_cast<std::size_t>(map.m_nSide)].m_text)
+              .value_or(SideColumnKind::kSide);
+    }
+  }
+  if (flow.m_bOpen) {
+    if (auto why = FindColumn(header, kOpen, names.m_open, true, file, nLine,
+                              map.m_nOpen)) {
+      return why;
+    }
+  }
+  const int nUsed[] = {map.m_nPrice, map.m_nVolume, map.m_nHigh,
+                       map.m_nLow,   map.m_nSide,   map.m_nOpen};
+  constexpr int kRoles = 6;
+  for (int i = 0; i < kRoles; ++i) {
+    for (int j = i + 1; j < kRoles; ++j) {
       if (nUsed[i] >= 0 && nUsed[i] == nUsed[j]) {
         return AtLocation(file, nLine, header[nUsed[i]].m_nColumn,
                           fmt::format("column {} is named for two roles",

@@ -3,6 +3,8 @@
 // calling thread merges the accumulators in range order.
 #include "parallel_reader.h"
 
+#include "replayed_input.h"
+
 #include "csv_fields.h"
 #include "failure.h"
 #include "fast_rows.h"
@@ -724,18 +726,38 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                                 columns)) {
     throw Failure(kExitBadInput, *why);
   }
-  // A file of several instruments keeps each one's profile apart: the plain
-  // reader routes its rows.
-  if (builder.RoutesRowsOf(fields, name)) {
+  if (builder.ReadsSidesOf(fields, name, header.m_nLine) ||
+      builder.RoutesRowsOf(fields, name)) {
+    // The trades' sides are read row by row in file order (the tick rule
+    // compares each trade with the one before), and a file of several
+    // instruments keeps each one's profile apart (the router sends each row
+    // to its own): by the plain reader, from the start of a file, or from
+    // the header on of a stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }
-    throw Failure(kExitBadInput,
-                  fmt::format("{}: has a symbol column, which the parallel "
-                              "reader of pipes and compressed inputs cannot "
-                              "keep apart: give --symbol, or --session, or "
-                              "read an uncompressed file",
-                              name));
+    std::string start(static_cast<std::size_t>(header.m_nLine - 1),
+                      header.m_cLineEnd);
+    start += header.m_line;
+    start += header.m_cLineEnd;
+    start += feed->Pending();
+    ReplayedInput replayed(std::move(start), *input.Stream());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
+        replayed.AsFile(), &std::fclose);
+    if (file == nullptr) {
+      throw Failure(kExitInternal, "out of memory");
+    }
+    try {
+      builder.ReadCsv(file.get(), name, progress);
+    } catch (const Failure &) {
+      // A stream that failed (damaged compressed data) says so, rather
+      // than the read error the reader saw.
+      if (replayed.Failure()) {
+        std::rethrow_exception(replayed.Failure());
+      }
+      throw;
+    }
+    return ParallelRead::kDone;
   }
 
   const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd);

@@ -50,6 +50,10 @@ enum class ParallelRead {
 // order (a range's exact sum rounded once where its own volumes allowed
 // one). The sum of all volumes for the report follows the same rule.
 //
+// A file whose trades' sides are read (ProfileBuilder::ReadsSidesOf) is
+// read by ProfileBuilder::ReadCsv instead, row by row: a stream from its
+// header on, a mapped file by returning kReadAgainPlain before any row.
+//
 // Returns kReadAgainPlain (for a mapped file only, nothing added then) when
 // the builder refuses the levels, which the checks while merging should
 // leave no room for; for a stream that is a Failure (bad input). Throws

@@ -1,6 +1,8 @@
 #ifndef VOLPROFILE_TOOLS_CORE_PENDING_SPREAD_H
 #define VOLPROFILE_TOOLS_CORE_PENDING_SPREAD_H
 
+#include "trade_side.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +24,7 @@ public:
     std::int32_t m_nHigh;
     double m_dVolume;
     std::int32_t m_nSource; // the input it came from, for messages
+    TradeSide m_side;       // whose volume it is, with order flow
     std::int64_t m_nLine;   // its line there
   };
 

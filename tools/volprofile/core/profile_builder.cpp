@@ -24,8 +24,74 @@ constexpr int kProgressEvery = 1 << 16;
 } // namespace
 
 ProfileBuilder::ProfileBuilder(const BuildOptions &options,
-                               CHostProfile &profile)
-    : m_options(options), m_profile(profile) {}
+                               CHostProfile &profile, SideProfiles *sides)
+    : m_options(options), m_profile(profile), m_pSides(sides) {
+  if (m_pSides && m_options.m_sides.Forced()) {
+    StartSides();
+  }
+}
+
+void ProfileBuilder::StartSides() {
+  if (m_bSides || !m_pSides) {
+    return;
+  }
+  if (m_profile.fnGetSize() > 0 &&
+      m_pSides->m_unknown.fnAppendArray(m_profile) == 0) {
+    throw Failure(kExitInternal, "out of memory while keeping the sides");
+  }
+  m_bSides = true;
+}
+
+bool ProfileBuilder::ReadsSidesOf(const std::vector<Field> &header,
+                                  const std::string &name,
+                                  std::int64_t nLine) const {
+  const SideOptions &sides = m_options.m_sides;
+  if (m_pSides == nullptr) {
+    return false;
+  }
+  if (sides.Forced()) {
+    return true;
+  }
+  if (!sides.m_bFindColumn) {
+    return false;
+  }
+  OrderFlowColumns flow;
+  flow.m_bSide = true;
+  ColumnMap columns;
+  return ResolveColumns(header, m_options.m_columns, name, nLine, columns,
+                        flow)
+             .has_value() ||
+         columns.m_nSide >= 0;
+}
+
+void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
+  m_pTarget->AddTick(nPrice, dVolume);
+  if (m_bSides) {
+    m_pSides->Of(side).AddTick(nPrice, dVolume);
+  }
+}
+
+void ProfileBuilder::AddRange(int nPrice, int nHigh, int nLow, double dVolume,
+                              TradeSide side) {
+  m_pTarget->AddRange(nPrice, nHigh, nLow, dVolume);
+  if (m_bSides) {
+    m_pSides->Of(side).AddRange(nPrice, nHigh, nLow, dVolume);
+  }
+}
+
+std::optional<ProfileBuilder::RowError>
+ProfileBuilder::ReadSide(const std::vector<Field> &fields,
+                         const ColumnMap &columns, TradeSide &side) {
+  if (columns.m_nSide < 0 || m_options.m_sides.m_bSignedSize) {
+    return std::nullopt;
+  }
+  const Field &field = fields[static_cast<std::size_t>(columns.m_nSide)];
+  if (const char *why = ParseTradeSide(field.m_text, columns.m_sideKind, side)) {
+    return RowError{field.m_nColumn,
+                    fmt::format("side {} {}", Quoted(field.m_text), why)};
+  }
+  return std::nullopt;
+}
 
 Decimal ProfileBuilder::Unit() const {
   if (m_options.m_tickSize) {
@@ -70,6 +136,11 @@ bool ProfileBuilder::Refine(const Decimal &step) {
                         (m_pRouter != nullptr ? m_pRouter->Scale(nFactor)
                                               : m_profile.Scale(nFactor))))) {
     return false;
+  }
+  if (nFactor > 1 && m_bSides && !m_pSides->Scale(nFactor)) {
+    // Their prices are among the plain profile's, which fitted.
+    throw Failure(kExitInternal, "the side profiles do not scale with the "
+                                 "plain one");
   }
   if (nFactor > 1) {
     m_pending.Scale(nFactor);
@@ -119,11 +190,22 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   const Field &volumeField =
       fields[static_cast<std::size_t>(columns.m_nVolume)];
   double dVolume = 0;
-  if (const char *why = ParseVolume(volumeField.m_text, dVolume)) {
-    return RowError{
-        volumeField.m_nColumn,
-        fmt::format("volume {} {}", Quoted(volumeField.m_text), why)};
+  TradeSide side = TradeSide::kUnknown;
+  if (const char *why =
+          m_options.m_sides.m_bSignedSize
+              ? ParseSignedSize(volumeField.m_text, dVolume, side)
+              : ParseVolume(volumeField.m_text, dVolume)) {
+    return RowError{volumeField.m_nColumn,
+                    fmt::format("volume {} {}", Quoted(volumeField.m_text),
+                                why)};
   }
+  if (auto error = ReadSide(fields, columns, side)) {
+    return error;
+  }
+  // Trades of no side of their own are classified, if asked, once the row
+  // is known to be good: a bad row takes no part in the tick rule.
+  const bool bClassify = m_bSides && columns.m_nSide < 0 &&
+                         !m_options.m_sides.m_bSignedSize;
   m_dRowVolume = dVolume;
   m_nRowDecimals = VolumeTextDecimals(volumeField.m_text);
   const Field &priceField = fields[static_cast<std::size_t>(columns.m_nPrice)];
@@ -139,7 +221,11 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     if (auto error = Convert(priceField, "price", price, nPrice)) {
       return error;
     }
-    m_pTarget->AddTick(nPrice, dVolume);
+    if (bClassify &&
+        m_options.m_sides.m_classify == SideClassification::kTick) {
+      side = m_tickRule.Classify(price);
+    }
+    AddTick(nPrice, dVolume, side);
     m_nRowPrice = m_nRowHigh = m_nRowLow = nPrice;
     return std::nullopt;
   }
@@ -153,6 +239,13 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   if (auto error = PriceField(lowField, "low", low)) {
     return error;
+  }
+  Decimal open;
+  if (columns.m_nOpen >= 0) {
+    const Field &openField = fields[static_cast<std::size_t>(columns.m_nOpen)];
+    if (auto error = PriceField(openField, "open", open)) {
+      return error;
+    }
   }
   std::int32_t nClose = 0;
   std::int32_t nHigh = 0;
@@ -190,6 +283,10 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   m_nRowHigh = nHigh;
   m_nRowLow = nLow;
   m_nRowPrice = nClose;
+  if (bClassify && columns.m_nOpen >= 0 &&
+      m_options.m_sides.m_classify == SideClassification::kBar) {
+    side = ClassifyBar(open, price);
+  }
   if (m_options.m_bSpread) {
     const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
     if (nTicks > kMaxSpreadTicks) {
@@ -205,12 +302,13 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     }
     if (!m_options.m_tickSize) {
       m_pending.Add({nLow, nHigh, dVolume,
-                     static_cast<std::int32_t>(m_sources.size() - 1), m_nLine});
+                     static_cast<std::int32_t>(m_sources.size() - 1), side,
+                     m_nLine});
       return std::nullopt;
     }
     const double dShare = dVolume / static_cast<double>(nTicks);
     for (std::int64_t p = nLow; p <= nHigh; ++p) {
-      m_pTarget->AddTick(static_cast<int>(p), dShare);
+      AddTick(static_cast<int>(p), dShare, side);
     }
     return std::nullopt;
   }
@@ -223,7 +321,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     nPrice = FloorDiv(2 * nSum + 3, 6);
   }
   m_nRowPrice = static_cast<int>(nPrice);
-  m_pTarget->AddRange(static_cast<int>(nPrice), nHigh, nLow, dVolume);
+  AddRange(static_cast<int>(nPrice), nHigh, nLow, dVolume, side);
   return std::nullopt;
 }
 
@@ -277,11 +375,42 @@ void ProfileBuilder::ReadCsv(
     throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
                                             "unterminated quote in header"));
   }
+  const SideOptions &sides = m_options.m_sides;
+  OrderFlowColumns flow;
+  flow.m_bSide = m_pSides && sides.m_bFindColumn && !sides.m_bSignedSize;
+  // The open is read only for a bar file to classify; a tick file has none.
+  flow.m_bOpen = false;
   ColumnMap columns;
-  if (auto why = ResolveColumns(fields, m_options.m_columns, name, nHeaderLine,
-                                columns)) {
+  if (auto why = ResolveColumns(fields, m_options.m_columns, name,
+                                nHeaderLine, columns, flow)) {
     throw Failure(kExitBadInput, *why);
   }
+  if (m_pSides && columns.m_nSide < 0 &&
+      sides.m_classify != SideClassification::kNone) {
+    const bool bBarRule = sides.m_classify == SideClassification::kBar;
+    if (bBarRule != columns.IsBars()) {
+      throw Failure(
+          kExitBadInput,
+          AtLocation(name, nHeaderLine, 0,
+                     bBarRule ? "--classify bar classifies bars, and this "
+                                "file holds ticks (no high and low columns): "
+                                "use --classify tick"
+                              : "--classify tick classifies ticks, and this "
+                                "file holds bars: use --classify bar"));
+    }
+    if (bBarRule) {
+      flow.m_bOpen = true;
+      if (auto why = ResolveColumns(fields, m_options.m_columns, name,
+                                    nHeaderLine, columns, flow)) {
+        throw Failure(kExitBadInput, *why);
+      }
+    }
+  }
+  if (columns.m_nSide >= 0) {
+    StartSides();
+  }
+  // The tick rule compares trades of one file only.
+  m_tickRule.Reset();
   std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
   if (m_pRouter != nullptr) {
     if (auto why = m_pRouter->BeginFile(fields, name)) {
@@ -438,6 +567,8 @@ bool ProfileBuilder::RoutesRowsOf(const std::vector<Field> &header,
 }
 
 void ProfileBuilder::FinishSpreading() {
+  // The bars waited only in the builder's own profile.
+  m_pTarget = &m_profile;
   for (const PendingSpread::Bar &bar : m_pending.Bars()) {
     const std::int64_t nTicks =
         static_cast<std::int64_t>(bar.m_nHigh) - bar.m_nLow + 1;
@@ -460,7 +591,7 @@ void ProfileBuilder::FinishSpreading() {
     }
     const double dShare = bar.m_dVolume / static_cast<double>(nTicks);
     for (std::int64_t p = bar.m_nLow; p <= bar.m_nHigh; ++p) {
-      m_profile.AddTick(static_cast<int>(p), dShare);
+      AddTick(static_cast<int>(p), dShare, bar.m_side);
     }
   }
   m_pending.Clear();
@@ -513,8 +644,12 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
       throw Failure(kExitBadArchive,
                     fmt::format("{}: level {} has a bad volume", name, i + 1));
     }
-    into.AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
-                  static_cast<int>(nLow), level.m_dVolume);
+    // A saved profile holds the plain levels only: with order flow its
+    // volume is of no known side.
+    m_pTarget = &into;
+    AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
+             static_cast<int>(nLow), level.m_dVolume, TradeSide::kUnknown);
+    m_pTarget = &m_profile;
     m_dVolumeRead += level.m_dVolume;
     m_nVolumeDecimals =
         std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));

@@ -5,6 +5,8 @@
 #include "decimal.h"
 #include "host_profile.h"
 #include "pending_spread.h"
+#include "side_classifier.h"
+#include "side_profiles.h"
 #include "time_router.h"
 
 #include <cstdint>
@@ -24,6 +26,28 @@ enum class BarPrice {
   kMid      // (high + low) / 2, to the nearest tick, a half to the lower
 };
 
+// How trades without a side column get one.
+enum class SideClassification {
+  kNone, // they do not: their volume is unknown
+  kTick, // the tick rule, on ticks
+  kBar   // a bar's close against its open, on bars
+};
+
+// Where the sides of the trades come from (order flow). With none of these
+// set and no side column in the inputs, nothing but the plain profile is
+// read.
+struct SideOptions {
+  // Look for a side column in each file's header (by ColumnNames::m_side or
+  // the side headers); false with --fold, whose rows show no order flow.
+  bool m_bFindColumn = true;
+  bool m_bSignedSize = false; // the volume's sign says the side
+  SideClassification m_classify = SideClassification::kNone;
+  // Keep the sides from the start, not only once a file has a side column.
+  bool Forced() const {
+    return m_bSignedSize || m_classify != SideClassification::kNone;
+  }
+};
+
 // The longest CSV line read by default, and the most it may be set to.
 constexpr std::int64_t kDefaultMaxLineLength = std::int64_t{1} << 20;
 constexpr std::int64_t kMaxLineLengthLimit = std::int64_t{1} << 30;
@@ -41,6 +65,7 @@ struct BuildOptions {
   // skip: a stream without line ends would otherwise be held whole.
   std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
   ColumnNames m_columns;
+  SideOptions m_sides;
 };
 
 // The most ticks one bar is spread over.
@@ -51,7 +76,22 @@ constexpr std::int64_t kMaxSpreadTicks = 1000000;
 // fnAddTick per tick of their range.
 class ProfileBuilder {
 public:
-  ProfileBuilder(const BuildOptions &options, CHostProfile &profile);
+  // With `sides`, each trade is also added to one of them once a file has
+  // a side column (the volume read before then is unknown) or from the
+  // start when the options say so (SideOptions::Forced). Saved levels carry
+  // no sides: they are added as unknown volume.
+  ProfileBuilder(const BuildOptions &options, CHostProfile &profile,
+                 SideProfiles *sides = nullptr);
+
+  // Whether the sides are kept (order flow is shown).
+  bool HasSides() const { return m_bSides; }
+
+  // Whether a file of this header (its fields, at line nLine of `name`)
+  // must be read by ReadCsv, row by row, for its sides: with side profiles,
+  // when the options classify or sign the sides or the header has a side
+  // column (or one it cannot resolve, whose message ReadCsv gives).
+  bool ReadsSidesOf(const std::vector<Field> &header, const std::string &name,
+                    std::int64_t nLine) const;
 
   // Reads one CSV stream named `name` in messages. Calls progress with the
   // bytes read now and then. Throws Failure: bad input (a bad header, an
@@ -127,6 +167,15 @@ private:
   // Without a given tick size, makes the unit fine enough for `step` too,
   // rescaling the levels read so far. Returns false when they do not fit.
   bool Refine(const Decimal &step);
+  // Starts keeping the sides: the volume read so far is unknown.
+  void StartSides();
+  // Sets side from the row's side column, if it has one and the size is not
+  // signed (side is then left as it is).
+  std::optional<RowError> ReadSide(const std::vector<Field> &fields,
+                                   const ColumnMap &columns, TradeSide &side);
+  void AddTick(int nPrice, double dVolume, TradeSide side);
+  void AddRange(int nPrice, int nHigh, int nLow, double dVolume,
+                TradeSide side);
   std::optional<RowError> RefineForPrice(const Field &field,
                                          const Decimal &price);
 
@@ -150,6 +199,9 @@ private:
   PendingSpread m_pending;
   std::vector<std::string> m_sources; // the inputs read, for its messages
   std::int64_t m_nLine = 0;           // the line AddRow reads
+  SideProfiles *m_pSides = nullptr;
+  bool m_bSides = false; // whether the sides are kept
+  TickRule m_tickRule;   // restarted at each file
 };
 
 } // namespace cli

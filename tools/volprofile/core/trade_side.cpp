@@ -43,6 +43,27 @@ std::optional<SideColumnKind> SideColumnKindOf(std::string_view header) {
 
 const char *ParseTradeSide(std::string_view text, SideColumnKind kind,
                            TradeSide &side) {
+  // The one-letter spellings of a side column, the commonest by far, without
+  // the search of the table (the same answers as the table gives).
+  if (kind == SideColumnKind::kSide && text.size() == 1) {
+    switch (text[0]) {
+    case 'B':
+    case 'b':
+    case '1':
+      side = TradeSide::kBuy;
+      return nullptr;
+    case 'S':
+    case 's':
+      side = TradeSide::kSell;
+      return nullptr;
+    case 'N':
+    case 'n':
+      side = TradeSide::kUnknown;
+      return nullptr;
+    default:
+      break;
+    }
+  }
   if (kind == SideColumnKind::kBuyerMaker) {
     if (const SideSpelling *spelling =
             FindSpelling(kBuyerMakerSpellings, text)) {

@@ -46,15 +46,77 @@ std::string RenderJson(const Report &report) {
       report.Price(report.m_nAreaHigh), report.Price(first.m_nLabel),
       report.Price(last.m_nLabel), area.m_nFirst, area.m_nLast,
       area.GetLevelCount(), ExactVolume(area.m_dVolume));
+  // The nodes of rows of equal height; folded rows have none looked for.
+  if (report.m_bHasNodes) {
+    fmt::format_to(to,
+                   "  \"volume_node_rule\": {{\"smoothing_rows\": {}, "
+                   "\"prominence_percent\": {}}},\n  \"volume_nodes\": [",
+                   report.m_nodeRule.m_nSmoothingRows,
+                   ExactVolume(report.m_nodeRule.m_dProminencePercent));
+    for (std::size_t k = 0; k < report.m_nodes.size(); ++k) {
+      const CVolumeNode &node = report.m_nodes[k];
+      fmt::format_to(
+          to,
+          "{}\n    {{\"kind\": \"{}\", \"index\": {}, \"price\": {}, "
+          "\"low\": {}, \"high\": {}, \"first_index\": {}, "
+          "\"last_index\": {}, \"volume\": {}, \"smoothed\": {}, "
+          "\"prominence\": {}}}",
+          k > 0 ? "," : "",
+          node.m_kind == VolumeNodeKind::kHigh ? "high" : "low", node.m_nRow,
+          report.Price(node.m_nLow), report.Price(node.m_nLow),
+          report.Price(node.m_nHigh), node.m_nFirstRow, node.m_nLastRow,
+          ExactVolume(node.m_dVolume), ExactVolume(node.m_dSmoothed),
+          ExactVolume(node.m_dProminence));
+    }
+    fmt::format_to(to, "{}],\n", report.m_nodes.empty() ? "" : "\n  ");
+  } else {
+    fmt::format_to(to, "  \"volume_nodes\": null,\n");
+  }
+  if (report.m_flow) {
+    const ReportOrderFlow &flow = *report.m_flow;
+    const COrderFlowSummary &sum = flow.m_summary;
+    const auto extreme = [&](int nRow) {
+      const ReportRow &row = report.m_rows[static_cast<std::size_t>(nRow)];
+      return fmt::format(
+          "{{\"index\": {}, \"price\": {}, \"delta\": {}}}", nRow,
+          report.Price(row.m_nLabel),
+          ExactVolume(flow.m_rows[static_cast<std::size_t>(nRow)].m_dDelta));
+    };
+    fmt::format_to(
+        to,
+        "  \"order_flow\": {{\"buying\": {}, \"selling\": {}, "
+        "\"unknown\": {}, \"delta\": {}, \"largest_delta\": {}, "
+        "\"smallest_delta\": {}, \"imbalance_rule\": {{\"ratio\": {}, "
+        "\"comparison\": \"{}\", \"min_volume\": {}}}}},\n",
+        ExactVolume(sum.m_dBuying), ExactVolume(sum.m_dSelling),
+        ExactVolume(sum.m_dUnknown), ExactVolume(sum.m_dDelta),
+        extreme(sum.m_nLargestDeltaRow), extreme(sum.m_nSmallestDeltaRow),
+        ExactVolume(flow.m_rule.m_dRatio),
+        flow.m_rule.m_comparison == ImbalanceComparison::kDiagonal
+            ? "diagonal"
+            : "horizontal",
+        ExactVolume(flow.m_rule.m_dMinVolume));
+  }
   fmt::format_to(to, "  \"levels\": [\n");
   for (std::size_t i = 0; i < report.m_rows.size(); ++i) {
     const ReportRow &row = report.m_rows[i];
     fmt::format_to(to,
                    "    {{\"price\": {}, \"high\": {}, \"low\": {}, "
-                   "\"volume\": {}}}{}\n",
+                   "\"volume\": {}",
                    report.Price(row.m_nLabel), report.Price(row.m_nHigh),
-                   report.Price(row.m_nLow), ExactVolume(row.m_dVolume),
-                   i + 1 < report.m_rows.size() ? "," : "");
+                   report.Price(row.m_nLow), ExactVolume(row.m_dVolume));
+    if (report.m_flow) {
+      const ReportFlowRow &flow = report.m_flow->m_rows[i];
+      fmt::format_to(to,
+                     ", \"buying\": {}, \"selling\": {}, \"unknown\": {}, "
+                     "\"delta\": {}, \"buying_imbalance\": {}, "
+                     "\"selling_imbalance\": {}",
+                     ExactVolume(flow.m_dBuying), ExactVolume(flow.m_dSelling),
+                     ExactVolume(flow.m_dUnknown), ExactVolume(flow.m_dDelta),
+                     flow.m_bBuyingImbalance ? "true" : "false",
+                     flow.m_bSellingImbalance ? "true" : "false");
+    }
+    fmt::format_to(to, "}}{}\n", i + 1 < report.m_rows.size() ? "," : "");
   }
   fmt::format_to(to, "  ]\n}}\n");
   return fmt::to_string(out);

@@ -11,8 +11,10 @@ namespace cli {
 // The report as text: one renderer per output format, each in its own
 // source, and the two ways they write a volume.
 
-// A table with a bar per row for people, nWidth columns wide.
-std::string RenderTable(const Report &report, int nWidth);
+// A table with a bar per row for people, nWidth columns wide; bColour: the
+// sides in ANSI colours (for a terminal) instead of two shades.
+std::string RenderTable(const Report &report, int nWidth,
+                        bool bColour = false);
 // One line per row for programs.
 std::string RenderCsv(const Report &report);
 // The rows and their analysis as one JSON document.

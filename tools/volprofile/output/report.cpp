@@ -13,6 +13,39 @@ std::string Report::Span(const ReportRow &row) const {
   return Price(row.m_nLow) + "-" + Price(row.m_nHigh);
 }
 
+const CVolumeNode *Report::NodeAt(int i) const {
+  for (const CVolumeNode &node : m_nodes) {
+    if (node.m_nRow == i) {
+      return &node;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+ReportOrderFlow MakeOrderFlow(COrderFlowGrid &grid, const Report &report,
+                              const CImbalanceRule &rule) {
+  ReportOrderFlow flow;
+  flow.m_rule = rule;
+  const int n = grid.GetRowCount();
+  if (n != static_cast<int>(report.m_rows.size())) {
+    throw Failure(kExitInternal, "the order flow's rows are not the profile's");
+  }
+  flow.m_rows.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const COrderFlowRow row = grid.GetRow(i);
+    const CRowImbalance imbalance = FindRowImbalance(grid, i, rule);
+    flow.m_rows.push_back({row.m_dBuying, row.m_dSelling, row.m_dUnknown,
+                           row.m_dDelta, imbalance.m_bBuying,
+                           imbalance.m_bSelling});
+  }
+  flow.m_summary = grid.Summarize();
+  return flow;
+}
+
+} // namespace
+
 Report MakeReport(CSessionArray &rows, const ReportInput &input) {
   Report report;
   report.m_unit = input.m_unit;
@@ -21,6 +54,10 @@ Report MakeReport(CSessionArray &rows, const ReportInput &input) {
   report.m_dTotalVolume = input.m_dVolumeRead;
   report.m_nVolumeDecimals = input.m_nVolumeDecimals;
   report.m_title = input.m_title;
+  report.m_nodeRule = input.m_nodeRule;
+  report.m_bMarkNodes = input.m_bMarkNodes;
+  report.m_view = input.m_view;
+  report.m_bBlueOrange = input.m_bBlueOrange;
   const int n = rows.fnGetSize();
   report.m_rows.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -49,6 +86,18 @@ Report MakeReport(CSessionArray &rows, const ReportInput &input) {
       report.m_nAreaHigh =
           report.m_rows[static_cast<std::size_t>(report.m_area.m_nLast)]
               .m_nHigh;
+    }
+  } catch (CException *e) {
+    throw LibraryFailure(e, LibraryStep::kValueArea, "");
+  }
+  try {
+    if (input.m_nTicksPerRow > 0) {
+      report.m_nodes =
+          FindVolumeNodes(rows, input.m_nTicksPerRow, input.m_nodeRule);
+      report.m_bHasNodes = true;
+    }
+    if (input.m_pFlow) {
+      report.m_flow = MakeOrderFlow(*input.m_pFlow, report, input.m_imbalance);
     }
   } catch (CException *e) {
     throw LibraryFailure(e, LibraryStep::kValueArea, "");

@@ -5,6 +5,7 @@
 
 #include <volprofile/volprofile.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,30 @@ struct ReportRow {
   double m_dVolume = 0;
 };
 
+// What the table and the SVG draw.
+enum class ProfileView {
+  kVolume, // each row's volume (with sides: split into selling and buying)
+  kDelta,  // each row's buying minus selling, around a middle line
+  kBidAsk  // each row's selling and buying back to back
+};
+
+// One row's order flow.
+struct ReportFlowRow {
+  double m_dBuying = 0;
+  double m_dSelling = 0;
+  double m_dUnknown = 0;
+  double m_dDelta = 0;
+  bool m_bBuyingImbalance = false;
+  bool m_bSellingImbalance = false;
+};
+
+// The order flow of the rows, when the trades' sides are known.
+struct ReportOrderFlow {
+  std::vector<ReportFlowRow> m_rows; // one per report row
+  COrderFlowSummary m_summary;
+  CImbalanceRule m_rule;
+};
+
 // What the report is made from besides the rows.
 struct ReportInput {
   Decimal m_unit;         // price of one tick
@@ -29,6 +54,14 @@ struct ReportInput {
   double m_dVolumeRead = 0;  // the input's volumes summed as read
   int m_nVolumeDecimals = 0; // the decimals they carry
   std::string m_title;       // what the profile was made of
+  // The order flow on the rows' grid (built from the same plain profile at
+  // the same height), or nullptr without sides.
+  COrderFlowGrid *m_pFlow = nullptr;
+  CImbalanceRule m_imbalance{};
+  CVolumeNodeRule m_nodeRule{};
+  bool m_bMarkNodes = false; // in the table, the CSV and the SVG
+  ProfileView m_view = ProfileView::kVolume;
+  bool m_bBlueOrange = false; // colours of buying and selling
 };
 
 // A finished profile as the outputs show it: the rows ascending, with the
@@ -45,6 +78,18 @@ struct Report {
   double m_dTotalVolume = 0; // the input's volumes summed as read
   int m_nVolumeDecimals = 0; // the table's decimals for volumes
   std::string m_title;
+  std::optional<ReportOrderFlow> m_flow; // with sides
+  // The volume nodes of rows of equal height (none when folded), in row
+  // order, by m_nodeRule; m_bMarkNodes: shown beyond the JSON.
+  std::vector<CVolumeNode> m_nodes;
+  bool m_bHasNodes = false; // false when folded: no nodes were looked for
+  CVolumeNodeRule m_nodeRule{};
+  bool m_bMarkNodes = false;
+  ProfileView m_view = ProfileView::kVolume;
+  bool m_bBlueOrange = false;
+
+  // The node at row i, if any.
+  const CVolumeNode *NodeAt(int i) const;
 
   std::string Price(int nTicks) const { return FormatTicks(nTicks, m_unit); }
   // "27.30-27.39" for a row of several ticks, "27.30" for one.
@@ -65,7 +110,8 @@ inline constexpr const char *kNoVolumeMessage =
 // The report of `rows` as LayOutRows made them (a grid of input.m_nTicksPerRow
 // ticks, or folded levels whose m_nLow and m_nHigh are their spans). Throws
 // Failure (bad input) when they hold no volume or the library cannot find
-// their value area.
+// their value area; Failure (internal) when the order flow's rows are not
+// the report's.
 Report MakeReport(CSessionArray &rows, const ReportInput &input);
 
 } // namespace cli

@@ -1,6 +1,10 @@
 // The profile as an SVG picture: a linear price axis on the left, one
 // horizontal bar per row drawn over the prices the row covers, the value
-// area shaded and the point of control marked.
+// area shaded and the point of control marked. With order flow each bar is
+// split into selling, buying and unknown volume (or is the row's delta
+// around a middle line, or its selling and buying back to back), in green
+// and red or, for colour-blind eyes, blue and orange; volume nodes and
+// imbalances are marked.
 #include "render.h"
 #include "text_escape.h"
 
@@ -27,6 +31,31 @@ constexpr double kLabelGap = 16;
 const char *const kAreaColour = "#3b7dd8";
 const char *const kOutsideColour = "#b4c6dc";
 const char *const kPocColour = "#e8772e";
+const char *const kUnknownColour = "#a9a9a9";
+const char *const kHighNodeColour = "#6a3d9a";
+const char *const kLowNodeColour = "#8c6d31";
+
+struct SideColours {
+  const char *m_buying;
+  const char *m_selling;
+};
+
+SideColours ColoursOf(const Report &report) {
+  return report.m_bBlueOrange ? SideColours{"#1f77b4", "#ff7f0e"}
+                              : SideColours{"#1a9850", "#d73027"};
+}
+
+// The length the flow bars are drawn to: the largest row total, |delta|,
+// or side.
+double FlowScale(const Report &report) {
+  double dScale = 0;
+  for (const ReportFlowRow &flow : report.m_flow->m_rows) {
+    dScale = std::max(dScale, report.m_view == ProfileView::kDelta
+                                  ? std::fabs(flow.m_dDelta)
+                                  : std::max(flow.m_dBuying, flow.m_dSelling));
+  }
+  return report.m_view == ProfileView::kVolume ? report.m_dMaxVolume : dScale;
+}
 
 // The smallest of 1, 2, 5, 10, 20, 50, ... times 10^nPower (nPower from
 // -9 up) that is at least dAtLeast, as mantissa and power of ten.
@@ -132,7 +161,102 @@ std::string RenderSvg(const Report &report) {
                  "height=\"{:.2f}\" fill=\"#eaf1fb\"/>\n",
                  kLeft, dBandTop, dPlotWidth, dBandBottom - dBandTop);
 
-  for (int i = 0; i < n; ++i) {
+  const SideColours sides = ColoursOf(report);
+  const bool bMiddle = report.m_flow && report.m_view != ProfileView::kVolume;
+  const double dFlowScale = report.m_flow ? FlowScale(report) : 0.0;
+  // A bar segment of a row: x, length, colour, and what its tooltip says.
+  auto segment = [&](double dX, double dLength, double dY, double dBar,
+                     const char *colour, const std::string &title) {
+    if (dLength <= 0) {
+      return;
+    }
+    fmt::format_to(to,
+                   "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
+                   "height=\"{:.2f}\" fill=\"{}\"><title>{}</title></rect>\n",
+                   dX, dY, dLength, dBar, colour, title);
+  };
+  auto imbalanceDot = [&](double dX, double dY, const char *colour) {
+    fmt::format_to(to,
+                   "<circle cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"3.5\" "
+                   "fill=\"{}\" stroke=\"black\" stroke-width=\"1\"/>\n",
+                   dX, dY, colour);
+  };
+  const double dMiddleX = kLeft + dPlotWidth / 2;
+  for (int i = 0; i < n && report.m_flow; ++i) {
+    const ReportRow &row = report.m_rows[static_cast<std::size_t>(i)];
+    const ReportFlowRow &flow =
+        report.m_flow->m_rows[static_cast<std::size_t>(i)];
+    const double dRowTop = priceY(row.m_nHigh + 1.0);
+    const double dRow = priceY(row.m_nLow) - dRowTop;
+    const double dBar = dRow >= 4 ? dRow * 0.8 : dRow;
+    const double dY = dRowTop + (dRow - dBar) / 2;
+    const double dDotY = dRowTop + dRow / 2;
+    const std::string span = report.Span(row);
+    const auto length = [&](double dVolume, double dWidth) {
+      return dFlowScale > 0 ? dVolume / dFlowScale * dWidth : 0.0;
+    };
+    double dBuyEnd = 0;
+    double dSellEnd = 0;
+    if (report.m_view == ProfileView::kVolume) {
+      const double dSell = length(flow.m_dSelling, dPlotWidth);
+      const double dBuy = length(flow.m_dBuying, dPlotWidth);
+      const double dUnknown = length(flow.m_dUnknown, dPlotWidth);
+      segment(kLeft, dSell, dY, dBar, sides.m_selling,
+              span + ": selling " + ReadableVolume(flow.m_dSelling, nDecimals));
+      segment(kLeft + dSell, dBuy, dY, dBar, sides.m_buying,
+              span + ": buying " + ReadableVolume(flow.m_dBuying, nDecimals));
+      segment(kLeft + dSell + dBuy, dUnknown, dY, dBar, kUnknownColour,
+              span + ": unknown " + ReadableVolume(flow.m_dUnknown, nDecimals));
+      dBuyEnd = dSellEnd = kLeft + dSell + dBuy + dUnknown + 6;
+      if (i == area.m_nPointOfControl) {
+        // The sides' colours leave none for the point of control: outlined
+        // in black, which neither palette uses.
+        fmt::format_to(to,
+                       "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
+                       "height=\"{:.2f}\" fill=\"none\" stroke=\"{}\" "
+                       "stroke-width=\"2\"/>\n",
+                       kLeft, dY, dSell + dBuy + dUnknown, dBar, "#111");
+      }
+    } else if (report.m_view == ProfileView::kDelta) {
+      const double dDelta = length(std::fabs(flow.m_dDelta), dPlotWidth / 2);
+      const std::string title =
+          span + ": delta " +
+          (flow.m_dDelta < 0 ? "-" : "") +
+          ReadableVolume(std::fabs(flow.m_dDelta), nDecimals);
+      if (flow.m_dDelta < 0) {
+        segment(dMiddleX - dDelta, dDelta, dY, dBar, sides.m_selling, title);
+      } else {
+        segment(dMiddleX, dDelta, dY, dBar, sides.m_buying, title);
+      }
+      dBuyEnd = dMiddleX + (flow.m_dDelta > 0 ? dDelta : 0) + 6;
+      dSellEnd = dMiddleX - (flow.m_dDelta < 0 ? dDelta : 0) - 6;
+    } else {
+      const double dSell = length(flow.m_dSelling, dPlotWidth / 2);
+      const double dBuy = length(flow.m_dBuying, dPlotWidth / 2);
+      segment(dMiddleX - dSell, dSell, dY, dBar, sides.m_selling,
+              span + ": selling " + ReadableVolume(flow.m_dSelling, nDecimals));
+      segment(dMiddleX, dBuy, dY, dBar, sides.m_buying,
+              span + ": buying " + ReadableVolume(flow.m_dBuying, nDecimals));
+      dBuyEnd = dMiddleX + dBuy + 6;
+      dSellEnd = dMiddleX - dSell - 6;
+    }
+    if (flow.m_bBuyingImbalance) {
+      imbalanceDot(dBuyEnd, dDotY, sides.m_buying);
+    }
+    if (flow.m_bSellingImbalance) {
+      imbalanceDot(report.m_view == ProfileView::kVolume
+                       ? dSellEnd + (flow.m_bBuyingImbalance ? 9 : 0)
+                       : dSellEnd,
+                   dDotY, sides.m_selling);
+    }
+  }
+  if (bMiddle) {
+    fmt::format_to(to,
+                   "<line x1=\"{0:.1f}\" y1=\"{1}\" x2=\"{0:.1f}\" "
+                   "y2=\"{2:.2f}\" stroke=\"#333\" stroke-dasharray=\"2 2\"/>\n",
+                   dMiddleX, kTop, kTop + dPlotHeight);
+  }
+  for (int i = 0; i < n && !report.m_flow; ++i) {
     const ReportRow &row = report.m_rows[static_cast<std::size_t>(i)];
     const double dRowTop = priceY(row.m_nHigh + 1.0);
     const double dRow = priceY(row.m_nLow) - dRowTop;
@@ -187,6 +311,21 @@ std::string RenderSvg(const Report &report) {
       {priceY((poc.m_nLow + poc.m_nHigh + 1.0) / 2), "POC " + report.Span(poc),
        kPocColour},
       {dBandBottom, "VAL " + report.Price(report.m_nAreaLow), kAreaColour}};
+  if (report.m_bMarkNodes) {
+    for (const CVolumeNode &node : report.m_nodes) {
+      const bool bHigh = node.m_kind == VolumeNodeKind::kHigh;
+      const ReportRow &row =
+          report.m_rows[static_cast<std::size_t>(node.m_nRow)];
+      markers.push_back({priceY((row.m_nLow + row.m_nHigh + 1.0) / 2),
+                         (bHigh ? "HVN " : "LVN ") + report.Span(row),
+                         bHigh ? kHighNodeColour : kLowNodeColour});
+    }
+    // Top to bottom, so that the labels are pushed apart downwards.
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const Marker &a, const Marker &b) {
+                       return a.m_dY < b.m_dY;
+                     });
+  }
   std::vector<double> labelY;
   for (const Marker &marker : markers) {
     double dY = marker.m_dY;
@@ -218,15 +357,41 @@ std::string RenderSvg(const Report &report) {
                  "<line x1=\"{}\" y1=\"{:.2f}\" x2=\"{:.1f}\" y2=\"{:.2f}\" "
                  "stroke=\"#333\"/>\n",
                  kLeft, dAxisY, kLeft + dPlotWidth, dAxisY);
-  const RoundStep volumeStep = RoundStepAtLeast(report.m_dMaxVolume / 5, -9);
+  const double dAxisScale = report.m_flow ? dFlowScale : report.m_dMaxVolume;
+  const RoundStep volumeStep =
+      RoundStepAtLeast(dAxisScale / (bMiddle ? 2.5 : 5), -9);
   const int nStepDecimals = std::max(0, -volumeStep.m_nPower);
-  for (std::int64_t k = 0;; ++k) {
+  for (std::int64_t k = 0; bMiddle && dAxisScale > 0; ++k) {
     const double dVolume = static_cast<double>(k * volumeStep.m_nMantissa) *
                            std::pow(10.0, volumeStep.m_nPower);
-    if (dVolume > report.m_dMaxVolume * (1 + 1e-9)) {
+    if (dVolume > dAxisScale * (1 + 1e-9)) {
       break;
     }
-    const double dX = kLeft + dPlotWidth * dVolume / report.m_dMaxVolume;
+    const double dOffset = dPlotWidth / 2 * dVolume / dAxisScale;
+    for (int nSign : {-1, 1}) {
+      if (k == 0 && nSign < 0) {
+        continue;
+      }
+      const double dX = dMiddleX + nSign * dOffset;
+      fmt::format_to(to,
+                     "<line x1=\"{0:.1f}\" y1=\"{1:.2f}\" x2=\"{0:.1f}\" "
+                     "y2=\"{2:.2f}\" stroke=\"#333\"/>\n"
+                     "<text x=\"{0:.1f}\" y=\"{3:.2f}\" "
+                     "text-anchor=\"middle\">{4}{5}</text>\n",
+                     dX, dAxisY, dAxisY + 4, dAxisY + 18,
+                     k == 0 || report.m_view != ProfileView::kDelta ? ""
+                     : nSign < 0                                    ? "-"
+                                                                    : "+",
+                     ReadableVolume(dVolume, nStepDecimals));
+    }
+  }
+  for (std::int64_t k = 0; !bMiddle; ++k) {
+    const double dVolume = static_cast<double>(k * volumeStep.m_nMantissa) *
+                           std::pow(10.0, volumeStep.m_nPower);
+    if (dVolume > dAxisScale * (1 + 1e-9)) {
+      break;
+    }
+    const double dX = kLeft + dPlotWidth * dVolume / dAxisScale;
     fmt::format_to(to,
                    "<line x1=\"{0:.1f}\" y1=\"{1:.2f}\" x2=\"{0:.1f}\" "
                    "y2=\"{2:.2f}\" stroke=\"#333\"/>\n"
@@ -236,20 +401,43 @@ std::string RenderSvg(const Report &report) {
                    ReadableVolume(dVolume, nStepDecimals));
   }
   const double dLegendY = dAxisY + 42;
-  const struct {
+  struct LegendEntry {
     const char *m_colour;
     const char *m_text;
-  } legend[] = {{kPocColour, "point of control"},
-                {kAreaColour, "value area"},
-                {kOutsideColour, "outside the value area"}};
+  };
+  std::vector<LegendEntry> legend = {{kPocColour, "point of control"},
+                                     {kAreaColour, "value area"},
+                                     {kOutsideColour, "outside the value area"}};
+  double dStep = 190;
+  if (report.m_flow) {
+    legend = {{sides.m_buying, report.m_view == ProfileView::kDelta
+                                   ? "delta above 0 (buying)"
+                                   : "buying"},
+              {sides.m_selling, report.m_view == ProfileView::kDelta
+                                    ? "delta below 0 (selling)"
+                                    : "selling"}};
+    if (report.m_view == ProfileView::kVolume) {
+      legend.push_back({kUnknownColour, "unknown"});
+    }
+    legend.push_back({"#eaf1fb", "value area"});
+    dStep = report.m_view == ProfileView::kDelta ? 185 : 110;
+  }
   double dX = kLeft;
-  for (const auto &entry : legend) {
+  for (const LegendEntry &entry : legend) {
     fmt::format_to(to,
                    "<rect x=\"{:.1f}\" y=\"{:.2f}\" width=\"12\" height=\"12\" "
                    "fill=\"{}\"/><text x=\"{:.1f}\" y=\"{:.2f}\">{}</text>\n",
                    dX, dLegendY - 10, entry.m_colour, dX + 16, dLegendY,
                    entry.m_text);
-    dX += 190;
+    dX += dStep;
+  }
+  if (report.m_flow) {
+    fmt::format_to(to,
+                   "<circle cx=\"{:.1f}\" cy=\"{:.2f}\" r=\"3.5\" "
+                   "fill=\"white\" stroke=\"black\"/><text x=\"{:.1f}\" "
+                   "y=\"{:.2f}\">imbalance ({:g}:1)</text>\n",
+                   dX + 6, dLegendY - 4, dX + 16, dLegendY,
+                   report.m_flow->m_rule.m_dRatio);
   }
   fmt::format_to(to, "</svg>\n");
   return fmt::to_string(out);
