@@ -180,6 +180,7 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "Threads that parse the rows (default: one per core); the "
                  "profile is the same for every number")
       ->check(CLI::Range(1, 1024));
+  DeclareTimeOptions(app, options.m_time);
 }
 
 // The delimiter option as a character; 0 for none given.

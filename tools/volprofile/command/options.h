@@ -3,6 +3,7 @@
 
 #include "columns.h"
 #include "profile_builder.h"
+#include "time_options.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,7 @@ struct Options {
   // marked in every output, not only in the JSON).
   bool AsksForOrderFlow() const;
   bool AsksForNodes() const;
+  TimeCommandLine m_time; // sessions, windows, symbols, developing levels
 };
 
 // Reads the command line into `options`. Returns the exit status when the

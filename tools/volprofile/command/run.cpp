@@ -13,6 +13,8 @@
 #include "progress.h"
 #include "render.h"
 #include "row_layout.h"
+#include "session_run.h"
+#include "time_router.h"
 #include "side_profiles.h"
 
 #include <fmt/format.h>
@@ -72,7 +74,7 @@ bool UseColours() {
 
 // Reads one CSV input ("-": standard input, which stays open).
 void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
-               int nThreads, const std::string &path) {
+               int nThreads, bool bRouteRows, const std::string &path) {
   const bool bStdin = path == "-";
   const std::string name = bStdin ? "<stdin>" : path;
   OwnedFile owned;
@@ -92,9 +94,10 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
                               ? input.StoredSize()
                               : -1);
   const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
-  if (build.m_bSpread && !build.m_tickSize) {
+  if ((build.m_bSpread && !build.m_tickSize) || bRouteRows) {
     // Bars spread on the tick found from all the prices wait in the builder
-    // for the last one: the plain reader, on the (decompressed) bytes.
+    // for the last one, and rows of sessions, windows and symbols go each to
+    // its own profile: the plain reader, on the (decompressed) bytes.
     OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
     if (input.Stream() && stream == nullptr) {
       throw Failure(kExitInternal, "out of memory");
@@ -133,24 +136,34 @@ std::string Title(const Options &options) {
 }
 
 // The run itself; its failures leave it as Failure or library exceptions.
-void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
-  CHostProfile profile;
+void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
+                       const TimeOptions &time) {
+  // Every row goes to its (symbol, session) profile; without sessions or
+  // symbols that is the one profile of everything, as the plain run has.
+  SessionProfiles sessions;
+  TimeRouter router(sessions);
+  if (const auto why = router.Configure(time)) {
+    throw Failure(kExitUsage, *why);
+  }
+  CHostProfile &whole = router.Whole().m_profile;
   SideProfiles sides;
-  ProfileBuilder builder(build, profile, &sides);
+  ProfileBuilder builder(build, whole, &sides);
+  builder.SetRouter(&router);
   const int nThreads =
       options.m_nThreads > 0
           ? options.m_nThreads
           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Rows cut by time or kept by symbol go through the plain row path, which
+  // routes each row; the parallel reader makes one profile of a file.
+  const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
   for (const std::string &input : options.m_inputs) {
-    ReadInput(builder, build, nThreads, input);
+    ReadInput(builder, build, nThreads, bRouteRows, input);
   }
   for (const std::string &path : options.m_loads) {
-    CArray<CSession, CSession &> levels;
-    Decimal unit;
-    LoadProfile(path, levels, unit);
-    builder.AddSavedLevels(levels, unit, path);
+    LoadSavedSessions(path, builder, sessions);
   }
   builder.FinishSpreading();
+  router.Finish();
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
       PrintMessage(fmt::format("skipped {}\n", message));
@@ -159,6 +172,27 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
                              builder.SkippedRows(),
                              builder.SkippedRows() == 1 ? "" : "s"));
   }
+  // Saved sessions make the output per session, as reading them did: the
+  // whole profile is always there, so any other is a session.
+  const bool bPerSession = router.PerSession() || sessions.Count() > 1;
+  std::vector<RenderedOutput> outputs;
+  if (bPerSession && !options.m_time.m_bComposite) {
+    if (options.m_profile != "volume") {
+      throw Failure(kExitUsage,
+                    fmt::format("--profile {} is drawn for one profile of "
+                                "every row, not for sessions or symbols",
+                                options.m_profile));
+    }
+    RenderSessions(options, builder, sessions, Title(options), outputs);
+    WriteOutputs(outputs);
+    return;
+  }
+  CHostProfile merged;
+  double dVolumeRead = builder.VolumeRead();
+  if (bPerSession) {
+    dVolumeRead = MergeSessions(sessions, options.m_time.m_nLast, merged);
+  }
+  CHostProfile &profile = bPerSession ? merged : whole;
   profile.Finish();
   if (profile.fnGetSize() == 0) {
     throw Failure(kExitBadInput, "empty input: no rows to make a profile of");
@@ -168,7 +202,6 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   }
   const Decimal unit = builder.Unit();
   // Everything is rendered first and written only once the run succeeded.
-  std::vector<RenderedOutput> outputs;
   if (!options.m_save.empty()) {
     outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
   }
@@ -182,13 +215,15 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   input.m_dShare = options.m_dShare;
   input.m_step =
       options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
-  input.m_dVolumeRead = builder.VolumeRead();
+  input.m_dVolumeRead = dVolumeRead;
   input.m_nVolumeDecimals = builder.VolumeDecimals();
   input.m_title = Title(options);
   // The order flow's grid is laid out from the same plain profile at the
   // same height as the rows, so that its totals are the rows' volumes.
   COrderFlowGrid flow;
-  if (builder.HasSides() && nTicksPerRow > 0) {
+  // The sides hold every row taken: they match the one profile, not a
+  // composite of chosen sessions.
+  if (builder.HasSides() && nTicksPerRow > 0 && !bPerSession) {
     sides.Finish();
     try {
       flow.Build(profile, sides.m_buying, sides.m_selling, sides.m_unknown,
@@ -200,9 +235,15 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build) {
   }
   if (options.m_profile != "volume" && !input.m_pFlow) {
     throw Failure(kExitUsage,
-                  fmt::format("--profile {} needs the sides of the trades: a "
-                              "side column, --signed-size or --classify",
-                              options.m_profile));
+                  bPerSession
+                      ? fmt::format("--profile {} is drawn for one profile "
+                                    "of every row, not for sessions or "
+                                    "symbols",
+                                    options.m_profile)
+                      : fmt::format("--profile {} needs the sides of the "
+                                    "trades: a side column, --signed-size or "
+                                    "--classify",
+                                    options.m_profile));
   }
   input.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
   input.m_imbalance.m_comparison = options.m_imbalanceCompare == "horizontal"
@@ -248,14 +289,22 @@ int PrintFailure(const Failure &failure) {
 
 } // namespace
 
+int TableWidth(const Options &options) {
+  return options.m_nWidth > 0 ? options.m_nWidth : TerminalWidth();
+}
+
 int Run(const Options &options) {
   KeepStandardDescriptorsTaken();
   BuildOptions build;
   if (const auto why = MakeBuildOptions(options, build)) {
     return PrintFailure(Failure(kExitUsage, *why));
   }
+  TimeOptions time;
+  if (const auto why = MakeTimeOptions(options, time)) {
+    return PrintFailure(Failure(kExitUsage, *why));
+  }
   try {
-    ReadBuildAndWrite(options, build);
+    ReadBuildAndWrite(options, build, time);
     return kExitOk;
   } catch (const Failure &failure) {
     return PrintFailure(failure);

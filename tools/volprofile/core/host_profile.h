@@ -39,6 +39,9 @@ public:
   // it would remove them all the same.
   void Shrink(int nCount);
 
+  // The raw levels added since the last merge.
+  int PendingLevels() const { return m_arrSession.GetSize() - m_nMerged; }
+
   // The levels, for saving and loading.
   CArray<CSession, CSession &> &Levels() { return m_arrSession; }
 

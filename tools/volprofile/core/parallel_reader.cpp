@@ -726,11 +726,13 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                                 columns)) {
     throw Failure(kExitBadInput, *why);
   }
-  if (builder.ReadsSidesOf(fields, name, header.m_nLine)) {
+  if (builder.ReadsSidesOf(fields, name, header.m_nLine) ||
+      builder.RoutesRowsOf(fields, name)) {
     // The trades' sides are read row by row in file order (the tick rule
-    // compares each trade with the one before): by the plain reader, from
-    // the start of a file, or from the header on of a stream that has
-    // given it.
+    // compares each trade with the one before), and a file of several
+    // instruments keeps each one's profile apart (the router sends each row
+    // to its own): by the plain reader, from the start of a file, or from
+    // the header on of a stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }

@@ -21,6 +21,7 @@ namespace {
 constexpr char kMagic[8] = {'V', 'P', 'R', 'O', 'F', 'I', 'L', 'E'};
 constexpr std::uint32_t kUncheckedVersion = 1;
 constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kSessionsVersion = 3;
 constexpr std::size_t kLevelImageBytes = 32;
 constexpr std::size_t kChecksumBytes = 4;
 
@@ -132,8 +133,67 @@ std::string SaveProfile(CArray<CSession, CSession &> &levels,
   return bytes;
 }
 
-void LoadProfile(std::string_view bytes, const std::string &name,
-                 CArray<CSession, CSession &> &levels, Decimal &unit) {
+namespace {
+
+void WriteText(CArchive &ar, const std::string &text) {
+  ar.WriteCount(static_cast<std::uint32_t>(text.size()));
+  ar.Write(text.data(), static_cast<unsigned>(text.size()));
+}
+
+void AppendChecksum(std::string &bytes) {
+  std::uint32_t nChecksum = Checksum(bytes);
+  for (std::size_t i = 0; i < kChecksumBytes; ++i) {
+    bytes.push_back(static_cast<char>(nChecksum & 0xFF));
+    nChecksum >>= 8;
+  }
+}
+
+// Reads a count of bytes and the bytes, refusing a count past the end.
+std::string ReadText(CArchive &ar, ByteBuffer &buffer, const std::string &name,
+                     const char *what) {
+  const std::uint32_t nSize = ar.ReadCount();
+  if (nSize > buffer.Left()) {
+    Damaged(name, fmt::format("its {} of {} bytes runs past its end", what,
+                              nSize));
+  }
+  std::string text(nSize, '\0');
+  if (nSize > 0 && ar.Read(text.data(), nSize) != nSize) {
+    Damaged(name, fmt::format("it ends inside a {}", what));
+  }
+  return text;
+}
+
+std::int64_t ReadWide(CArchive &ar, const std::string &name) {
+  std::int64_t nValue = 0;
+  if (!ReadInt64(ar, nValue)) {
+    Damaged(name, "it ends inside a session");
+  }
+  return nValue;
+}
+
+// Reads the levels (count, then the images), refusing a count that the
+// bytes left cannot hold before it asks for memory; after the last levels
+// of the file (bLast) nothing may follow.
+void ReadLevels(CArchive &ar, ByteBuffer &buffer, const std::string &name,
+                CArray<CSession, CSession &> &levels, bool bLast) {
+  const std::size_t nCountAt = buffer.Offset();
+  const std::uint32_t nCount = ar.ReadCount();
+  const std::uint64_t nBytes =
+      static_cast<std::uint64_t>(nCount) * kLevelImageBytes;
+  if (bLast ? buffer.Left() != nBytes : buffer.Left() < nBytes) {
+    Damaged(name, fmt::format("it holds {} bytes of levels for a count of {}",
+                              buffer.Left(), nCount));
+  }
+  buffer.Rewind(nCountAt);
+  levels.Serialize(ar);
+}
+
+bool FitsPrice(std::int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+
+// Every version: one session for versions 1 and 2.
+void LoadAny(std::string_view bytes, const std::string &name,
+             std::vector<SavedSession> &sessions, Decimal &unit) {
+  sessions.clear();
   if (bytes.size() < sizeof kMagic ||
       std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     throw Failure(kExitBadArchive,
@@ -144,12 +204,13 @@ void LoadProfile(std::string_view bytes, const std::string &name,
     CArchive headerAr(header, CArchive::load);
     header.Rewind(sizeof kMagic);
     const std::uint32_t nVersion = headerAr.ReadCount();
-    if (nVersion != kVersion && nVersion != kUncheckedVersion) {
+    if (nVersion != kVersion && nVersion != kUncheckedVersion &&
+        nVersion != kSessionsVersion) {
       Damaged(name, fmt::format("unknown format version {}", nVersion));
     }
     // From here on the body: everything before the checksum.
     std::string_view body = bytes;
-    if (nVersion == kVersion) {
+    if (nVersion != kUncheckedVersion) {
       if (bytes.size() < header.Offset() + kChecksumBytes) {
         Damaged(name, "it ends before its checksum");
       }
@@ -173,28 +234,66 @@ void LoadProfile(std::string_view bytes, const std::string &name,
     }
     unit.m_nMantissa = nMantissa;
     unit.m_nScale = static_cast<int>(nScale);
-    // The level count must match the bytes that follow, so that a damaged
-    // count is caught before it asks for memory.
-    const std::size_t nCountAt = buffer.Offset();
-    const std::uint32_t nCount = ar.ReadCount();
-    if (static_cast<std::uint64_t>(buffer.Left()) !=
-        static_cast<std::uint64_t>(nCount) * kLevelImageBytes) {
-      Damaged(name, fmt::format("it holds {} bytes of levels for a count of {}",
-                                buffer.Left(), nCount));
+    CArray<CSession, CSession &> levels;
+    if (nVersion != kSessionsVersion) {
+      ReadLevels(ar, buffer, name, levels, true);
+      sessions.emplace_back();
+      sessions.back().m_levels.assign(levels.GetData(),
+                                      levels.GetData() + levels.GetSize());
+    } else {
+      const std::uint32_t nSessions = ar.ReadCount();
+      // Each session takes more than 64 bytes: a count beyond that is
+      // damage, caught before it asks for memory.
+      if (nSessions > buffer.Left() / 64) {
+        Damaged(name, fmt::format("it holds {} bytes for {} sessions",
+                                  buffer.Left(), nSessions));
+      }
+      for (std::uint32_t n = 0; n < nSessions; ++n) {
+        SavedSession session;
+        session.m_symbol = ReadText(ar, buffer, name, "symbol");
+        session.m_name = ReadText(ar, buffer, name, "session name");
+        session.m_nStart = ReadWide(ar, name);
+        session.m_nEnd = ReadWide(ar, name);
+        const std::uint32_t nPriced = ar.ReadCount();
+        if (nPriced > 1) {
+          Damaged(name, "a session's prices are neither known nor unknown");
+        }
+        session.m_bPriced = nPriced == 1;
+        for (std::int64_t *p :
+             {&session.m_nOpenTime, &session.m_nCloseTime, &session.m_nOpen,
+              &session.m_nHigh, &session.m_nLow, &session.m_nClose}) {
+          *p = ReadWide(ar, name);
+        }
+        if (!(session.m_nStart < session.m_nEnd) ||
+            !FitsPrice(session.m_nOpen) || !FitsPrice(session.m_nHigh) ||
+            !FitsPrice(session.m_nLow) || !FitsPrice(session.m_nClose)) {
+          Damaged(name, fmt::format("session {} has bad bounds or prices",
+                                    n + 1));
+        }
+        ReadLevels(ar, buffer, name, levels, n + 1 == nSessions);
+        session.m_levels.assign(levels.GetData(),
+                                levels.GetData() + levels.GetSize());
+        sessions.push_back(std::move(session));
+      }
+      if (buffer.Left() != 0) {
+        Damaged(name, "it has bytes after its last session");
+      }
     }
-    buffer.Rewind(nCountAt);
-    levels.Serialize(ar);
     ar.Close();
   } catch (CException *e) {
     throw LibraryFailure(e, LibraryStep::kLoadProfile, name);
   }
-  for (int i = 0; i < levels.GetSize(); ++i) {
-    CheckLevel(levels.GetAt(i), i, unit, name);
+  for (const SavedSession &session : sessions) {
+    for (std::size_t i = 0; i < session.m_levels.size(); ++i) {
+      CheckLevel(session.m_levels[i], static_cast<int>(i), unit, name);
+    }
   }
 }
 
-void LoadProfile(const std::string &path, CArray<CSession, CSession &> &levels,
-                 Decimal &unit) {
+// Reads the file at `path` to its end (a pipe or /dev/stdin as well as a
+// regular file).
+std::string ReadSavedFile(const std::string &path) {
+
   struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
   };
@@ -221,7 +320,70 @@ void LoadProfile(const std::string &path, CArray<CSession, CSession &> &levels,
     throw Failure(kExitCannotOpen, fmt::format("{}: cannot read: {}", path,
                                                std::strerror(errno)));
   }
-  LoadProfile(bytes, path, levels, unit);
+  return bytes;
+}
+
+} // namespace
+
+std::string SaveSessions(const std::vector<SavedSession> &sessions,
+                         const Decimal &unit) {
+  std::stringbuf buffer(std::ios::out | std::ios::binary);
+  CArchive ar(buffer, CArchive::store);
+  ar.Write(kMagic, sizeof kMagic);
+  ar.WriteCount(kSessionsVersion);
+  WriteInt64(ar, unit.m_nMantissa);
+  ar.WriteCount(static_cast<std::uint32_t>(unit.m_nScale));
+  ar.WriteCount(static_cast<std::uint32_t>(sessions.size()));
+  CArray<CSession, CSession &> levels;
+  for (const SavedSession &session : sessions) {
+    WriteText(ar, session.m_symbol);
+    WriteText(ar, session.m_name);
+    WriteInt64(ar, session.m_nStart);
+    WriteInt64(ar, session.m_nEnd);
+    ar.WriteCount(session.m_bPriced ? 1 : 0);
+    for (std::int64_t n : {session.m_nOpenTime, session.m_nCloseTime,
+                           session.m_nOpen, session.m_nHigh, session.m_nLow,
+                           session.m_nClose}) {
+      WriteInt64(ar, n);
+    }
+    levels.SetSize(static_cast<int>(session.m_levels.size()));
+    for (std::size_t i = 0; i < session.m_levels.size(); ++i) {
+      levels.GetData()[i] = session.m_levels[i];
+    }
+    levels.Serialize(ar);
+  }
+  ar.Close();
+  std::string bytes = buffer.str();
+  AppendChecksum(bytes);
+  return bytes;
+}
+
+void LoadSessions(std::string_view bytes, const std::string &name,
+                  std::vector<SavedSession> &sessions, Decimal &unit) {
+  LoadAny(bytes, name, sessions, unit);
+}
+
+void LoadSessions(const std::string &path, std::vector<SavedSession> &sessions,
+                  Decimal &unit) {
+  LoadAny(ReadSavedFile(path), path, sessions, unit);
+}
+
+void LoadProfile(std::string_view bytes, const std::string &name,
+                 CArray<CSession, CSession &> &levels, Decimal &unit) {
+  std::vector<SavedSession> sessions;
+  LoadAny(bytes, name, sessions, unit);
+  levels.RemoveAll();
+  for (const SavedSession &session : sessions) {
+    for (const CSession &level : session.m_levels) {
+      CSession copy = level;
+      levels.Add(copy);
+    }
+  }
+}
+
+void LoadProfile(const std::string &path, CArray<CSession, CSession &> &levels,
+                 Decimal &unit) {
+  LoadProfile(ReadSavedFile(path), path, levels, unit);
 }
 
 } // namespace cli

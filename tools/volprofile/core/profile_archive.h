@@ -5,8 +5,10 @@
 
 #include <volprofile/volprofile.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
@@ -28,13 +30,55 @@ namespace cli {
 // version-2 file read as version 1 would have 4 bytes too many.
 // Either way every level must be one that the CSV reader could have built:
 // low <= price <= high, and a finite volume of at least 0.
+//
+// Version 3 holds several sessions (profiles per session or instrument):
+//   - "VPROFILE", the version 3 (a count), the tick size as above;
+//   - the number of sessions (a count), then for each: its symbol and its
+//     name (each a count of bytes and the bytes), its start and end (8 bytes
+//     each: nanoseconds since 1970 UTC, little-endian), a count of 1 when
+//     its open, high, low and close are known (0 otherwise), the instants of
+//     its open and close and the open, high, low and close in ticks (8 bytes
+//     each), and its levels as above (count, then 32 bytes a level);
+//   - the CRC-32 of every byte before it, as in version 2.
+// A program that reads versions 1 and 2 only refuses it as an unknown
+// format version; versions 1 and 2 load as one session named "" holding
+// every instant.
+
+// One session of a saved profile.
+struct SavedSession {
+  std::string m_symbol;
+  std::string m_name;
+  std::int64_t m_nStart = INT64_MIN;
+  std::int64_t m_nEnd = INT64_MAX;
+  bool m_bPriced = false;
+  std::int64_t m_nOpenTime = 0;
+  std::int64_t m_nCloseTime = 0;
+  std::int64_t m_nOpen = 0;
+  std::int64_t m_nHigh = 0;
+  std::int64_t m_nLow = 0;
+  std::int64_t m_nClose = 0;
+  std::vector<CSession> m_levels;
+};
+
+// The saved form (version 3) of the sessions with tick size `unit`.
+std::string SaveSessions(const std::vector<SavedSession> &sessions,
+                         const Decimal &unit);
+
+// Reads a saved profile of any version into sessions (one for versions 1 and
+// 2); fails as LoadProfile does, and for a session whose open, high, low or
+// close does not fit a price or whose start is not before its end.
+void LoadSessions(std::string_view bytes, const std::string &name,
+                  std::vector<SavedSession> &sessions, Decimal &unit);
+void LoadSessions(const std::string &path, std::vector<SavedSession> &sessions,
+                  Decimal &unit);
 
 // The saved form (version 2) of `levels` with tick size `unit`, as bytes.
 std::string SaveProfile(CArray<CSession, CSession &> &levels,
                         const Decimal &unit);
 
 // Reads the saved profile in `bytes` into `levels` and `unit`; `name` names
-// it in messages. Throws Failure (bad archive) when it is not a saved
+// it in messages. The sessions of a version-3 file are merged into one
+// profile. Throws Failure (bad archive) when it is not a saved
 // profile, is truncated, has bytes after its end, fails its checksum, or
 // holds a bad tick size or a bad level; `levels` and `unit` are then
 // unspecified.

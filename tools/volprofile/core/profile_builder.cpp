@@ -65,7 +65,7 @@ bool ProfileBuilder::ReadsSidesOf(const std::vector<Field> &header,
 }
 
 void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
-  m_profile.AddTick(nPrice, dVolume);
+  m_pTarget->AddTick(nPrice, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddTick(nPrice, dVolume);
   }
@@ -73,7 +73,7 @@ void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
 
 void ProfileBuilder::AddRange(int nPrice, int nHigh, int nLow, double dVolume,
                               TradeSide side) {
-  m_profile.AddRange(nPrice, nHigh, nLow, dVolume);
+  m_pTarget->AddRange(nPrice, nHigh, nLow, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddRange(nPrice, nHigh, nLow, dVolume);
   }
@@ -110,8 +110,7 @@ ProfileBuilder::PriceField(const Field &field, const char *what,
     return RowError{field.m_nColumn,
                     fmt::format("{} {} is out of range: more than {} "
                                 "significant digits",
-                                what, Quoted(field.m_text),
-                                kMaxDecimalDigits)};
+                                what, Quoted(field.m_text), kMaxDecimalDigits)};
   case DecimalText::kMalformed:
     break;
   }
@@ -133,8 +132,9 @@ bool ProfileBuilder::Refine(const Decimal &step) {
   const Decimal unit = CommonUnit(*m_unit, step);
   std::int64_t nFactor = 1;
   if (!UnitRatio(*m_unit, unit, nFactor) ||
-      (nFactor > 1 &&
-       !(m_pending.CanScale(nFactor) && m_profile.Scale(nFactor)))) {
+      (nFactor > 1 && !(m_pending.CanScale(nFactor) &&
+                        (m_pRouter != nullptr ? m_pRouter->Scale(nFactor)
+                                              : m_profile.Scale(nFactor))))) {
     return false;
   }
   if (nFactor > 1 && m_bSides && !m_pSides->Scale(nFactor)) {
@@ -226,6 +226,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
       side = m_tickRule.Classify(price);
     }
     AddTick(nPrice, dVolume, side);
+    m_nRowPrice = m_nRowHigh = m_nRowLow = nPrice;
     return std::nullopt;
   }
 
@@ -267,10 +268,9 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     return error;
   }
   if (nHigh < nLow) {
-    return RowError{highField.m_nColumn,
-                    fmt::format("high {} is below low {}",
-                                Quoted(highField.m_text),
-                                Quoted(lowField.m_text))};
+    return RowError{highField.m_nColumn, fmt::format("high {} is below low {}",
+                                                     Quoted(highField.m_text),
+                                                     Quoted(lowField.m_text))};
   }
   if (nClose < nLow || nClose > nHigh) {
     return RowError{priceField.m_nColumn,
@@ -280,6 +280,9 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
                                 Printable(lowField.m_text),
                                 Printable(highField.m_text))};
   }
+  m_nRowHigh = nHigh;
+  m_nRowLow = nLow;
+  m_nRowPrice = nClose;
   if (bClassify && columns.m_nOpen >= 0 &&
       m_options.m_sides.m_classify == SideClassification::kBar) {
     side = ClassifyBar(open, price);
@@ -291,6 +294,11 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
                       fmt::format("the bar spans {} ticks, more than the {} "
                                   "that --spread spreads a bar over",
                                   nTicks, kMaxSpreadTicks)};
+    }
+    if (!m_options.m_tickSize && m_pTarget != &m_profile) {
+      return RowError{highField.m_nColumn,
+                      "--spread of bars in sessions or of several symbols "
+                      "needs --tick-size"};
     }
     if (!m_options.m_tickSize) {
       m_pending.Add({nLow, nHigh, dVolume,
@@ -312,6 +320,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     const std::int64_t nSum = static_cast<std::int64_t>(nHigh) + nLow + nClose;
     nPrice = FloorDiv(2 * nSum + 3, 6);
   }
+  m_nRowPrice = static_cast<int>(nPrice);
   AddRange(static_cast<int>(nPrice), nHigh, nLow, dVolume, side);
   return std::nullopt;
 }
@@ -319,8 +328,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
 void ProfileBuilder::ReadCsv(
     std::FILE *file, const std::string &name,
     const std::function<void(std::int64_t)> &progress) {
-  LineReader reader(file,
-                    static_cast<std::size_t>(m_options.m_nMaxLineLength));
+  LineReader reader(file, static_cast<std::size_t>(m_options.m_nMaxLineLength));
   m_sources.push_back(name);
   // A line too long ends the reading: skipping it would mean reading a
   // stream without line ends to its end.
@@ -403,7 +411,14 @@ void ProfileBuilder::ReadCsv(
   }
   // The tick rule compares trades of one file only.
   m_tickRule.Reset();
-  const std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
+  std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
+  if (m_pRouter != nullptr) {
+    if (auto why = m_pRouter->BeginFile(fields, name)) {
+      throw Failure(kExitBadInput, *why);
+    }
+    nNeeded = std::max(nNeeded, m_pRouter->NeededFields());
+  }
+  const bool bRouted = m_pRouter != nullptr && !m_pRouter->PassesThrough();
 
   std::int64_t nRowsHere = 0;
   const std::int64_t nSkippedBefore = m_nSkipped;
@@ -425,7 +440,30 @@ void ProfileBuilder::ReadCsv(
                                    fields.size(), nNeeded)};
     } else {
       m_nLine = reader.LineNumber();
-      error = AddRow(fields, columns);
+      SessionProfile *pSession = nullptr;
+      m_pTarget = &m_profile;
+      if (bRouted) {
+        TimeRouter::Routed routed = m_pRouter->Route(fields);
+        if (routed.m_fate == TimeRouter::Fate::kDrop) {
+          ++nRowsHere; // outside the window, the hours or the symbol
+          continue;
+        }
+        if (routed.m_fate == TimeRouter::Fate::kBad) {
+          error = RowError{routed.m_nColumn, std::move(routed.m_why)};
+        } else {
+          pSession = routed.m_pProfile;
+          m_pTarget = &pSession->m_profile;
+        }
+      } else if (m_pRouter != nullptr) {
+        pSession = &m_pRouter->Whole();
+      }
+      if (!error) {
+        error = AddRow(fields, columns);
+      }
+      if (!error && pSession != nullptr) {
+        m_pRouter->Took(*pSession, m_dRowVolume, m_nRowDecimals, m_nRowPrice,
+                        m_nRowHigh, m_nRowLow);
+      }
     }
     if (!error) {
       ++nRowsHere;
@@ -501,6 +539,13 @@ bool ProfileBuilder::AddReadLevels(
   }
   m_dVolumeRead += dVolumeRead;
   m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);
+  if (m_pRouter != nullptr) {
+    // The one profile of everything, as the router keeps it.
+    SessionProfile &whole = m_pRouter->Whole();
+    whole.m_dVolumeRead += dVolumeRead;
+    whole.m_nVolumeDecimals =
+        std::max(whole.m_nVolumeDecimals, nVolumeDecimals);
+  }
   m_nSkipped += nSkipped;
   for (const std::string &message : skippedMessages) {
     if (m_skippedMessages.size() < kKeptMessages) {
@@ -510,7 +555,20 @@ bool ProfileBuilder::AddReadLevels(
   return true;
 }
 
+bool ProfileBuilder::RoutesRowsOf(const std::vector<Field> &header,
+                                  const std::string &name) {
+  if (m_pRouter == nullptr) {
+    return false;
+  }
+  if (auto why = m_pRouter->BeginFile(header, name)) {
+    throw Failure(kExitBadInput, *why);
+  }
+  return !m_pRouter->PassesThrough();
+}
+
 void ProfileBuilder::FinishSpreading() {
+  // The bars waited only in the builder's own profile.
+  m_pTarget = &m_profile;
   for (const PendingSpread::Bar &bar : m_pending.Bars()) {
     const std::int64_t nTicks =
         static_cast<std::int64_t>(bar.m_nHigh) - bar.m_nLow + 1;
@@ -541,7 +599,9 @@ void ProfileBuilder::FinishSpreading() {
 
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                                     const Decimal &unit,
-                                    const std::string &name) {
+                                    const std::string &name,
+                                    CHostProfile *pInto) {
+  CHostProfile &into = pInto != nullptr ? *pInto : m_profile;
   // Without a given tick size the unit becomes fine enough for the saved
   // one; either way the saved unit must be a whole number of ticks.
   std::int64_t nRatio = 0;
@@ -586,8 +646,10 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
     }
     // A saved profile holds the plain levels only: with order flow its
     // volume is of no known side.
+    m_pTarget = &into;
     AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
              static_cast<int>(nLow), level.m_dVolume, TradeSide::kUnknown);
+    m_pTarget = &m_profile;
     m_dVolumeRead += level.m_dVolume;
     m_nVolumeDecimals =
         std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));

@@ -7,6 +7,7 @@
 #include "pending_spread.h"
 #include "side_classifier.h"
 #include "side_profiles.h"
+#include "time_router.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -98,10 +99,12 @@ public:
   void ReadCsv(std::FILE *file, const std::string &name,
                const std::function<void(std::int64_t)> &progress);
 
-  // Adds saved levels whose prices are ticks of `unit`. Throws Failure (bad
-  // archive) naming `name` when they cannot be brought to this unit.
+  // Adds saved levels whose prices are ticks of `unit` (to pInto, when
+  // given, instead of the builder's profile). Throws Failure (bad archive)
+  // naming `name` when they cannot be brought to this unit.
   void AddSavedLevels(const CArray<CSession, CSession &> &levels,
-                      const Decimal &unit, const std::string &name);
+                      const Decimal &unit, const std::string &name,
+                      CHostProfile *pInto = nullptr);
 
   // Adds the levels of one CSV input read elsewhere (in parallel ranges):
   // prices in ticks of `unit` (the tick size, or without one a power of ten
@@ -123,6 +126,16 @@ public:
   // Throws Failure (bad input) for a bar that spans more ticks of the final
   // tick than --spread spreads a bar over, unless bad rows are skipped.
   void FinishSpreading();
+
+  // Sends the rows to the router's profiles (of sessions and instruments)
+  // instead of the builder's one; the router's profiles are then scaled
+  // with a finer tick, and the builder's profile must be the router's
+  // Whole() one.
+  void SetRouter(TimeRouter *pRouter) { m_pRouter = pRouter; }
+  // Whether the rows of a file with this header go to profiles of their own
+  // (a symbol column): the parallel reader then leaves it to ReadCsv.
+  // Throws Failure (bad input) for a header the router refuses.
+  bool RoutesRowsOf(const std::vector<Field> &header, const std::string &name);
 
   // The price unit of the profile as it stands.
   Decimal Unit() const;
@@ -168,6 +181,12 @@ private:
 
   BuildOptions m_options;
   CHostProfile &m_profile;
+  CHostProfile *m_pTarget = &m_profile; // where AddRow adds the row
+  TimeRouter *m_pRouter = nullptr;
+  // The row AddRow read last in ticks: its stored price and its range.
+  int m_nRowPrice = 0;
+  int m_nRowHigh = 0;
+  int m_nRowLow = 0;
   // Without a given tick size: the largest unit that every price read so far
   // and every loaded unit is a multiple of.
   std::optional<Decimal> m_unit;

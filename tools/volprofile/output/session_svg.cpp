@@ -1,0 +1,261 @@
+// Sessions side by side along a time axis: one column per session, each
+// with its rows drawn as bars from the column's left edge (scaled to the
+// session's busiest row), its value area and point of control, the
+// developing lines across the column's time, and the naked points of
+// control as rays to the right up to the session that reaches them.
+#include "session_report.h"
+
+#include "text_escape.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+constexpr double kLeft = 100;  // price labels
+constexpr double kRight = 110; // labels of rays that reach the edge
+constexpr double kTop = 60;    // title
+constexpr double kBottom = 70; // session names and times
+constexpr double kPlotHeight = 640;
+constexpr double kMinColumn = 90;
+constexpr double kWideColumn = 200;
+
+const char *const kAreaColour = "#3b7dd8";
+const char *const kOutsideColour = "#b4c6dc";
+const char *const kPocColour = "#e8772e";
+const char *const kNakedColour = "#9b3fb5";
+
+// Price labels every 1, 2 or 5 times a power of ten ticks, about ten of
+// them over the range.
+std::int64_t LabelStep(std::int64_t nRange) {
+  std::int64_t nPower = 1;
+  for (;;) {
+    for (std::int64_t n : {1, 2, 5}) {
+      if (n * nPower * 10 >= nRange || nPower > INT64_MAX / 100) {
+        return n * nPower;
+      }
+    }
+    nPower *= 10;
+  }
+}
+
+struct Axis {
+  std::int64_t m_nBottom = 0; // the lowest tick drawn
+  std::int64_t m_nTop = 1;    // one past the highest
+  double Y(std::int64_t nTick) const {
+    return kTop + static_cast<double>(m_nTop - nTick) /
+                      static_cast<double>(m_nTop - m_nBottom) * kPlotHeight;
+  }
+};
+
+// The time a developing point stands at across its column.
+double TimeX(const SessionReport &session, Instant nTime, double dLeft,
+             double dWidth) {
+  Instant nStart = session.m_session.m_nStart;
+  Instant nEnd = session.m_session.m_nEnd;
+  if (nStart == kEarliestInstant || nEnd == kLatestInstant) {
+    nStart = session.m_developing.front().m_nEnd;
+    nEnd = session.m_developing.back().m_nEnd;
+  }
+  if (nEnd <= nStart) {
+    return dLeft + dWidth;
+  }
+  const double dShare =
+      static_cast<double>(nTime - nStart) / static_cast<double>(nEnd - nStart);
+  return dLeft + std::clamp(dShare, 0.0, 1.0) * dWidth;
+}
+
+std::string Polyline(const std::vector<std::pair<double, double>> &points,
+                     const char *colour, const char *dash) {
+  std::string text;
+  for (const auto &[x, y] : points) {
+    text += fmt::format("{}{:.1f},{:.1f}", text.empty() ? "" : " ", x, y);
+  }
+  return fmt::format("<polyline points=\"{}\" fill=\"none\" stroke=\"{}\" "
+                     "stroke-width=\"2\"{}/>\n",
+                     text, colour,
+                     *dash ? fmt::format(" stroke-dasharray=\"{}\"", dash)
+                           : std::string());
+}
+
+} // namespace
+
+std::string RenderSessionsSvg(const SessionsReport &report) {
+  const std::size_t nFirst = report.m_nFirstShown;
+  const std::size_t nShown = report.m_sessions.size() - nFirst;
+  const double dColumn =
+      std::max(kMinColumn, std::min(kWideColumn, 1000.0 / nShown));
+  const double dWidth = kLeft + dColumn * static_cast<double>(nShown) + kRight;
+  const double dHeight = kTop + kPlotHeight + kBottom;
+  Axis axis;
+  axis.m_nBottom = INT64_MAX;
+  axis.m_nTop = INT64_MIN;
+  for (std::size_t i = nFirst; i < report.m_sessions.size(); ++i) {
+    const Report &profile = report.m_sessions[i].m_report;
+    axis.m_nBottom =
+        std::min<std::int64_t>(axis.m_nBottom, profile.m_rows.front().m_nLow);
+    axis.m_nTop =
+        std::max<std::int64_t>(axis.m_nTop, profile.m_rows.back().m_nHigh + 1);
+  }
+  const auto columnLeft = [&](std::size_t i) {
+    return kLeft + dColumn * static_cast<double>(i - nFirst);
+  };
+
+  fmt::memory_buffer out;
+  auto to = std::back_inserter(out);
+  fmt::format_to(to,
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" "
+                 "height=\"{:.0f}\" viewBox=\"0 0 {:.0f} {:.0f}\" "
+                 "font-family=\"sans-serif\" font-size=\"11\">\n"
+                 "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n",
+                 dWidth, dHeight, dWidth, dHeight);
+  const std::string title = report.m_sessions[nFirst].m_report.m_title.substr(
+      0, report.m_sessions[nFirst].m_report.m_title.rfind(':'));
+  fmt::format_to(to,
+                 "<text x=\"{:.0f}\" y=\"28\" font-size=\"15\">{}, {} "
+                 "session{}</text>\n",
+                 kLeft, XmlEscaped(title), nShown, nShown == 1 ? "" : "s");
+
+  // The price axis.
+  const std::int64_t nStep = LabelStep(axis.m_nTop - axis.m_nBottom);
+  std::int64_t nLabel = axis.m_nBottom - axis.m_nBottom % nStep;
+  if (nLabel < axis.m_nBottom) {
+    nLabel += nStep;
+  }
+  for (; nLabel <= axis.m_nTop; nLabel += nStep) {
+    const double dY = axis.Y(nLabel);
+    fmt::format_to(to,
+                   "<line x1=\"{:.0f}\" y1=\"{:.1f}\" x2=\"{:.0f}\" "
+                   "y2=\"{:.1f}\" stroke=\"#eeeeee\"/>\n"
+                   "<text x=\"{:.0f}\" y=\"{:.1f}\" text-anchor=\"end\">{}"
+                   "</text>\n",
+                   kLeft, dY, dWidth - kRight, dY, kLeft - 6, dY + 4,
+                   FormatTicks(static_cast<int>(nLabel), report.m_unit));
+  }
+
+  for (std::size_t i = nFirst; i < report.m_sessions.size(); ++i) {
+    const SessionReport &session = report.m_sessions[i];
+    const Report &profile = session.m_report;
+    const double dLeft = columnLeft(i);
+    const double dBarSpace = dColumn * 0.85;
+    // The column's bounds and name along the time axis.
+    fmt::format_to(to,
+                   "<line x1=\"{:.1f}\" y1=\"{:.0f}\" x2=\"{:.1f}\" "
+                   "y2=\"{:.0f}\" stroke=\"#cccccc\"/>\n",
+                   dLeft, kTop, dLeft, kTop + kPlotHeight);
+    std::string name = session.m_session.m_name.empty()
+                           ? std::string("all rows")
+                           : session.m_session.m_name;
+    if (!session.m_symbol.empty()) {
+      name = session.m_symbol + " " + name;
+    }
+    fmt::format_to(to,
+                   "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}"
+                   "</text>\n",
+                   dLeft + dColumn / 2, kTop + kPlotHeight + 18,
+                   XmlEscaped(name));
+    const std::string start = IsoInstant(session.m_session.m_nStart);
+    if (!start.empty()) {
+      fmt::format_to(to,
+                     "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\" "
+                     "font-size=\"9\" fill=\"#666666\">{}</text>\n",
+                     dLeft + dColumn / 2, kTop + kPlotHeight + 34,
+                     XmlEscaped(start));
+    }
+    // The rows.
+    for (std::size_t r = 0; r < profile.m_rows.size(); ++r) {
+      const ReportRow &row = profile.m_rows[r];
+      if (!(row.m_dVolume > 0)) {
+        continue;
+      }
+      const int nIndex = static_cast<int>(r);
+      const char *colour = nIndex == profile.m_area.m_nPointOfControl
+                               ? kPocColour
+                           : profile.InArea(nIndex) ? kAreaColour
+                                                    : kOutsideColour;
+      const double dTop = axis.Y(std::int64_t{row.m_nHigh} + 1);
+      const double dBottom = axis.Y(row.m_nLow);
+      fmt::format_to(to,
+                     "<rect x=\"{:.1f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
+                     "height=\"{:.2f}\" fill=\"{}\"/>\n",
+                     dLeft + 1, dTop,
+                     row.m_dVolume / profile.m_dMaxVolume * dBarSpace,
+                     std::max(0.5, dBottom - dTop), colour);
+    }
+    // The value area's edges and the point of control across the column.
+    for (std::int64_t nEdge : {std::int64_t{profile.m_nAreaLow},
+                               std::int64_t{profile.m_nAreaHigh} + 1}) {
+      fmt::format_to(to,
+                     "<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" "
+                     "y2=\"{:.1f}\" stroke=\"{}\" stroke-dasharray=\"3,2\"/>\n",
+                     dLeft, axis.Y(nEdge), dLeft + dColumn, axis.Y(nEdge),
+                     kAreaColour);
+    }
+    const ReportRow &poc = profile.PointOfControl();
+    const double dPocY =
+        (axis.Y(poc.m_nLow) + axis.Y(std::int64_t{poc.m_nHigh} + 1)) / 2;
+    fmt::format_to(to,
+                   "<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" "
+                   "y2=\"{:.1f}\" stroke=\"{}\" stroke-width=\"1.5\"/>\n",
+                   dLeft, dPocY, dLeft + dColumn, dPocY, kPocColour);
+    // The developing levels across the session's time.
+    if (!session.m_developing.empty()) {
+      std::vector<std::pair<double, double>> pocLine;
+      std::vector<std::pair<double, double>> lowLine;
+      std::vector<std::pair<double, double>> highLine;
+      for (const DevelopingPoint &point : session.m_developing) {
+        const double dX = TimeX(session, point.m_nEnd, dLeft, dColumn);
+        pocLine.emplace_back(dX, axis.Y(point.m_nPointOfControl));
+        lowLine.emplace_back(dX, axis.Y(point.m_nAreaLow));
+        highLine.emplace_back(dX, axis.Y(std::int64_t{point.m_nAreaHigh} + 1));
+      }
+      fmt::format_to(to, "{}{}{}", Polyline(pocLine, "#8e1b10", ""),
+                     Polyline(lowLine, "#1f4e8c", "4,2"),
+                     Polyline(highLine, "#1f4e8c", "4,2"));
+    }
+    // The point of control as a ray to the session that reaches it, or to
+    // the right edge while none does.
+    if (i + 1 < report.m_sessions.size()) {
+      const bool bNaked = session.m_nTouchedBy < 0;
+      const double dEnd =
+          bNaked ? dWidth - kRight
+                 : columnLeft(static_cast<std::size_t>(session.m_nTouchedBy));
+      if (dEnd > dLeft + dColumn) {
+        fmt::format_to(to,
+                       "<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" "
+                       "y2=\"{:.1f}\" stroke=\"{}\" stroke-width=\"{}\" "
+                       "stroke-dasharray=\"6,3\"/>\n",
+                       dLeft + dColumn, dPocY, dEnd, dPocY,
+                       bNaked ? kNakedColour : "#bbbbbb", bNaked ? 1.5 : 1.0);
+      }
+      if (bNaked) {
+        fmt::format_to(to,
+                       "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\">naked "
+                       "POC {}</text>\n",
+                       dWidth - kRight + 4, dPocY + 4, kNakedColour,
+                       profile.Price(poc.m_nLabel));
+      }
+    }
+  }
+  fmt::format_to(to,
+                 "<text x=\"{:.0f}\" y=\"{:.0f}\" font-size=\"10\" "
+                 "fill=\"#444444\">bars: volume per row (each session to its "
+                 "busiest row); orange: point of control; dashed blue: value "
+                 "area; purple: naked point of control{}</text>\n</svg>\n",
+                 kLeft, dHeight - 12,
+                 report.m_bDeveloping
+                     ? "; red and dark blue lines: developing POC and value "
+                       "area"
+                     : "");
+  return fmt::to_string(out);
+}
+
+} // namespace cli
+} // namespace volprofile

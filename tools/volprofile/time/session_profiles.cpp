@@ -1,0 +1,120 @@
+// The run's profiles, one per instrument and session.
+#include "session_profiles.h"
+
+#include "failure.h"
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+// Whether n * nFactor (nFactor > 0) fits a price, without overflowing.
+constexpr int kLeftBatch = 1 << 12;
+
+bool FitsScaled(std::int64_t n, std::int64_t nFactor) {
+  return n <= INT32_MAX / nFactor && n >= INT32_MIN / nFactor;
+}
+
+bool CanScale(CHostProfile &profile, std::int64_t nFactor) {
+  CArray<CSession, CSession &> &levels = profile.Levels();
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    for (std::int64_t n : {level.m_nPrice, level.m_nHigh, level.m_nLow}) {
+      if (!FitsScaled(n, nFactor)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The developing levels of a finer tick: the rows so far, each added again
+// at its price in the finer ticks.
+void ScaleDeveloping(CDevelopingProfile &developing, std::int64_t nFactor) {
+  if (developing.fnGetRowCount() == 0) {
+    return;
+  }
+  CSessionArray grid;
+  developing.fnBuildGrid(grid);
+  developing.fnRemoveAll();
+  for (int i = 0; i < grid.fnGetSize(); ++i) {
+    const CSession &row = grid.fnGetSession(i);
+    if (row.m_dVolume > 0 &&
+        developing.fnAddTick(static_cast<int>(row.m_nPrice * nFactor),
+                             row.m_dVolume) == 0) {
+      throw Failure(kExitInternal,
+                    "the developing levels do not fit the finer tick size");
+    }
+  }
+}
+
+} // namespace
+
+SessionProfile &SessionProfiles::At(const std::string &symbol,
+                                    const Session &session) {
+  if (m_pLast != nullptr && m_pLast->m_session.m_nStart == session.m_nStart &&
+      m_pLast->m_symbol == symbol) {
+    return *m_pLast;
+  }
+  // A profile the rows leave merges what it gathered, so that memory holds
+  // one batch of raw levels (the current session's), not one per session;
+  // rows that switch session at every row (instruments interleaved) leave
+  // too few to merge.
+  if (m_pLast != nullptr && m_pLast->m_profile.PendingLevels() >= kLeftBatch) {
+    m_pLast->m_profile.Finish();
+    m_pLast->m_profile.Levels().FreeExtra();
+  }
+  std::unique_ptr<SessionProfile> &slot =
+      m_profiles[std::make_pair(session.m_nStart, symbol)];
+  if (!slot) {
+    slot = std::make_unique<SessionProfile>();
+    slot->m_symbol = symbol;
+    slot->m_session = session;
+  }
+  m_pLast = slot.get();
+  return *slot;
+}
+
+std::vector<SessionProfile *> SessionProfiles::InOrder() {
+  std::vector<SessionProfile *> ordered;
+  ordered.reserve(m_profiles.size());
+  for (auto &entry : m_profiles) {
+    ordered.push_back(entry.second.get());
+  }
+  return ordered;
+}
+
+bool SessionProfiles::Scale(std::int64_t nFactor) {
+  for (auto &entry : m_profiles) {
+    SessionProfile &one = *entry.second;
+    if (!CanScale(one.m_profile, nFactor)) {
+      return false;
+    }
+    for (std::int64_t n :
+         {one.m_nOpen, one.m_nHigh, one.m_nLow, one.m_nClose}) {
+      if (!FitsScaled(n, nFactor)) {
+        return false;
+      }
+    }
+  }
+  for (auto &entry : m_profiles) {
+    SessionProfile &one = *entry.second;
+    one.m_profile.Scale(nFactor);
+    for (int *p : {&one.m_nOpen, &one.m_nHigh, &one.m_nLow, &one.m_nClose}) {
+      *p = static_cast<int>(*p * nFactor);
+    }
+    for (DevelopingPoint &point : one.m_points) {
+      point.m_nPointOfControl =
+          static_cast<int>(point.m_nPointOfControl * nFactor);
+      point.m_nAreaLow = static_cast<int>(point.m_nAreaLow * nFactor);
+      point.m_nAreaHigh = static_cast<int>(point.m_nAreaHigh * nFactor);
+    }
+    if (one.m_developing) {
+      ScaleDeveloping(*one.m_developing, nFactor);
+    }
+  }
+  return true;
+}
+
+} // namespace cli
+} // namespace volprofile

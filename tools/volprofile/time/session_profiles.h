@@ -1,0 +1,75 @@
+#ifndef VOLPROFILE_TOOLS_TIME_SESSION_PROFILES_H
+#define VOLPROFILE_TOOLS_TIME_SESSION_PROFILES_H
+
+#include "host_profile.h"
+#include "instant.h"
+#include "sessions.h"
+
+#include <volprofile/analysis/developing_levels.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+
+// The point of control and value area of a session as they stood at the end
+// of one step of --developing, prices in ticks.
+struct DevelopingPoint {
+  Instant m_nEnd = 0;        // the step's end (with `bar`: the row's time)
+  int m_nPointOfControl = 0; // the POC row's label (its low edge)
+  int m_nAreaLow = 0;        // low edge of the value area
+  int m_nAreaHigh = 0;       // high edge of the value area
+};
+
+// One instrument's profile of one session, with what the outputs say of it
+// besides the levels: the volumes read, and the open, high, low and close.
+struct SessionProfile {
+  std::string m_symbol; // "" without a symbol column
+  Session m_session;
+  CHostProfile m_profile;
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  // Open: the price of the row of the earliest time; close: of the latest
+  // (of rows of one time, the first read opens and the last read closes).
+  bool m_bPriced = false;
+  Instant m_nOpenTime = 0;
+  Instant m_nCloseTime = 0;
+  int m_nOpen = 0;
+  int m_nHigh = 0;
+  int m_nLow = 0;
+  int m_nClose = 0;
+  // --developing: the levels so far, and the points of the closed steps.
+  std::unique_ptr<CDevelopingProfile> m_developing;
+  Instant m_nStepEnd = kEarliestInstant;  // of the step open now
+  Instant m_nLastTime = kEarliestInstant; // of the last row taken
+  std::vector<DevelopingPoint> m_points;
+};
+
+// Every (symbol, session) profile of a run, ordered by the session's start
+// and then by symbol, which is the order the outputs give them in.
+class SessionProfiles {
+public:
+  // The profile of symbol in session, made empty when new.
+  SessionProfile &At(const std::string &symbol, const Session &session);
+  // The profiles in time order, then symbol.
+  std::vector<SessionProfile *> InOrder();
+  std::size_t Count() const { return m_profiles.size(); }
+  // Multiplies every price of every profile by nFactor, or returns false and
+  // changes nothing when one would not fit.
+  bool Scale(std::int64_t nFactor);
+
+private:
+  std::map<std::pair<Instant, std::string>, std::unique_ptr<SessionProfile>>
+      m_profiles;
+  SessionProfile *m_pLast = nullptr; // the one At gave last, asked again
+};
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_TIME_SESSION_PROFILES_H

@@ -1,0 +1,282 @@
+// Each row to the profile of its instrument and session.
+#include "time_router.h"
+
+#include "failure.h"
+#include "quoted_text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+bool SameWithoutCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// What asks for the time, for the message of a file without one.
+std::string WhatNeedsTime(const TimeOptions &options) {
+  if (options.m_sessions.m_kind != SessionKind::kNone) {
+    return "--session";
+  }
+  if (!options.m_from.empty() || !options.m_to.empty()) {
+    return "--from and --to";
+  }
+  if (options.m_sessions.m_openMinute) {
+    return "--session-hours";
+  }
+  return "--developing";
+}
+
+} // namespace
+
+bool TimeOptions::NeedsTime() const {
+  return m_sessions.m_kind != SessionKind::kNone || !m_from.empty() ||
+         !m_to.empty() || m_sessions.m_openMinute.has_value() ||
+         m_developing.has_value();
+}
+
+std::optional<std::string> FindSymbolColumn(const std::vector<Field> &header,
+                                            int &nColumn) {
+  nColumn = -1;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    for (const char *name : {"symbol", "ticker", "instrument"}) {
+      if (!SameWithoutCase(header[i].m_text, name)) {
+        continue;
+      }
+      if (nColumn >= 0) {
+        return fmt::format(
+            "more than one symbol column ({} and {})",
+            Quoted(header[static_cast<std::size_t>(nColumn)].m_text),
+            Quoted(header[i].m_text));
+      }
+      nColumn = static_cast<int>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> TimeRouter::Configure(const TimeOptions &options) {
+  m_options = options;
+  if (auto why = m_parser.Configure(options.m_text)) {
+    return why;
+  }
+  if (auto why = m_cutter.Configure(options.m_sessions)) {
+    return why;
+  }
+  return MakeTimeWindow(options.m_from, options.m_to, m_parser, m_window);
+}
+
+bool TimeRouter::PerSession() const {
+  return m_options.m_sessions.m_kind != SessionKind::kNone || m_bSymbols ||
+         !m_options.m_symbol.empty() || m_options.m_developing.has_value();
+}
+
+std::optional<std::string>
+TimeRouter::BeginFile(const std::vector<Field> &header,
+                      const std::string &file) {
+  std::vector<std::string> names;
+  names.reserve(header.size());
+  for (const Field &field : header) {
+    names.emplace_back(field.m_text);
+  }
+  m_columns = TimeColumns();
+  if (auto why = FindTimeColumns(names, m_options.m_columns, m_columns)) {
+    // A file whose time columns are unclear reads as it always did when
+    // nothing asks for its time.
+    const bool bNamed = !m_options.m_columns.m_time.empty() ||
+                        !m_options.m_columns.m_date.empty();
+    if (bNamed || m_options.NeedsTime()) {
+      return fmt::format("{}: {}", file, *why);
+    }
+    m_columns = TimeColumns();
+  }
+  if (auto why = FindSymbolColumn(header, m_nSymbol)) {
+    return fmt::format("{}: {}", file, *why);
+  }
+  if (!m_columns.HasTime() && m_options.NeedsTime()) {
+    return fmt::format("{}: {} needs a time column, and the header has none "
+                       "(time, timestamp, datetime, date_time, date or ts; "
+                       "name another with --time-column)",
+                       file, WhatNeedsTime(m_options));
+  }
+  if (m_nSymbol < 0 && !m_options.m_symbol.empty()) {
+    return fmt::format("{}: --symbol needs a symbol column (symbol, ticker "
+                       "or instrument), and the header has none",
+                       file);
+  }
+  m_bSymbols = m_bSymbols || m_nSymbol >= 0;
+  m_nNeeded = static_cast<std::size_t>(
+      std::max({m_columns.m_nTime, m_columns.m_nDate, m_nSymbol}) + 1);
+  // A time column alone changes nothing: without an option that uses it,
+  // the rows go to the one profile as they always did.
+  m_bPassThrough = !m_options.NeedsTime() && m_nSymbol < 0;
+  return std::nullopt;
+}
+
+SessionProfile &TimeRouter::Whole() {
+  static const Session kEverything{};
+  return m_profiles.At("", kEverything);
+}
+
+TimeRouter::Routed TimeRouter::Route(const std::vector<Field> &fields) {
+  Routed routed;
+  std::string symbol;
+  if (m_nSymbol >= 0) {
+    const Field &field = fields[static_cast<std::size_t>(m_nSymbol)];
+    if (!m_options.m_symbol.empty() && field.m_text != m_options.m_symbol) {
+      routed.m_fate = Fate::kDrop;
+      return routed;
+    }
+    symbol.assign(field.m_text);
+  }
+  static const Session kEverything{};
+  const Session *pSession = &kEverything;
+  if (m_columns.HasTime()) {
+    Instant nTime = 0;
+    std::optional<std::string> why;
+    const Field *pWhere = nullptr;
+    if (m_columns.IsPair()) {
+      const Field &date = fields[static_cast<std::size_t>(m_columns.m_nDate)];
+      const Field &time = fields[static_cast<std::size_t>(m_columns.m_nTime)];
+      pWhere = &date;
+      why = m_parser.ParseDateAndTime(date.m_text, time.m_text, nTime);
+    } else {
+      const int nColumn =
+          m_columns.m_nTime >= 0 ? m_columns.m_nTime : m_columns.m_nDate;
+      pWhere = &fields[static_cast<std::size_t>(nColumn)];
+      why = m_parser.Parse(pWhere->m_text, nTime);
+    }
+    if (why) {
+      routed.m_fate = Fate::kBad;
+      routed.m_nColumn = pWhere->m_nColumn;
+      routed.m_why = std::move(*why);
+      return routed;
+    }
+    if (!m_window.Contains(nTime)) {
+      routed.m_fate = Fate::kDrop;
+      return routed;
+    }
+    pSession = m_cutter.Find(nTime);
+    if (pSession == nullptr) {
+      routed.m_fate = Fate::kDrop; // outside the trading hours
+      return routed;
+    }
+    m_nRowTime = nTime;
+  } else {
+    m_nRowTime = 0;
+  }
+  SessionProfile &profile = m_profiles.At(symbol, *pSession);
+  if (m_options.m_developing && m_nRowTime < profile.m_nLastTime) {
+    routed.m_fate = Fate::kBad;
+    routed.m_nColumn = fields[static_cast<std::size_t>(m_columns.m_nDate >= 0
+                                                           ? m_columns.m_nDate
+                                                           : m_columns.m_nTime)]
+                           .m_nColumn;
+    routed.m_why = "the time is before the previous row's of its session: "
+                   "--developing needs each session's rows in time order";
+    return routed;
+  }
+  routed.m_pProfile = &profile;
+  return routed;
+}
+
+void TimeRouter::CloseStep(SessionProfile &profile) {
+  if (!profile.m_developing || profile.m_developing->fnGetRowCount() == 0) {
+    return;
+  }
+  CGridValueArea levels;
+  try {
+    levels = profile.m_developing->fnFindLevels(m_options.m_dShare,
+                                                m_options.m_step);
+  } catch (CException *e) {
+    // Rows of volume 0 so far have no point of control yet: no point.
+    e->Delete();
+    return;
+  }
+  const Instant nEnd = m_options.m_developing->m_bEveryBar ? profile.m_nLastTime
+                                                           : profile.m_nStepEnd;
+  if (!profile.m_points.empty() && profile.m_points.back().m_nEnd == nEnd) {
+    profile.m_points.pop_back();
+  }
+  profile.m_points.push_back({nEnd, levels.m_nPointOfControlLow,
+                              levels.m_nLowEdge, levels.m_nHighEdge});
+}
+
+void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
+                      int nPrice, int nHigh, int nLow) {
+  const Instant nTime = m_nRowTime;
+  profile.m_dVolumeRead += dVolume;
+  profile.m_nVolumeDecimals = std::max(profile.m_nVolumeDecimals, nDecimals);
+  if (!profile.m_bPriced) {
+    profile.m_bPriced = true;
+    profile.m_nOpenTime = profile.m_nCloseTime = nTime;
+    profile.m_nOpen = profile.m_nClose = nPrice;
+    profile.m_nHigh = nHigh;
+    profile.m_nLow = nLow;
+  } else {
+    if (nTime < profile.m_nOpenTime) {
+      profile.m_nOpenTime = nTime;
+      profile.m_nOpen = nPrice;
+    }
+    if (nTime >= profile.m_nCloseTime) {
+      profile.m_nCloseTime = nTime;
+      profile.m_nClose = nPrice;
+    }
+    profile.m_nHigh = std::max(profile.m_nHigh, nHigh);
+    profile.m_nLow = std::min(profile.m_nLow, nLow);
+  }
+  if (!m_options.m_developing) {
+    return;
+  }
+  const DevelopingStep &step = *m_options.m_developing;
+  if (!profile.m_developing) {
+    profile.m_developing = std::make_unique<CDevelopingProfile>(
+        m_options.m_nDevelopingTicksPerRow);
+  }
+  if (!step.m_bEveryBar) {
+    const Instant nOrigin = profile.m_session.m_nStart == kEarliestInstant
+                                ? 0
+                                : profile.m_session.m_nStart;
+    const Instant nEnd = StepEnd(nOrigin, step.m_nLength, nTime);
+    if (profile.m_nStepEnd != kEarliestInstant && nEnd != profile.m_nStepEnd) {
+      CloseStep(profile);
+    }
+    profile.m_nStepEnd = nEnd;
+  }
+  if (profile.m_developing->fnAddTick(nPrice, dVolume) == 0) {
+    throw Failure(
+        kExitBadInput,
+        fmt::format("session {}: the developing levels' rows of {} "
+                    "tick{} would number more than {} (or memory "
+                    "ran out): give a larger --ticks-per-row",
+                    Quoted(profile.m_session.m_name),
+                    m_options.m_nDevelopingTicksPerRow,
+                    m_options.m_nDevelopingTicksPerRow == 1 ? "" : "s",
+                    kMaxGridRows));
+  }
+  profile.m_nLastTime = nTime;
+  if (step.m_bEveryBar) {
+    CloseStep(profile);
+  }
+}
+
+void TimeRouter::Finish() {
+  if (!m_options.m_developing || m_options.m_developing->m_bEveryBar) {
+    return;
+  }
+  for (SessionProfile *pProfile : m_profiles.InOrder()) {
+    CloseStep(*pProfile);
+  }
+}
+
+} // namespace cli
+} // namespace volprofile

@@ -1,0 +1,110 @@
+#ifndef VOLPROFILE_TOOLS_TIME_TIME_ROUTER_H
+#define VOLPROFILE_TOOLS_TIME_TIME_ROUTER_H
+
+#include "csv_fields.h"
+#include "developing_step.h"
+#include "session_profiles.h"
+#include "sessions.h"
+#include "time_columns.h"
+#include "time_text.h"
+#include "time_window.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+
+// What the rows' times and instruments do to a run: the options of time.
+struct TimeOptions {
+  TimeColumnNames m_columns; // --time-column, --date-column
+  TimeTextOptions m_text;    // --tz, --day-first, --epoch-unit, --time-format
+  SessionOptions m_sessions; // --session, --session-start, --session-hours,
+                             // --session-tz
+  std::string m_from;        // --from, --to: empty for no bound
+  std::string m_to;
+  std::string m_symbol; // --symbol: keep only this instrument; empty: all
+  std::optional<DevelopingStep> m_developing; // --developing
+  int m_nDevelopingTicksPerRow = 1;           // rows of the developing levels
+  double m_dShare = 70.0;
+  ValueAreaStep m_step = ValueAreaStep::kOneRow;
+  // Whether any option asks for time (a session kind, a window, developing
+  // levels): the files must then have a time column.
+  bool NeedsTime() const;
+};
+
+// The headers that name a row's instrument, without regard to case.
+std::optional<std::string> FindSymbolColumn(const std::vector<Field> &header,
+                                            int &nColumn);
+
+// Sends each row to the profile of its instrument and session: reads the
+// row's time, keeps the rows of the window, the trading hours and the chosen
+// symbol, and finds (or makes) the profile in `profiles`. Sessions come from
+// each row's own time, so rows out of time order still land in the sessions
+// their times belong to. Not thread-safe (its parser and cutter keep state):
+// one per reader.
+class TimeRouter {
+public:
+  explicit TimeRouter(SessionProfiles &profiles) : m_profiles(profiles) {}
+
+  // Returns the reason when an option is unusable (a zone, a format, a
+  // window bound).
+  std::optional<std::string> Configure(const TimeOptions &options);
+
+  // For each file, after its header: finds its time and symbol columns.
+  // Returns the reason, naming `file`, when the options need a time column
+  // and there is none, or a time column is ambiguous or missing.
+  std::optional<std::string> BeginFile(const std::vector<Field> &header,
+                                       const std::string &file);
+  // The fields a row needs for the time and symbol columns.
+  std::size_t NeededFields() const { return m_nNeeded; }
+  // True when this file's rows all go to the one profile of no session (no
+  // time option, no symbol column): the reader then routes nothing.
+  bool PassesThrough() const { return m_bPassThrough; }
+  // True once a file had a symbol column or any option cut the rows into
+  // sessions or instruments: the outputs are then per session.
+  bool PerSession() const;
+
+  // What happens to one row.
+  enum class Fate { kTake, kDrop, kBad };
+  struct Routed {
+    Fate m_fate = Fate::kTake;
+    SessionProfile *m_pProfile = nullptr; // kTake
+    int m_nColumn = 0;                    // kBad: where, and why
+    std::string m_why;
+  };
+  // Routes a row of fields (as many as NeededFields()).
+  Routed Route(const std::vector<Field> &fields);
+  // After the row Route took was added: its volume and its price range in
+  // ticks, for the session's volumes, open, high, low, close and developing
+  // levels.
+  void Took(SessionProfile &profile, double dVolume, int nDecimals, int nPrice,
+            int nHigh, int nLow);
+  // Scales every profile to a finer tick (SessionProfiles::Scale).
+  bool Scale(std::int64_t nFactor) { return m_profiles.Scale(nFactor); }
+  // Closes the open developing step of every session.
+  void Finish();
+  // The one profile of a run without sessions.
+  SessionProfile &Whole();
+
+private:
+  void CloseStep(SessionProfile &profile);
+
+  SessionProfiles &m_profiles;
+  TimeOptions m_options;
+  TimeParser m_parser;
+  SessionCutter m_cutter;
+  TimeWindow m_window;
+  TimeColumns m_columns;
+  int m_nSymbol = -1;
+  std::size_t m_nNeeded = 0;
+  bool m_bPassThrough = true;
+  bool m_bSymbols = false; // a file had a symbol column
+  Instant m_nRowTime = 0;  // of the row Route took last
+};
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_TIME_TIME_ROUTER_H
