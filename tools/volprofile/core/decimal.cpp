@@ -11,25 +11,6 @@ namespace {
 __extension__ typedef __int128 Wide;
 __extension__ typedef unsigned __int128 UnsignedWide;
 
-constexpr std::int64_t kPowersOfTen[] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000,
-                                         10000000000000000,
-                                         100000000000000000,
-                                         1000000000000000000};
 
 constexpr Wide kWideMax = ~static_cast<UnsignedWide>(0) >> 1;
 
@@ -72,7 +53,6 @@ std::string FormatWide(Wide value, int nScale) {
 
 } // namespace
 
-std::int64_t PowerOfTen(int n) { return kPowersOfTen[n]; }
 
 DecimalText ReadDecimal(std::string_view text, Decimal &value) {
   std::size_t i = 0;

@@ -83,8 +83,29 @@ bool UnitRatio(const Decimal &coarse, const Decimal &fine,
 // positive).
 bool IsWholeMultiple(const Decimal &coarse, const Decimal &fine);
 
+// 10^0 to 10^18, shared by the exact conversion and the fast row reader.
+inline constexpr std::int64_t kPowersOfTen[] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000,
+                                                10000000000000000,
+                                                100000000000000000,
+                                                1000000000000000000};
+
 // 10^n for n in 0 to 18.
-std::int64_t PowerOfTen(int n);
+inline std::int64_t PowerOfTen(int n) { return kPowersOfTen[n]; }
 
 } // namespace cli
 } // namespace volprofile

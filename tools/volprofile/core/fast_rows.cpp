@@ -23,25 +23,6 @@ namespace {
 
 constexpr std::size_t kKeptErrors = 10;
 constexpr int kMostDigits = 18;
-constexpr std::int64_t kPowersOfTen[] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000,
-                                         10000000000000000,
-                                         100000000000000000,
-                                         1000000000000000000};
 
 // Plain decimal text, [-]digits[.digits] with at most 18 digits, from p to
 // the first byte that is not part of it; p is left there. The value is
