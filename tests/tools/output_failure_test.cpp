@@ -18,7 +18,8 @@
 namespace {
 
 struct ShellResult {
-  int status = -1; // exit status, or -1 when killed
+  int status = -1; // exit status; -1 when killed, -2 when it had to be
+                   // killed for not ending
   int signal = 0;  // the signal that killed it, or 0
   std::string out;
   std::string err;
@@ -53,10 +54,25 @@ pid_t StartShell(const ToolRunner &tool, const std::string &script) {
   return pid;
 }
 
+// Waits for the shell, at most two minutes: a tool that does not end is
+// killed and reported as status -2, so that a failing test cannot hang.
 ShellResult Finish(const ToolRunner &tool, pid_t pid) {
   int raw = 0;
   ShellResult result;
-  if (::waitpid(pid, &raw, 0) != pid) {
+  pid_t waited = 0;
+  for (int i = 0; i < 12000 && waited == 0; ++i) {
+    waited = ::waitpid(pid, &raw, WNOHANG);
+    if (waited == 0) {
+      ::usleep(10000);
+    }
+  }
+  if (waited == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &raw, 0);
+    result.status = -2;
+    return result;
+  }
+  if (waited != pid) {
     return result;
   }
   if (WIFEXITED(raw)) {
@@ -363,8 +379,9 @@ TEST(HostOutput, InterruptedRunsLeaveNoTemporaryFile) {
   tool.Write("ticks.csv", "price,volume\n10,1\n11,8\n12,2\n");
   ASSERT_EQ(::mkfifo(tool.Path("in.fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(tool.Path("out.fifo").c_str(), 0600), 0);
-  // Read and write: holds the FIFO open without waiting for the tool.
-  const int held = ::open(tool.Path("in.fifo").c_str(), O_RDWR);
+  // Read and write: holds the FIFO open without waiting for the tool. Not
+  // inherited, so that only the tool's own descriptor shows it ready.
+  const int held = ::open(tool.Path("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
   const std::vector<std::string> known = {"ticks.csv", "in.fifo", "out.fifo",
                                           ".out", ".err"};
