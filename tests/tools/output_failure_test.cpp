@@ -406,9 +406,15 @@ TEST(HostOutput, InterruptedRunsLeaveNoTemporaryFile) {
         if (stage.bWaitsToWrite) {
           bReady = !Leftovers(tool, known).empty();
         } else {
-          // Any descriptor: the one the tool gets depends on what it
-          // inherited.
-          for (int fd = 0; fd < 256 && !bReady; ++fd) {
+          // The tool itself, not the child before its exec (which holds the
+          // test's descriptors until then), on any descriptor: the one the
+          // tool gets depends on what it inherited.
+          char exe[4096] = {};
+          const std::string exeLink = "/proc/" + std::to_string(pid) + "/exe";
+          const bool bTool =
+              ::readlink(exeLink.c_str(), exe, sizeof exe - 1) > 0 &&
+              std::string(exe) == VOLPROFILE_TOOL;
+          for (int fd = 0; fd < 256 && bTool && !bReady; ++fd) {
             const std::string link =
                 "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
             char target[4096] = {};
