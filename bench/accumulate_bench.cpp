@@ -15,18 +15,11 @@ void Accumulate(const Options &options, Shape shape, int n) {
              OpenSessionArray profile;
              RunTimed(
                  state, [&] { profile.fnRemoveAll(); },
-                 [&] {
-                   CLevelAccumulator accumulator;
-                   for (const Level &tick : ticks) {
-                     accumulator.fnAddTick(tick.price, tick.volume);
-                   }
-                   accumulator.fnAppendTo(profile);
-                 });
+                 [&] { AccumulateTicks(ticks, profile); });
              state.counters["digest"] = Digest(profile.m_arrSession);
            });
   Register(options, "accumulate", ShapeName(shape), "add_tick+sort_and_merge",
-           n,
-           [&ticks](benchmark::State &state) {
+           n, [&ticks](benchmark::State &state) {
              OpenSessionArray profile;
              RunTimed(
                  state, [&] { profile.fnRemoveAll(); },

@@ -60,13 +60,7 @@ void Accumulate(const Options &options, int n) {
              OpenSessionArray profile;
              RunTimed(
                  state, [&] { profile.fnRemoveAll(); },
-                 [&] {
-                   CLevelAccumulator accumulator;
-                   for (const Level &tick : ticks) {
-                     accumulator.fnAddTick(tick.price, tick.volume);
-                   }
-                   accumulator.fnAppendTo(profile);
-                 });
+                 [&] { AccumulateTicks(ticks, profile); });
              state.counters["digest"] = Digest(profile.m_arrSession);
            });
   Register(options, "order_flow_accumulate", "walk", "with_sides", n,

@@ -14,7 +14,6 @@ namespace bench {
 // class would use them.
 class OpenSessionArray : public SessionArrayProbe {
 public:
-
   // Replaces the levels by the given ones, added one by one.
   void Load(const std::vector<Level> &levels) {
     fnRemoveAll();
@@ -38,6 +37,16 @@ inline std::vector<Level> PlainLevels(const CArray<CSession, CSession &> &arr) {
     levels.push_back(Level{s.m_nPrice, s.m_nHigh, s.m_nLow, s.m_dVolume});
   }
   return levels;
+}
+
+// Appends the ticks' merged levels to `profile` through one accumulator.
+inline void AccumulateTicks(const std::vector<Level> &ticks,
+                            CSessionArray &profile) {
+  CLevelAccumulator accumulator;
+  for (const Level &tick : ticks) {
+    accumulator.fnAddTick(tick.price, tick.volume);
+  }
+  accumulator.fnAppendTo(profile);
 }
 
 inline double Digest(const CArray<CSession, CSession &> &arr) {
