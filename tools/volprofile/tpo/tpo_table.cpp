@@ -148,7 +148,7 @@ void SessionTable(const TpoReport &report, const TpoSessionReport &session,
   const int nFixed = static_cast<int>(2 + nPriceWidth + 2 + nCountWidth + 2 +
                                       nMarksWidth + (nMarksWidth > 0 ? 2 : 0));
   const std::size_t nRoom =
-      static_cast<std::size_t>(std::max(8, nWidth - nFixed));
+      static_cast<std::size_t>(std::max(2, nWidth - nFixed));
   fmt::format_to(to, "  {:>{}}  {:>{}}  {:<{}}{}letters\n", "price",
                  nPriceWidth, "TPOs", nCountWidth, nMarksWidth > 0 ? "marks" : "",
                  nMarksWidth, nMarksWidth > 0 ? "  " : "");
@@ -169,7 +169,7 @@ void SessionTable(const TpoReport &report, const TpoSessionReport &session,
   const TpoPeriodReport &last = session.m_periods.back();
   fmt::format_to(
       to,
-      "\nperiods           {} of {} traded ({} to {}), A from {}\n"
+      "\nperiods           {} of {} ({} to {}) from {}\n"
       "rows              {} of {} tick{} ({})\n"
       "TPOs              {}\n"
       "point of control  {} ({} TPOs)\n"
