@@ -526,3 +526,45 @@ TEST(TpoTool, RefusedOptions) {
 }
 
 } // namespace
+
+namespace {
+
+std::size_t Occurrences(const std::string &text, const std::string &what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// The SVG draws every TPO of both days as a letter, the initial balance's
+// own in its colour, a bar per initial balance and per single print, and an
+// outline per point of control; it is well-formed XML.
+TEST(TpoTool, SvgDrawsEveryLetterAndTheMarks) {
+  ToolRunner tool;
+  tool.Write("days.csv", "time,price,volume\n" +
+                             TickRows("2026-03-09", kDayOne) +
+                             TickRows("2026-03-10", kDayTwo));
+  const ToolRunner::Result run = tool.Run(Args(
+      {"days.csv", "--profile", "tpo", "--svg", "days.svg"}, kDayOptions));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = tool.Read("days.svg");
+  // Day one has 22 TPOs, day two 4 + 3 = 7 (A 200-203, B 201-203).
+  EXPECT_EQ(Occurrences(svg, "font-family=\"monospace\""), 22u + 7u);
+  // Letters of A and B: day one 5 + 5, day two 4 + 3.
+  EXPECT_EQ(Occurrences(svg, "font-family=\"monospace\" fill=\"#2e8b57\""),
+            17u);
+  // Two initial balances and one single print (day one's 105-106).
+  EXPECT_EQ(Occurrences(svg, "width=\"4\" height=\"") , 3u);
+  EXPECT_EQ(Occurrences(svg, "fill=\"#c2185b\""), 1u);
+  EXPECT_EQ(Occurrences(svg, "stroke=\"#e8772e\""), 2u);
+  EXPECT_NE(svg.find(">2026-03-10</text>"), std::string::npos);
+  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+    const std::string check =
+        "xmllint --noout '" + tool.Path("days.svg") + "' 2>/dev/null";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+  }
+}
+
+} // namespace

@@ -25,7 +25,7 @@ namespace {
 constexpr double kLeft = 90;   // price labels
 constexpr double kRight = 20;
 constexpr double kTop = 60;    // title
-constexpr double kBottom = 90; // session names, times and the legend
+constexpr double kBottom = 100; // session names, times and the legend
 constexpr double kMarkSpace = 16; // the IB and single-print bars
 constexpr double kColumnGap = 14;
 
@@ -62,6 +62,16 @@ std::vector<std::string> Tokens(const std::string &letters) {
   return tokens;
 }
 
+// Where period A starts, short enough for a column: "13:30Z", with the
+// date too when the column's name may not say it ("2026-03-09 13:30Z").
+std::string ClockText(Instant nStart) {
+  const std::string iso = IsoInstant(nStart); // 2026-03-09T13:30:00Z
+  if (iso.size() < 16) {
+    return iso;
+  }
+  return iso.substr(11, 5) + "Z";
+}
+
 } // namespace
 
 std::string RenderTpoSvg(const TpoReport &report) {
@@ -87,11 +97,14 @@ std::string RenderTpoSvg(const TpoReport &report) {
   const double dPlotHeight = dRows * dRowPx;
   const bool bLetters = dRowPx >= 7;
   const double dFont = std::min(12.0, dRowPx * 0.92);
-  const double dCell = bLetters ? dFont * (bRounds ? 1.25 : 0.72) : dRowPx;
+  // Letters in a monospaced face, one cell each (two for A2 and on).
+  const double dCell = bLetters ? dFont * (bRounds ? 1.3 : 0.68) : dRowPx;
   const double dColumn =
       std::max(70.0, kMarkSpace + dCell * static_cast<double>(nWidest) + 6);
-  const double dWidth =
-      kLeft + (dColumn + kColumnGap) * static_cast<double>(nShown) + kRight;
+  // Wide enough for the title and the legend however few the columns.
+  const double dWidth = std::max(
+      520.0,
+      kLeft + (dColumn + kColumnGap) * static_cast<double>(nShown) + kRight);
   const double dTotalHeight = kTop + dPlotHeight + kBottom;
   const auto y = [&](std::int64_t nTick) {
     return kTop + static_cast<double>(nTop - nTick) /
@@ -154,11 +167,11 @@ std::string RenderTpoSvg(const TpoReport &report) {
                    "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}"
                    "</text>\n<text x=\"{:.1f}\" y=\"{:.0f}\" "
                    "text-anchor=\"middle\" font-size=\"9\" fill=\"#666666\">"
-                   "A {}</text>\n",
+                   "A at {}</text>\n",
                    dLeft + dColumn / 2, kTop + dPlotHeight + 18,
                    XmlEscaped(name), dLeft + dColumn / 2,
                    kTop + dPlotHeight + 32,
-                   XmlEscaped(IsoInstant(session.m_nPeriodsStart)));
+                   XmlEscaped(ClockText(session.m_nPeriodsStart)));
     // The letters, or cells where rows are too thin for them. A letter of
     // the initial balance is drawn in its colour.
     for (std::size_t r = 0; r < session.m_rows.size(); ++r) {
@@ -180,7 +193,7 @@ std::string RenderTpoSvg(const TpoReport &report) {
         if (bLetters) {
           fmt::format_to(to,
                          "<text x=\"{:.1f}\" y=\"{:.1f}\" font-size=\"{:.1f}\" "
-                         "fill=\"{}\">{}</text>\n",
+                         "font-family=\"monospace\" fill=\"{}\">{}</text>\n",
                          dX, dRowBottom - (dRowBottom - dRowTop - dFont) / 2 -
                                  dFont * 0.15,
                          dFont, colour, XmlEscaped(tokens[k]));
@@ -224,15 +237,24 @@ std::string RenderTpoSvg(const TpoReport &report) {
                      kSingleColour);
     }
   }
-  fmt::format_to(
-      to,
-      "<text x=\"{:.0f}\" y=\"{:.0f}\" font-size=\"10\" fill=\"#444444\">"
-      "letters: one per period at each row it traded (A-Z, a-z, then A2 ...), "
-      "packed from the left; green: the initial balance (first {} period{}) "
-      "and its bar; magenta bar: single prints; orange outline: TPO point of "
-      "control; blue band: TPO value area ({:g}%)</text>\n</svg>\n",
-      kLeft, dTotalHeight - 16, report.m_nInitialBalancePeriods,
-      report.m_nInitialBalancePeriods == 1 ? "" : "s", report.m_dShare);
+  // The legend, on lines short enough for a narrow picture.
+  const std::string legend[] = {
+      "letters: one per period at each row it traded (A-Z, a-z, then A2 ...),",
+      fmt::format("packed from the left; green: the initial balance (first {} "
+                  "period{}) and its bar;",
+                  report.m_nInitialBalancePeriods,
+                  report.m_nInitialBalancePeriods == 1 ? "" : "s"),
+      "magenta bar: single prints; orange outline: TPO point of control;",
+      fmt::format("blue band: TPO value area ({:g}%)", report.m_dShare)};
+  double dLegendY = kTop + dPlotHeight + 50;
+  for (const std::string &line : legend) {
+    fmt::format_to(to,
+                   "<text x=\"{:.0f}\" y=\"{:.0f}\" font-size=\"10\" "
+                   "fill=\"#444444\">{}</text>\n",
+                   kLeft, dLegendY, XmlEscaped(line));
+    dLegendY += 12;
+  }
+  fmt::format_to(to, "</svg>\n");
   return fmt::to_string(out);
 }
 
