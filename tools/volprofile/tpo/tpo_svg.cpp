@@ -13,9 +13,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
@@ -81,8 +84,8 @@ std::string RenderTpoSvg(const TpoReport &report) {
   // The common price axis, in rows of the common height.
   std::int64_t nBottom = INT64_MAX;
   std::int64_t nTop = INT64_MIN;
-  std::size_t nWidest = 1; // the most tokens in a row of any session
-  bool bRounds = false;    // a token of two characters or more (A2 ...)
+  std::size_t nWidest = 1;      // the most tokens in a row of any session
+  std::size_t nWidestText = 1;  // the longest letters of a row, in characters
   for (std::size_t i = nFirst; i < report.m_sessions.size(); ++i) {
     const TpoSessionReport &session = report.m_sessions[i];
     nBottom = std::min<std::int64_t>(nBottom, session.m_rows.front().m_nLow);
@@ -90,17 +93,23 @@ std::string RenderTpoSvg(const TpoReport &report) {
     for (const TpoRowReport &row : session.m_rows) {
       nWidest = std::max(nWidest, static_cast<std::size_t>(row.m_nCount));
     }
-    bRounds = bRounds || session.m_periods.back().m_nIndex >= kTpoLettersPerRound;
+    for (const std::string &letters : session.m_analysis.m_vRowLetters) {
+      nWidestText = std::max(nWidestText, letters.size());
+    }
   }
   const double dRows = static_cast<double>((nTop - nBottom) / nHeight);
   const double dRowPx = std::clamp(900.0 / dRows, 2.0, 13.0);
   const double dPlotHeight = dRows * dRowPx;
   const bool bLetters = dRowPx >= 7;
   const double dFont = std::min(12.0, dRowPx * 0.92);
-  // Letters in a monospaced face, one cell each (two for A2 and on).
-  const double dCell = bLetters ? dFont * (bRounds ? 1.3 : 0.68) : dRowPx;
-  const double dColumn =
-      std::max(70.0, kMarkSpace + dCell * static_cast<double>(nWidest) + 6);
+  // Letters in a monospaced face, a row's tokens written one after another
+  // as its text is ("zA2B2"); cells one per token.
+  const double dChar = dFont * 0.62;
+  const double dCell = dRowPx;
+  const double dLettersWidth =
+      bLetters ? dChar * static_cast<double>(nWidestText)
+               : dCell * static_cast<double>(nWidest);
+  const double dColumn = std::max(70.0, kMarkSpace + dLettersWidth + 6);
   // Wide enough for the title and the legend however few the columns.
   const double dWidth = std::max(
       520.0,
@@ -179,8 +188,12 @@ std::string RenderTpoSvg(const TpoReport &report) {
       const double dRowTop = y(std::int64_t{row.m_nHigh} + 1);
       const double dRowBottom = y(row.m_nLow);
       const std::vector<std::string> tokens = Tokens(tpo.m_vRowLetters[r]);
+      std::size_t nCharsBefore = 0;
       for (std::size_t k = 0; k < tokens.size(); ++k) {
-        const double dX = dLetters + dCell * static_cast<double>(k);
+        const double dX =
+            bLetters ? dLetters + dChar * static_cast<double>(nCharsBefore)
+                     : dLetters + dCell * static_cast<double>(k);
+        nCharsBefore += tokens[k].size();
         // A token's period: its letter's place in the round, and the round.
         const char c = tokens[k][0];
         const int nInRound = c >= 'a' ? 26 + (c - 'a') : c - 'A';

@@ -17,6 +17,9 @@ namespace cli {
 
 namespace {
 
+// A space that Wrapped does not break a line at: written as a space.
+constexpr char kKeptSpace = '\x01';
+
 std::string Heading(const TpoSessionReport &session) {
   std::string name =
       session.m_session.m_name.empty() ? "all rows" : session.m_session.m_name;
@@ -87,44 +90,57 @@ std::string Extensions(const TpoReport &report,
                        const std::vector<CTpoExtension> &extensions) {
   std::string text;
   for (const CTpoExtension &extension : extensions) {
+    // The letter stays on the line of its prices (kKeptSpace).
     text += fmt::format(
-        "{}{} {}", text.empty() ? "" : ", ",
-        TpoLetter(extension.m_nPeriod),
+        "{}{}{}{}", text.empty() ? "" : ", ",
+        TpoLetter(extension.m_nPeriod), kKeptSpace,
         report.Span(std::min(extension.m_nFrom, extension.m_nTo),
                     std::max(extension.m_nFrom, extension.m_nTo)));
   }
   return text.empty() ? "none" : text;
 }
 
-// Text broken into lines of at most nWidth columns at its spaces (a word
-// longer than that stands alone), each line ended.
-std::string Wrapped(const std::string &text, int nWidth) {
-  std::string lines;
-  std::size_t nLine = 0; // columns on the line so far
+// Columns of a text: "│" is three bytes and one column.
+std::size_t Columns(const std::string &text) {
+  std::size_t nColumns = 0;
+  for (unsigned char c : text) {
+    nColumns += (c & 0xC0) != 0x80 ? 1 : 0;
+  }
+  return nColumns;
+}
+
+// Text after `lead` broken into lines of at most nWidth columns at its
+// spaces (a word longer than that stands alone), each line ended; the lines
+// after the first start under the text's first word.
+std::string Wrapped(const std::string &lead, const std::string &text,
+                    int nWidth) {
+  const std::size_t nIndent = Columns(lead);
+  std::string lines = lead;
+  std::size_t nLine = nIndent;
+  bool bFirst = true; // no word on this line yet
   std::size_t nAt = 0;
-  while (nAt < text.size()) {
+  while (nAt <= text.size()) {
     std::size_t nEnd = text.find(' ', nAt);
     if (nEnd == std::string::npos) {
       nEnd = text.size();
     }
     const std::string word = text.substr(nAt, nEnd - nAt);
-    // Columns, not bytes: "│" is three bytes and one column.
-    std::size_t nColumns = 0;
-    for (unsigned char c : word) {
-      nColumns += (c & 0xC0) != 0x80 ? 1 : 0;
+    const std::size_t nColumns = Columns(word);
+    if (!bFirst && nLine + 1 + nColumns > static_cast<std::size_t>(nWidth)) {
+      lines += "\n" + std::string(nIndent, ' ');
+      nLine = nIndent;
+      bFirst = true;
     }
-    if (nLine > 0 && nLine + 1 + nColumns > static_cast<std::size_t>(nWidth)) {
-      lines += "\n";
-      nLine = 0;
-    }
-    if (nLine > 0) {
+    if (!bFirst) {
       lines += " ";
       ++nLine;
     }
     lines += word;
     nLine += nColumns;
+    bFirst = false;
     nAt = nEnd + 1;
   }
+  std::replace(lines.begin(), lines.end(), kKeptSpace, ' ');
   return lines + "\n";
 }
 
@@ -184,27 +200,30 @@ void SessionTable(const TpoReport &report, const TpoSessionReport &session,
       100.0 * area.m_area.m_dVolume / area.m_area.m_dTotalVolume);
   const CInitialBalance &balance = tpo.m_initialBalance;
   if (balance.m_bPresent) {
-    fmt::format_to(to,
-                   "initial balance   {} to {} (first {} period{})\n"
-                   "extensions        above: {}; below: {}\n",
+    fmt::format_to(to, "initial balance   {} to {} (first {} period{})\n",
                    report.Price(balance.m_nLow), report.Price(balance.m_nHigh),
                    report.m_nInitialBalancePeriods,
-                   report.m_nInitialBalancePeriods == 1 ? "" : "s",
-                   Extensions(report, balance.m_vAbove),
-                   Extensions(report, balance.m_vBelow));
+                   report.m_nInitialBalancePeriods == 1 ? "" : "s");
+    fmt::format_to(to, "{}",
+                   Wrapped("extensions        ",
+                           fmt::format("above: {}; below: {}",
+                                       Extensions(report, balance.m_vAbove),
+                                       Extensions(report, balance.m_vBelow)),
+                           nWidth));
   } else {
     fmt::format_to(to, "initial balance   none (no trade in the first {} "
                        "period{})\n",
                    report.m_nInitialBalancePeriods,
                    report.m_nInitialBalancePeriods == 1 ? "" : "s");
   }
+  fmt::format_to(to, "{}",
+                 Wrapped("single prints     ",
+                         Runs(report, tpo.m_vSinglePrints), nWidth));
   fmt::format_to(
       to,
-      "single prints     {}\n"
       "tails             selling {}; buying {}\n"
       "poor high, low    {}, {}\n"
       "open, close       {}, {}\n",
-      Runs(report, tpo.m_vSinglePrints),
       tpo.m_bSellingTail ? report.Span(tpo.m_sellingTail.m_nLowEdge,
                                        tpo.m_sellingTail.m_nHighEdge)
                          : std::string("none"),
@@ -215,7 +234,9 @@ void SessionTable(const TpoReport &report, const TpoSessionReport &session,
       tpo.m_bPoorLow ? "poor" : "not poor", report.Price(session.m_nOpen),
       report.Price(session.m_nClose));
   if (!tpo.m_vGaps.empty()) {
-    fmt::format_to(to, "gaps              {}\n", Runs(report, tpo.m_vGaps));
+    fmt::format_to(to, "{}",
+                   Wrapped("gaps              ", Runs(report, tpo.m_vGaps),
+                           nWidth));
   }
 }
 
@@ -237,7 +258,7 @@ std::string RenderTpoTable(const TpoReport &report, int nWidth) {
     SessionTable(report, session, nWidth, out);
   }
   fmt::format_to(to, "\n{}",
-                 Wrapped(fmt::format(
+                 Wrapped("", fmt::format(
                              "marks: POC point of control, VAH/VAL value area "
                              "high/low (│ the value area), IBH/IBL initial "
                              "balance high/low, SP single print, TAIL tail, "
