@@ -157,11 +157,12 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Rows cut by time or kept by symbol go through the plain row path, which
   // routes each row; the parallel reader makes one profile of a file.
-  // TPO periods need each row's time in its session as it is read.
-  const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty() ||
-                          time.m_nTpoPeriod > 0;
+  const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
   for (const std::string &input : options.m_inputs) {
-    ReadInput(builder, build, nThreads, bRouteRows, input);
+    // TPO periods take each row's time in its session as the row is read:
+    // the plain row path, which routes every row through the router.
+    ReadInput(builder, build, nThreads, bRouteRows || time.m_nTpoPeriod > 0,
+              input);
   }
   for (const std::string &path : options.m_loads) {
     LoadSavedSessions(path, builder, sessions);

@@ -225,6 +225,14 @@ void TimeRouter::CloseStep(SessionProfile &profile) {
 void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
                       int nPrice, int nHigh, int nLow) {
   const Instant nTime = m_nRowTime;
+  if (m_options.m_nTpoPeriod > 0) {
+    if (!profile.m_periods) {
+      profile.m_periods = std::make_unique<SessionPeriods>(
+          profile.m_session.m_nStart, m_options.m_nTpoPeriod);
+    }
+    profile.m_periods->Add(nTime, nPrice, nHigh, nLow);
+    m_barSpacing.Add(nTime);
+  }
   profile.m_dVolumeRead += dVolume;
   profile.m_nVolumeDecimals = std::max(profile.m_nVolumeDecimals, nDecimals);
   if (!profile.m_bPriced) {
@@ -244,14 +252,6 @@ void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
     }
     profile.m_nHigh = std::max(profile.m_nHigh, nHigh);
     profile.m_nLow = std::min(profile.m_nLow, nLow);
-  }
-  if (m_options.m_nTpoPeriod > 0) {
-    if (!profile.m_periods) {
-      profile.m_periods = std::make_unique<SessionPeriods>(
-          profile.m_session.m_nStart, m_options.m_nTpoPeriod);
-    }
-    profile.m_periods->Add(nTime, nPrice, nHigh, nLow);
-    m_barSpacing.Add(nTime);
   }
   if (!m_options.m_developing) {
     return;

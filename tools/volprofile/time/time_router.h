@@ -3,7 +3,6 @@
 
 #include "csv_fields.h"
 #include "developing_step.h"
-#include "session_periods.h"
 #include "session_profiles.h"
 #include "sessions.h"
 #include "time_columns.h"
