@@ -123,36 +123,36 @@ InputError FloatsToTicks(const T *pPrices, const cli::Decimal &unit,
     const std::size_t e = std::min(end, b + kBlock);
     unsigned nDoubt = 1;
     if (bQuick) {
-      // Two loops over the block, each of a form the compiler vectorises
-      // (a flag kept as a double, not as an integer): the ticks, then the
-      // check that they give the prices back.
+      // Loops over the block, each of a form the compiler vectorises (one
+      // element type per loop, a flag kept as a double): the ticks as
+      // doubles, the check that they give the prices back, and the ticks
+      // as integers. An out-of-range tick is kept as 0, which gives 0 back:
+      // never an out-of-range price, so such a price is in doubt too.
+      double kept[kBlock];
       for (std::size_t i = b; i < e; ++i) {
         const double dTicks =
             (static_cast<double>(pPrices[i]) * dTicksPerPrice +
              kRoundingMagic) -
             kRoundingMagic;
-        const double dKept = (dTicks >= static_cast<double>(kMinTick) &&
-                              dTicks <= static_cast<double>(kMaxTick))
-                                 ? dTicks
-                                 : 0.0;
-        pTicks[i - begin] = static_cast<std::int32_t>(dKept);
+        kept[i - b] = (dTicks >= static_cast<double>(kMinTick) &&
+                       dTicks <= static_cast<double>(kMaxTick))
+                          ? dTicks
+                          : 0.0;
       }
-      // An out-of-range tick was stored as 0, which gives 0 back: never an
-      // out-of-range price, so such a price is in doubt too.
-      const std::int32_t *pBlockTicks = pTicks + (b - begin);
       double dDoubt = 0.0;
       if (bMultiply) {
         for (std::size_t i = b; i < e; ++i) {
-          const T back = static_cast<T>(
-              static_cast<double>(pBlockTicks[i - b]) * dPriceOfTick);
+          const T back = static_cast<T>(kept[i - b] * dPriceOfTick);
           dDoubt = back == pPrices[i] ? dDoubt : 1.0;
         }
       } else {
         for (std::size_t i = b; i < e; ++i) {
-          const T back = static_cast<T>(
-              static_cast<double>(pBlockTicks[i - b]) * dMantissa / dScale);
+          const T back = static_cast<T>(kept[i - b] * dMantissa / dScale);
           dDoubt = back == pPrices[i] ? dDoubt : 1.0;
         }
+      }
+      for (std::size_t i = b; i < e; ++i) {
+        pTicks[i - begin] = static_cast<std::int32_t>(kept[i - b]);
       }
       nDoubt = dDoubt != 0.0 ? 1 : 0;
     }
