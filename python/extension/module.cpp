@@ -1,6 +1,7 @@
 // The volprofile Python module: profiles from numpy arrays, files and
 // DataFrames, their analysis, merging and pickling.
 #include "array_input.h"
+#include "bindings.h"
 #include "profile.h"
 #include "tick_feed.h"
 #include "tool_io.h"
@@ -21,8 +22,6 @@ namespace py = pybind11;
 
 namespace volprofile {
 namespace python {
-
-namespace {
 
 // One level as levels() returns it: prices in price units.
 struct PriceLevel {
@@ -52,32 +51,10 @@ struct OrderFlowRecord {
   bool selling_imbalance;
 };
 
-// The Python object: a profile and the lock that keeps two threads from
-// changing it at once while the GIL is released. Whoever waits for the lock
-// has released the GIL first, so that the holder can always take the GIL.
-struct ProfileHandle {
-  explicit ProfileHandle(std::unique_ptr<Profile> pProfile)
-      : m_pProfile(std::move(pProfile)) {}
-  std::unique_ptr<Profile> m_pProfile;
-  std::mutex m_mutex;
-};
-
 std::unique_lock<std::mutex> Lock(ProfileHandle &handle) {
   py::gil_scoped_release release;
   return std::unique_lock<std::mutex>(handle.m_mutex);
 }
-
-// The value area in the caller's units.
-struct ValueAreaResult {
-  py::object point_of_control;
-  py::object low;
-  py::object high;
-  py::object low_edge;
-  py::object high_edge;
-  double volume = 0.0;
-  double total_volume = 0.0;
-  int levels = 0;
-};
 
 py::object PriceObject(std::int64_t nTicks, const Decimal &unit, bool bTicks) {
   if (bTicks) {
@@ -209,6 +186,17 @@ void RequireSameLength(const py::array &a, const char *aName,
   }
   throw py::value_error(element + " is not a valid input");
 }
+
+ProfileHandle *NewHandle(std::unique_ptr<Profile> pProfile) {
+  return new ProfileHandle(std::move(pProfile));
+}
+
+py::object TakeProfile(std::unique_ptr<Profile> pProfile) {
+  return py::cast(NewHandle(std::move(pProfile)),
+                  py::return_value_policy::take_ownership);
+}
+
+namespace {
 
 // The parts an array of nCount elements is converted and added in: the
 // threads asked for (None: the machine's, at most kMostParts), one for
@@ -393,10 +381,6 @@ py::array Levels(ProfileHandle &handle, bool bTicks) {
     }
   }
   return std::move(out);
-}
-
-ProfileHandle *NewHandle(std::unique_ptr<Profile> pProfile) {
-  return new ProfileHandle(std::move(pProfile));
 }
 
 // Runs f on the two profiles, each locked once.
@@ -668,11 +652,6 @@ void SetToolOption(cli::Options &options, const std::string &key,
   } else {
     throw py::type_error("read_csv got an unexpected keyword '" + key + "'");
   }
-}
-
-py::object TakeProfile(std::unique_ptr<Profile> pProfile) {
-  return py::cast(NewHandle(std::move(pProfile)),
-                  py::return_value_policy::take_ownership);
 }
 
 py::object PriceOrNone(bool bPriced, int nTicks, const Decimal &unit) {
@@ -1095,6 +1074,8 @@ levels are dropped first. Returns a new plain profile of price ranges.
         }
         return text + (profile.IsFolded() ? ", folded)" : ")");
       });
+
+  BindAnalysis(m);
 
   m.def("_read_files", &ReadFilesBinding, py::arg("paths"),
         py::arg("options"),

@@ -11,6 +11,8 @@ Dask around it:
   tool's own reader (threads, compressed files, sides, sessions, windows).
 - ``profiles_by``: profiles per key of a pandas DataFrame.
 - ``merge``: many profiles merged in a fixed order.
+- ``tpo``, ``developing_levels``, ``naked_points_of_control``,
+  ``Profile.volume_nodes``: the library's analysis of sessions.
 - ``volprofile.dask``: the same on a Dask cluster.
 """
 
@@ -24,14 +26,18 @@ import numpy as np
 
 from ._volprofile import ArchiveError, Profile, ValueArea
 from ._volprofile import _order_flow_rows, _session_codes
-from ._volprofile import _read_files
+from ._volprofile import _read_files, _tpo_session
+from ._volprofile import developing_levels, naked_points_of_control
 
 __all__ = [
     "ArchiveError",
     "CsvReport",
     "Profile",
+    "TpoSession",
     "ValueArea",
+    "developing_levels",
     "merge",
+    "naked_points_of_control",
     "order_flow",
     "profiles_by",
     "read_csv",
@@ -39,6 +45,7 @@ __all__ = [
     "read_csv_report",
     "sessions",
     "to_frame",
+    "tpo",
 ]
 
 
@@ -123,7 +130,9 @@ class CsvReport:
     Empty when the rows were not cut into sessions or symbols."""
     session_table: "pandas.DataFrame"
     """One row per session: symbol, session, start and end (UTC), open,
-    high, low, close, volume_read, point_of_control."""
+    high, low, close, volume_read, point_of_control (of the session's
+    price levels) and point_of_control_reached_by (the first later session
+    of the symbol whose range held it; None while it stays naked)."""
     developing: "pandas.DataFrame"
     """With ``developing``: symbol, session, end (UTC), point_of_control,
     value_area_low, value_area_high at the end of each step."""
@@ -181,6 +190,8 @@ def read_csv_report(path: _PathOrPaths, **options) -> CsvReport:
         "point_of_control": [_point_of_control_or_none(s["profile"])
                              for s in rows],
     })
+    table["point_of_control_reached_by"] = _reached_by(
+        table, read["profile"].tick_size)
     developing = []
     for s in rows:
         frame = pd.DataFrame(s["developing"])
@@ -201,6 +212,21 @@ def read_csv_report(path: _PathOrPaths, **options) -> CsvReport:
         developing=developing_frame, sides=sides,
         volume_read=read["volume_read"], skipped_rows=read["skipped_rows"],
         skipped_messages=list(read["skipped_messages"]))
+
+
+def _reached_by(table, tick_size):
+    """Per symbol, the session that first reached each session's point of
+    control (None: naked), from the sessions' ranges."""
+    reached = [None] * len(table)
+    priced = table.dropna(subset=["point_of_control", "low", "high"])
+    for _, group in priced.groupby("symbol", sort=False):
+        touched = naked_points_of_control(
+            group["point_of_control"].to_numpy(), group["low"].to_numpy(),
+            group["high"].to_numpy(), tick_size=tick_size)
+        names = group["session"].to_numpy()
+        for position, by in zip(group.index, touched):
+            reached[position] = None if by < 0 else names[by]
+    return reached
 
 
 def _point_of_control_or_none(profile: Profile):
@@ -374,3 +400,86 @@ def sessions(
     codes, names = _session_codes(np.ascontiguousarray(instants), kind,
                                   start or "", hours or "", zone)
     return pd.Categorical.from_codes(codes, categories=pd.Index(names, dtype=object))
+
+
+def _nanoseconds(times):
+    """Times (datetime64, tz-aware pandas datetimes, integer nanoseconds) as
+    int64 nanoseconds since the epoch, UTC."""
+    import pandas as pd
+
+    values = pd.Series(times) if not isinstance(times, pd.Series) else times
+    if isinstance(values.dtype, pd.DatetimeTZDtype):
+        values = values.dt.tz_convert("UTC").dt.tz_localize(None)
+    if pd.api.types.is_datetime64_any_dtype(values.dtype):
+        if values.isna().any():
+            raise ValueError("times hold a missing value (NaT)")
+        return values.to_numpy(dtype="datetime64[ns]").view(np.int64)
+    if np.issubdtype(values.dtype, np.integer):
+        return values.to_numpy(dtype=np.int64)
+    raise TypeError(f"times must be datetimes or integer nanoseconds, not {values.dtype}")
+
+
+@dataclass
+class TpoSession:
+    """The time-price-opportunity (TPO) reading of one session (``tpo``).
+    Prices are floats on the tick grid; a range is (lowest, highest)."""
+
+    profile: Profile
+    """Counts of periods per row, as a profile on rows of ticks_per_row."""
+    periods: "pandas.DataFrame"
+    """The periods that traded: period (number from the session start),
+    letter, low, high."""
+    row_letters: list
+    """Per row of ``profile``, lowest first, the letters of the periods that
+    traded there, in period order ("AB", "zA2B2")."""
+    point_of_control: float
+    value_area: Tuple[float, float]
+    initial_balance: Optional[Tuple[float, float]]
+    extensions: "pandas.DataFrame"
+    """Ranges beyond the initial balance: side ("above", "below"), period,
+    letter, start (the first price past the extreme before) and end."""
+    single_prints: "pandas.DataFrame"
+    gaps: "pandas.DataFrame"
+    selling_tail: Optional[Tuple[float, float]]
+    buying_tail: Optional[Tuple[float, float]]
+    poor_high: bool
+    poor_low: bool
+    open_row: int
+    close_row: int
+
+
+def tpo(times, prices, *, tick_size, period="30min", session_start=None,
+        ticks_per_row: int = 1, initial_balance: int = 2,
+        value_area: float = 70.0, two_rows: bool = False) -> TpoSession:
+    """The TPO profile of one session's trades and what it shows.
+
+    ``times`` (datetime64, tz-aware datetimes or integer nanoseconds) and
+    ``prices`` (on the tick grid) are the trades; ``period`` the length of a
+    period (a pandas Timedelta or its text, "30min"; integer nanoseconds);
+    ``session_start`` when period A begins (default: the first time floored
+    to the period). Each period adds one to every row its range reaches;
+    ``initial_balance`` is the number of first periods in the initial
+    balance. Single prints, tails (two rows or more of one period at an
+    extreme), gaps and poor highs and lows follow the library's rules.
+    Errors: ``ValueError`` with the library's reason.
+    """
+    import pandas as pd
+
+    instants = _nanoseconds(times)
+    if isinstance(period, (int, np.integer)):
+        length = int(period)
+    else:
+        length = pd.Timedelta(period).value
+    if session_start is None:
+        if len(instants) == 0:
+            raise ValueError("tpo: no trades")
+        start = int(instants.min()) // length * length if length > 0 else 0
+    else:
+        start = int(_nanoseconds([session_start])[0])
+    read = _tpo_session(np.ascontiguousarray(instants), prices, tick_size,
+                        start, length, ticks_per_row, initial_balance,
+                        value_area, two_rows)
+    read["extensions"] = pd.DataFrame(
+        read["extensions"],
+        columns=["side", "period", "letter", "start", "end"])
+    return TpoSession(**read)
