@@ -1,6 +1,8 @@
 // Ticks summed by price in a dense window.
 #include "dense_ticks.h"
 
+#include "vector_clones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -75,6 +77,7 @@ void DenseTickSums::FoldLanes() {
   m_bLanes = false;
 }
 
+VOLPROFILE_VECTOR_CLONES
 bool DenseTickSums::Add(const std::int32_t *pTicks, const double *pVolumes,
                         std::size_t n, bool bExact) {
   if (n == 0) {
