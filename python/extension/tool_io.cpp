@@ -129,6 +129,7 @@ FilesRead ReadFiles(const cli::Options &options) {
             ? options.m_nThreads
             : static_cast<int>(
                   std::max(1u, std::thread::hardware_concurrency()));
+    // Which files the reader routes row by row: the same test as the run's.
     const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
     for (const std::string &input : options.m_inputs) {
       cli::ReadInput(builder, build, nThreads, bRouteRows, input);
