@@ -8,6 +8,7 @@ import lzma
 import os
 import shutil
 import subprocess
+import sys
 
 import numpy as np
 import pandas as pd
@@ -201,3 +202,29 @@ def data_dir_ticks():
 def test_option_errors_name_the_keywords(trades, options, error, message):
     with pytest.raises(error, match=message):
         vp.read_csv(trades / "one.csv", **options)
+
+
+def test_reading_releases_the_gil(tmp_path):
+    # A reader thread waits inside read_csv for a pipe that this thread
+    # fills, in two writes: with the GIL held while it waits, the writer
+    # could not go on and the two would wait for each other. Run apart, so
+    # that such a deadlock fails by the timeout instead of hanging the suite.
+    fifo = tmp_path / "ticks.fifo"
+    os.mkfifo(fifo)
+    script = f"""
+import threading, volprofile as vp
+read = {{}}
+reader = threading.Thread(target=lambda: read.update(
+    profile=vp.read_csv({str(fifo)!r}, tick_size="0.25", threads=2)))
+reader.start()
+with open({str(fifo)!r}, "w") as pipe:
+    pipe.write("price,volume\\n4500.25,3\\n")
+    pipe.flush()
+    pipe.write("4500.5,2\\n4500.25,1\\n")
+reader.join()
+print(read["profile"].levels(ticks=True).tolist())
+"""
+    completed = subprocess.run([sys.executable, "-c", script], capture_output=True,
+                               text=True, timeout=60)
+    assert completed.returncode == 0, completed.stderr
+    assert completed.stdout.strip() == "[(18001, 18001, 18001, 4.0), (18002, 18002, 18002, 2.0)]"
