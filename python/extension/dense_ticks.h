@@ -27,8 +27,8 @@ namespace python {
 class DenseTickSums {
 public:
   // For a part of nInputCount ticks: the window never holds more than
-  // max(1024, 4 * nInputCount) prices, nor more than 262,144 (32 bytes a
-  // price, as the accumulator's own window).
+  // max(1024, 4 * nInputCount) prices rounded up to a power of two, nor more
+  // than 262,144 (32 bytes a price, as the accumulator's own window).
   explicit DenseTickSums(std::size_t nInputCount);
 
   // Adds ticks pTicks[i] with volumes pVolumes[i] (checked: finite and not
