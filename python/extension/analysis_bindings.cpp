@@ -272,46 +272,83 @@ py::object RunOrNone(bool bPresent, const CTpoRowRun &run,
 }
 
 py::dict TpoSession(const py::array_t<std::int64_t, py::array::c_style> &times,
-                    const py::handle &pricesObject, const py::object &tickSize,
-                    std::int64_t nSessionStart, std::int64_t nPeriod,
+                    const py::handle &openObject, const py::handle &highObject,
+                    const py::handle &lowObject, const py::handle &closeObject,
+                    const py::object &tickSize, std::int64_t nSessionStart,
+                    std::int64_t nPeriod, std::int64_t nBarLength,
                     int nTicksPerRow, int nInitialBalance, double dShare,
                     bool bTwoRows) {
   const Decimal unit = TickSizeFromObject(tickSize);
-  const py::array prices = NumericArray(pricesObject, "prices");
-  if (static_cast<py::ssize_t>(prices.size()) != times.size()) {
-    throw py::value_error("times and prices differ in length (" +
-                          std::to_string(times.size()) + " and " +
-                          std::to_string(prices.size()) + ")");
+  // Ticks come as one array given as all four.
+  const bool bBars = !highObject.is(openObject);
+  const char *names[4] = {"open", "high", "low", "close"};
+  if (!bBars) {
+    names[0] = names[1] = names[2] = names[3] = "prices";
   }
-  if (prices.size() == 0) {
+  const py::handle objects[4] = {openObject, highObject, lowObject,
+                                 closeObject};
+  std::vector<std::int32_t> ticks[4];
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0 && !bBars) {
+      ticks[k] = ticks[0];
+      continue;
+    }
+    const py::array array = NumericArray(objects[k], names[k]);
+    if (array.size() != times.size()) {
+      throw py::value_error(std::string("times and ") + names[k] +
+                            " differ in length (" +
+                            std::to_string(times.size()) + " and " +
+                            std::to_string(array.size()) + ")");
+    }
+    ticks[k] = TicksOf(array, names[k], unit);
+  }
+  if (times.size() == 0) {
     throw py::value_error("tpo: no trades");
   }
-  const std::vector<std::int32_t> ticks = TicksOf(prices, "prices", unit);
   const std::int64_t *pTimes = times.data();
   CTpoSession session;
   std::vector<CTpoPeriod> periods;
   CLevels grid;
+  std::string barRefusal;
   {
     py::gil_scoped_release release;
     try {
-      CTpoPeriodBuilder builder(nSessionStart, nPeriod);
-      for (std::size_t i = 0; i < ticks.size(); ++i) {
-        builder.AddTick(pTimes[i], ticks[i]);
+      if (bBars && nBarLength >= 0) {
+        barRefusal = CheckBarFitsPeriod(0, nBarLength, nPeriod);
       }
-      periods = builder.GetPeriods();
-      CTpoOptions options;
-      options.m_nTicksPerRow = nTicksPerRow;
-      options.m_nInitialBalancePeriods = nInitialBalance;
-      options.m_dValueAreaPercent = dShare;
-      options.m_valueAreaStep = StepOf(bTwoRows);
-      session = AnalyzeTpoSession(periods, builder.GetOpen(),
-                                  builder.GetClose(), options, grid);
+      CTpoPeriodBuilder builder(nSessionStart, nPeriod);
+      for (std::size_t i = 0; barRefusal.empty() && i < ticks[0].size(); ++i) {
+        const int nOpen = ticks[0][i];
+        const int nHigh = ticks[1][i];
+        const int nLow = ticks[2][i];
+        const int nClose = ticks[3][i];
+        if (nLow > nHigh || nOpen < nLow || nOpen > nHigh || nClose < nLow ||
+            nClose > nHigh) {
+          barRefusal = "bar " + std::to_string(i) +
+                       ": open and close must lie within low to high";
+          break;
+        }
+        builder.AddBar(pTimes[i], nOpen, nHigh, nLow, nClose);
+      }
+      if (barRefusal.empty()) {
+        periods = builder.GetPeriods();
+        CTpoOptions options;
+        options.m_nTicksPerRow = nTicksPerRow;
+        options.m_nInitialBalancePeriods = nInitialBalance;
+        options.m_dValueAreaPercent = dShare;
+        options.m_valueAreaStep = StepOf(bTwoRows);
+        session = AnalyzeTpoSession(periods, builder.GetOpen(),
+                                    builder.GetClose(), options, grid);
+      }
     } catch (CException *e) {
       RaiseLibraryFailure(e, "tpo (times not before the session start, a "
                              "period of at least 1 ns, ticks_per_row and "
                              "initial_balance at least 1, the share above 0 "
                              "and at most 100)");
     }
+  }
+  if (!barRefusal.empty()) {
+    throw py::value_error("tpo: " + barRefusal);
   }
   auto pProfile = std::make_unique<Profile>(unit, -1, nTicksPerRow);
   pProfile->AddLevels(grid.Levels());
@@ -414,8 +451,9 @@ the tick grid), the position of the first later session whose range holds
 each session's point of control, or -1 when none does: that point of control
 is naked. The last session has no later one (-1).
 )doc");
-  m.def("_tpo_session", &TpoSession, py::arg("times"), py::arg("prices"),
-        py::arg("tick_size"), py::arg("session_start"), py::arg("period"),
+  m.def("_tpo_session", &TpoSession, py::arg("times"), py::arg("open"),
+        py::arg("high"), py::arg("low"), py::arg("close"), py::arg("tick_size"),
+        py::arg("session_start"), py::arg("period"), py::arg("bar_length"),
         py::arg("ticks_per_row"), py::arg("initial_balance"),
         py::arg("value_area"), py::arg("two_rows"),
         "The TPO analysis of one session (see volprofile.tpo)");

@@ -151,3 +151,30 @@ def test_volume_nodes_refusals():
         profile.volume_nodes(smoothing_rows=2)
     with pytest.raises(ValueError, match="folded"):
         profile.fold(3).volume_nodes()
+
+
+def test_tpo_of_bars_is_the_tpo_of_their_ticks():
+    # A bar counts in the period of its start with its whole range: the same
+    # periods as trades at its open, high, low and close at that time.
+    rng = np.random.default_rng(61)
+    starts = np.arange(90) * MINUTE
+    low = 100 + np.cumsum(rng.integers(-2, 3, 90))
+    high = low + rng.integers(0, 4, 90)
+    open_ = low + (rng.random(90) * (high - low + 1)).astype(int)
+    close = low + (rng.random(90) * (high - low + 1)).astype(int)
+    bars = vp.tpo(starts, open=open_, high=high, low=low, close=close,
+                  tick_size=1, period="30min", bar_length="1min", session_start=0)
+    times = np.repeat(starts, 4)
+    prices = np.column_stack([open_, high, low, close]).ravel()
+    ticks = vp.tpo(times, prices, tick_size=1, period="30min", session_start=0)
+    assert bars.row_letters == ticks.row_letters
+    assert (bars.open_row, bars.close_row) == (ticks.open_row, ticks.close_row)
+    assert bars.profile == ticks.profile
+    with pytest.raises(ValueError, match="longer than the period"):
+        vp.tpo(starts, open=open_, high=high, low=low, close=close,
+               tick_size=1, period="30min", bar_length="1h")
+    with pytest.raises(ValueError, match="bar 1: open and close must lie within"):
+        vp.tpo(starts[:2], open=[1, 5], high=[2, 4], low=[1, 3], close=[2, 3],
+               tick_size=1)
+    with pytest.raises(TypeError, match="not both"):
+        vp.tpo(starts[:1], [1], open=[1], high=[1], low=[1], close=[1], tick_size=1)

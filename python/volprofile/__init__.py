@@ -448,16 +448,20 @@ class TpoSession:
     close_row: int
 
 
-def tpo(times, prices, *, tick_size, period="30min", session_start=None,
+def tpo(times, prices=None, *, tick_size, period="30min", session_start=None,
+        open=None, high=None, low=None, close=None, bar_length=None,
         ticks_per_row: int = 1, initial_balance: int = 2,
         value_area: float = 70.0, two_rows: bool = False) -> TpoSession:
-    """The TPO profile of one session's trades and what it shows.
+    """The TPO profile of one session's trades or bars and what it shows.
 
-    ``times`` (datetime64, tz-aware datetimes or integer nanoseconds) and
-    ``prices`` (on the tick grid) are the trades; ``period`` the length of a
-    period (a pandas Timedelta or its text, "30min"; integer nanoseconds);
-    ``session_start`` when period A begins (default: the first time floored
-    to the period). Each period adds one to every row its range reaches;
+    ``times`` (datetime64, tz-aware datetimes or integer nanoseconds) are the
+    trades' times with their ``prices``, or the bars' start times with their
+    ``open``, ``high``, ``low`` and ``close`` (all on the tick grid); a bar
+    counts in the period its start falls into, and with ``bar_length`` (a
+    Timedelta, its text or nanoseconds) a bar longer than a period is
+    refused. ``period`` is the length of a period ("30min"); ``session_start``
+    when period A begins (default: the first time floored to the period).
+    Each period adds one to every row its range reaches;
     ``initial_balance`` is the number of first periods in the initial
     balance. Single prints, tails (two rows or more of one period at an
     extreme), gaps and poor highs and lows follow the library's rules.
@@ -465,19 +469,30 @@ def tpo(times, prices, *, tick_size, period="30min", session_start=None,
     """
     import pandas as pd
 
+    def nanoseconds_of(length):
+        if isinstance(length, (int, np.integer)):
+            return int(length)
+        return pd.Timedelta(length).value
+
+    bars = (open, high, low, close)
+    if prices is not None:
+        if any(b is not None for b in bars):
+            raise TypeError("give prices (trades) or open, high, low and "
+                            "close (bars), not both")
+        bars = (prices,) * 4
+    elif any(b is None for b in bars):
+        raise TypeError("tpo needs prices, or open, high, low and close")
     instants = _nanoseconds(times)
-    if isinstance(period, (int, np.integer)):
-        length = int(period)
-    else:
-        length = pd.Timedelta(period).value
+    length = nanoseconds_of(period)
     if session_start is None:
         if len(instants) == 0:
             raise ValueError("tpo: no trades")
         start = int(instants.min()) // length * length if length > 0 else 0
     else:
         start = int(_nanoseconds([session_start])[0])
-    read = _tpo_session(np.ascontiguousarray(instants), prices, tick_size,
-                        start, length, ticks_per_row, initial_balance,
+    bar = -1 if bar_length is None else nanoseconds_of(bar_length)
+    read = _tpo_session(np.ascontiguousarray(instants), *bars, tick_size,
+                        start, length, bar, ticks_per_row, initial_balance,
                         value_area, two_rows)
     read["extensions"] = pd.DataFrame(
         read["extensions"],

@@ -127,8 +127,11 @@ class TpoSession:
     open_row: int
     close_row: int
 
-def tpo(times: Any, prices: ArrayLike, *, tick_size: TickSize,
+def tpo(times: Any, prices: Optional[ArrayLike] = ..., *, tick_size: TickSize,
         period: Union[str, int, pd.Timedelta] = ..., session_start: Any = ...,
+        open: Optional[ArrayLike] = ..., high: Optional[ArrayLike] = ...,
+        low: Optional[ArrayLike] = ..., close: Optional[ArrayLike] = ...,
+        bar_length: Union[None, str, int, pd.Timedelta] = ...,
         ticks_per_row: int = ..., initial_balance: int = ...,
         value_area: float = ..., two_rows: bool = ...) -> TpoSession: ...
 def developing_levels(prices: ArrayLike, volumes: ArrayLike, steps: ArrayLike, *,
