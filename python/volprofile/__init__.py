@@ -127,7 +127,8 @@ class CsvReport:
     sessions: Dict[Tuple[str, str], Profile]
     """(symbol, session) to its profile, in time order, then symbol; the
     symbol is "" without a symbol column, the session "" without sessions.
-    Empty when the rows were not cut into sessions or symbols."""
+    Empty when the rows were not cut into sessions or symbols. As one
+    DataFrame: ``to_frame(report.sessions, key=["symbol", "session"])``."""
     session_table: "pandas.DataFrame"
     """One row per session: symbol, session, start and end (UTC), open,
     high, low, close, volume_read, point_of_control (of the session's
