@@ -73,7 +73,8 @@ bool UseColours() {
          (noColour == nullptr || noColour[0] == '\0');
 }
 
-// Reads one CSV input ("-": standard input, which stays open).
+} // namespace
+
 void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
                int nThreads, bool bRouteRows, const std::string &path) {
   const bool bStdin = path == "-";
@@ -121,6 +122,8 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
     builder.ReadCsv(file, name, update);
   }
 }
+
+namespace {
 
 std::string Title(const Options &options) {
   std::vector<std::string> names = options.m_inputs;

@@ -2,6 +2,9 @@
 #define VOLPROFILE_TOOLS_COMMAND_RUN_H
 
 #include "options.h"
+#include "profile_builder.h"
+
+#include <string>
 
 namespace volprofile {
 namespace cli {
@@ -10,6 +13,14 @@ namespace cli {
 // renders it and writes the outputs. Prints any failure on standard error
 // and returns the exit status (ExitStatus).
 int Run(const Options &options);
+
+// Reads one CSV input ("-": standard input, which stays open) into builder
+// as a run does: by the parallel reader on nThreads threads where it can,
+// else row by row (bRouteRows: rows go to sessions, windows or symbols).
+// Shared with the Python module, so that both read a file the same way.
+// Throws Failure.
+void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
+               int nThreads, bool bRouteRows, const std::string &path);
 
 } // namespace cli
 } // namespace volprofile
