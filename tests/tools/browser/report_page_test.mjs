@@ -7,7 +7,8 @@
 // name can hold.
 //   node report_page_test.mjs --tool VOLPROFILE --writer HTML_PAGE_WRITER
 //        --puppeteer FOLDER --data DATA_FOLDER
-// Exits 77 (CTest's skip) when Chromium or puppeteer-core is missing.
+// Exits 77 (CTest's skip) when Chromium or puppeteer-core is missing, or 1
+// where VOLPROFILE_BROWSER_REQUIRED is set (.ci/run sets it).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -16,7 +17,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { kChromium, launch, loadPuppeteer, openPage } from './browser.mjs';
 
-const kSkip = 77;
+const kSkip = process.env.VOLPROFILE_BROWSER_REQUIRED ? 1 : 77;
 
 function argument(name) {
   const at = process.argv.indexOf(`--${name}`);
@@ -28,12 +29,12 @@ const tool = argument('tool');
 const writer = argument('writer');
 const data = argument('data');
 if (!fs.existsSync(kChromium)) {
-  console.log(`skipped: no Chromium at ${kChromium} (scripts/setup --browser installs it)`);
+  console.log(`${kSkip === 1 ? 'FAILED' : 'skipped'}: no Chromium at ${kChromium} (scripts/setup --browser installs it)`);
   process.exit(kSkip);
 }
 const puppeteer = loadPuppeteer(argument('puppeteer'));
 if (!puppeteer) {
-  console.log('skipped: puppeteer-core is not installed (scripts/install-puppeteer)');
+  console.log(`${kSkip === 1 ? 'FAILED' : 'skipped'}: puppeteer-core is not installed (scripts/install-puppeteer)`);
   process.exit(kSkip);
 }
 
