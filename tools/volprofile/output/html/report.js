@@ -530,12 +530,14 @@
         if (!marks || !(row.buyImbalance || row.sellImbalance)) continue;
         const grows = kind === 'volume' || kind === 'tpo';
         const middle = band.top + band.height / 2;
+        // Kept inside the column when a bar fills it.
+        const first = columnX(session.index) + 7;
+        const last = columnX(session.index + 1) - 7;
+        const toRight = (x) => arrowhead(Math.min(x, last), middle, 1);
         if (row.sellImbalance) {
-          parts.imbalanceSell += grows ? arrowhead(right + 1, middle, 1) : arrowhead(left - 1, middle, -1);
+          parts.imbalanceSell += grows ? toRight(right + 1) : arrowhead(Math.max(left - 1, first), middle, -1);
         }
-        if (row.buyImbalance) {
-          parts.imbalanceBuy += arrowhead(right + (grows && row.sellImbalance ? 8 : 1), middle, 1);
-        }
+        if (row.buyImbalance) parts.imbalanceBuy += toRight(right + (grows && row.sellImbalance ? 8 : 1));
       }
     }
     for (const [part, d] of Object.entries(parts)) paths[part].setAttribute('d', d);
