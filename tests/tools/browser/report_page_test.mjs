@@ -403,6 +403,37 @@ test('each session\'s volumes keep their own decimals: 0.1 + 0.2 shows as 0.30',
   await page.close();
 });
 
+test('--last: a point of control of a session left out still shows as a naked ray', async () => {
+  // 03-16's point of control (10.00) stays naked until 03-19 reaches it;
+  // 03-17's is reached by 03-18; 03-18's by none.
+  const csv = inScratch('last.csv');
+  fs.writeFileSync(csv, 'time,price,size\n' + [
+    '2026-03-16T10:00:00Z,10.00,9', '2026-03-16T11:00:00Z,10.01,1', '2026-03-17T10:00:00Z,12.00,9',
+    '2026-03-17T11:00:00Z,12.01,1', '2026-03-18T10:00:00Z,12.00,1', '2026-03-18T11:00:00Z,12.50,9',
+    '2026-03-19T10:00:00Z,10.00,1', '2026-03-19T11:00:00Z,11.00,9'].join('\n') + '\n');
+  const { page: file, doc } = runTool([csv], ['--session', 'day', '--last', '2'], 'last');
+  assert.deepEqual(doc.map((entry) => entry.session.name), ['2026-03-18', '2026-03-19']);
+  assert.deepEqual(doc[0].naked_points_of_control, [{ price: 10, session: '2026-03-16' }]);
+  const { page, seen } = await openPage(browser, file);
+  const rays = await page.evaluate(() => {
+    const frame = document.querySelector('#chart .frame').getBBox();
+    const d = document.querySelector('#chart .naked').getAttribute('d');
+    return { left: frame.x, width: frame.width, rays: [...d.matchAll(/M([\d.]+) ([\d.]+)h([\d.]+)/g)].map((m) => m.slice(1).map(Number)) };
+  });
+  // 03-18's own across 03-19 to the right edge, and 03-16's from the left
+  // edge to the middle of 03-19, which reached it.
+  assert.equal(rays.rays.length, 2, JSON.stringify(rays));
+  const [own, earlier] = rays.rays;
+  const column = rays.width / 2;
+  assert.ok(Math.abs(own[0] - (rays.left + column)) < 0.2 && Math.abs(own[0] + own[2] - (rays.left + rays.width)) < 0.2,
+    JSON.stringify(own));
+  assert.ok(Math.abs(earlier[0] - rays.left) < 0.2 && Math.abs(earlier[0] + earlier[2] - (rays.left + 1.5 * column)) < 0.2,
+    JSON.stringify(earlier));
+  assert.ok(earlier[1] > own[1], '10.00 is below 12.50');
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
 test('sessions with sides: the kinds and each session\'s order flow', async () => {
   const ticks = sample('side-ticks', 'sides3.csv', 30000, 3);
   const options = ['--tick-size', '0.1', '--ticks-per-row', '10'];

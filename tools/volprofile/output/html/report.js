@@ -611,35 +611,40 @@
     paths.naked.setAttribute('d', state.layers.naked && model.has.naked ? nakedRays() : '');
   }
 
-  // Rays from each session's point of control to the session that reached
-  // it, or to the right edge while none has; from the sessions' lists of
-  // naked points when the document does not say who reached which.
+  // Rays from each session's point of control to the middle of the session
+  // that reached it, or to the right edge while none has. Points of control
+  // of earlier sessions that are not on the page (--last leaves them out)
+  // are known from the sessions' lists of naked ones: a ray from the first
+  // session that lists one to the session after the last that does, which
+  // reached it.
   function nakedRays() {
     // Sessions are named per symbol: two symbols have the same days.
     const key = (symbol, name) => `${symbol ?? ''}\u0000${name}`;
     const byName = new Map(sessions.map((session) => [key(session.symbol, session.name), session]));
     const right = layout.width - layout.right;
+    const middle = (session) => columnX(session.index) + layout.column / 2;
     let d = '';
-    if (sessions.some((session) => session.reachedBy !== undefined)) {
-      for (const session of sessions) {
-        if (session.reachedBy === undefined || session.poc.low === null) continue;
-        const reached = session.reachedBy === null ? null : byName.get(key(session.symbol, session.reachedBy));
-        const x0 = columnX(session.index + 1);
-        const x1 = reached ? columnX(reached.index) + layout.column / 2 : right;
-        if (x1 > x0) d += hline(x0, yOf((session.poc.low + session.poc.high) / 2), x1 - x0);
-      }
-      return d;
+    for (const session of sessions) {
+      if (session.reachedBy === undefined || session.poc.low === null) continue;
+      const reached = session.reachedBy === null ? null : byName.get(key(session.symbol, session.reachedBy));
+      const x0 = columnX(session.index + 1);
+      const x1 = reached ? middle(reached) : right;
+      if (x1 > x0) d += hline(x0, yOf((session.poc.low + session.poc.high) / 2), x1 - x0);
     }
-    const seen = new Set();
+    const earlier = new Map();
     for (const session of sessions) {
       for (const point of session.naked) {
+        if (byName.has(key(session.symbol, point.from))) continue;
         const ray = `${key(session.symbol, point.from)}\u0000${point.price}`;
-        if (seen.has(ray)) continue;
-        seen.add(ray);
-        const from = byName.get(key(session.symbol, point.from));
-        const x0 = from ? columnX(from.index + 1) : columnX(session.index);
-        d += hline(x0, yOf(point.price), right - x0);
+        const span = earlier.get(ray);
+        if (span) span.last = session;
+        else earlier.set(ray, { price: point.price, first: session, last: session });
       }
+    }
+    for (const { price, first, last } of earlier.values()) {
+      const next = sessions.find((session) => session.index > last.index && session.symbol === last.symbol);
+      const x0 = columnX(first.index);
+      d += hline(x0, yOf(price), (next ? middle(next) : right) - x0);
     }
     return d;
   }
