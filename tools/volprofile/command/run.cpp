@@ -16,6 +16,7 @@
 #include "session_run.h"
 #include "time_router.h"
 #include "side_profiles.h"
+#include "tpo_run.h"
 
 #include <fmt/format.h>
 
@@ -124,7 +125,8 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
 std::string Title(const Options &options) {
   std::vector<std::string> names = options.m_inputs;
   names.insert(names.end(), options.m_loads.begin(), options.m_loads.end());
-  std::string title = "Volume profile of ";
+  std::string title =
+      options.m_profile == "tpo" ? "TPO profile of " : "Volume profile of ";
   for (std::size_t i = 0; i < names.size() && i < 3; ++i) {
     const std::string &name = names[i] == "-" ? "standard input" : names[i];
     title += (i > 0 ? ", " : "") + name.substr(name.find_last_of('/') + 1);
@@ -157,7 +159,10 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   // routes each row; the parallel reader makes one profile of a file.
   const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
   for (const std::string &input : options.m_inputs) {
-    ReadInput(builder, build, nThreads, bRouteRows, input);
+    // TPO periods take each row's time in its session as the row is read:
+    // the plain row path, which routes every row through the router.
+    ReadInput(builder, build, nThreads, bRouteRows || time.m_nTpoPeriod > 0,
+              input);
   }
   for (const std::string &path : options.m_loads) {
     LoadSavedSessions(path, builder, sessions);
@@ -172,10 +177,17 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
                              builder.SkippedRows(),
                              builder.SkippedRows() == 1 ? "" : "s"));
   }
+  std::vector<RenderedOutput> outputs;
+  if (time.m_nTpoPeriod > 0) {
+    // A TPO profile per session, or one of every row without --session.
+    RenderTpoSessions(options, builder.Unit(), time.m_nTpoPeriod, sessions,
+                      Title(options), outputs);
+    WriteOutputs(outputs);
+    return;
+  }
   // Saved sessions make the output per session, as reading them did: the
   // whole profile is always there, so any other is a session.
   const bool bPerSession = router.PerSession() || sessions.Count() > 1;
-  std::vector<RenderedOutput> outputs;
   if (bPerSession && !options.m_time.m_bComposite) {
     if (options.m_profile != "volume") {
       throw Failure(kExitUsage,

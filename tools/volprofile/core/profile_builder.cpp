@@ -416,6 +416,7 @@ void ProfileBuilder::ReadCsv(
     if (auto why = m_pRouter->BeginFile(fields, name)) {
       throw Failure(kExitBadInput, *why);
     }
+    m_pRouter->SetBarFile(columns.IsBars());
     nNeeded = std::max(nNeeded, m_pRouter->NeededFields());
   }
   const bool bRouted = m_pRouter != nullptr && !m_pRouter->PassesThrough();
