@@ -434,6 +434,55 @@ test('--last: a point of control of a session left out still shows as a naked ra
   await page.close();
 });
 
+test('TPO profiles: counts, letters and the initial balance of each session', async () => {
+  const bars = sample('week-bars', 'week-tpo.csv', 3);
+  const { page: file, doc } = runTool([bars], ['--tick-size', '0.25', '--tz', 'America/New_York',
+    '--session', 'day', '--session-start', '18:00', '--profile', 'tpo', '--period', '1h'], 'tpo');
+  assert.equal(doc.length, 3);
+  const { page, seen } = await openPage(browser, file);
+  // Counts are the one kind; no volume, so no volume layers.
+  assert.equal(await page.$eval('#kinds', (kinds) => kinds.hidden), true);
+  assert.equal(await page.$eval('#kinds input[value="tpo"]', (input) => input.checked), true);
+  assert.deepEqual(await offeredLayers(page), ['poc', 'va', 'balance']);
+  await focusChart(page);
+  for (const [index, key] of [[0, 'ArrowUp'], [0, 'ArrowUp'], [1, 'ArrowRight'], [1, 'ArrowDown'], [2, 'ArrowRight']]) {
+    await page.keyboard.press(key);
+    const { hidden, heading, fields } = await tooltipFields(page);
+    assert.equal(hidden, false);
+    assert.equal(heading, doc[index].session.name);
+    const { tpo } = doc[index];
+    const row = matchingRow(tpo.rows, fields.price, 2);
+    assert.ok(row, `a TPO row spans ${fields.price}`);
+    assert.equal(fields.tpo, String(row.count));
+    assert.equal(fields.letters, row.letters);
+    assert.equal(fields.share, `${(100 * row.count / tpo.total_count).toFixed(2)} %`);
+    assert.equal(fields.volume, undefined, 'no volume in a TPO profile');
+  }
+  for (const index of [0, 2]) {
+    const { fields } = await headerSummary(page, index);
+    const { tpo } = doc[index];
+    assert.equal(fields.total, String(tpo.total_count));
+    assert.equal(fields.period, '1h');
+    assert.equal(fields['initial-balance'],
+      `${tpo.initial_balance.low.toFixed(2)}\u2013${tpo.initial_balance.high.toFixed(2)}`);
+  }
+  await checkSwitches(page, ['poc', 'va', 'balance']);
+  // Letters take the bars' place once rows are tall enough: zoom in.
+  const shownLetters = () => page.$$eval('#chart .letters text', (texts) => texts.map((text) => text.textContent));
+  assert.deepEqual(await shownLetters(), []);
+  assert.match(await layerDrawing(page, 'bars'), /M/, 'bars of the counts');
+  for (let i = 0; i < 4; ++i) await page.click('#zoom-in');
+  await frame(page);
+  const letters = await shownLetters();
+  assert.ok(letters.length > 10, `${letters.length} rows of letters`);
+  const all = doc.flatMap((entry) => entry.tpo.rows.map((row) => row.letters));
+  assert.ok(letters.every((text) => all.includes(text) ||
+    (text.endsWith('\u2026') && all.some((full) => full.startsWith(text.slice(0, -1))))), 'the rows\' letters');
+  assert.equal((await layerDrawing(page, 'bars')).replace(/\|/g, ''), '', 'no bars under the letters');
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
 test('sessions with sides: the kinds and each session\'s order flow', async () => {
   const ticks = sample('side-ticks', 'sides3.csv', 30000, 3);
   const options = ['--tick-size', '0.1', '--ticks-per-row', '10'];

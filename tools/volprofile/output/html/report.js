@@ -27,7 +27,13 @@
   //     low, close} or null, profile: (one profile),
   //     point_of_control_reached_by, naked_points_of_control: [{price,
   //     session}], developing (with --developing): [{end, point_of_control,
-  //     value_area_low, value_area_high}]}].
+  //     value_area_low, value_area_high}]}];
+  //   TPO sessions (--profile tpo): [{symbol, session, ohlc, tpo: {title,
+  //     tick_size, period, total_count, point_of_control: {price, low, high,
+  //     count}, value_area: {share, low, high, count}, initial_balance:
+  //     {low, high} or null, single_prints: [{low, high}], poor_high,
+  //     poor_low, rows: [{price, low, high, count, letters}]}}], which the
+  //     page draws by TPO count, with the letters once rows are tall enough.
   // A field that is missing or not of its type is left out of the page,
   // never guessed.
 
@@ -53,13 +59,6 @@
     return Number.isFinite(ms) ? ms : null;
   }
 
-  // A row's TPO count and letters. The tool's JSON has none yet: when it
-  // does, this is where their names go; until then the TPO kind is not
-  // offered.
-  function readTpo() {
-    return { tpo: null, letters: null };
-  }
-
   function readRow(raw) {
     return {
       low: num(raw.low),
@@ -71,7 +70,8 @@
       delta: num(raw.delta),
       buyImbalance: raw.buying_imbalance === true,
       sellImbalance: raw.selling_imbalance === true,
-      ...readTpo(raw),
+      tpo: null,
+      letters: null,
     };
   }
 
@@ -97,6 +97,44 @@
       nodes: list(profile.volume_nodes)
         .map((node) => ({ kind: node.kind === 'low' ? 'low' : 'high', low: num(node.low), high: num(node.high) }))
         .filter((node) => node.low !== null && node.high !== null),
+      tpo: null,
+    };
+  }
+
+  // The TPO profile of a session: rows of counts and letters, no volume.
+  // Its total, point of control and value area are counted in TPOs.
+  function readTpoProfile(tpo) {
+    const rows = list(tpo.rows)
+      .map((raw) => ({
+        low: num(raw.low), high: num(raw.high), volume: null, buy: null, sell: null, unknown: null, delta: null,
+        buyImbalance: false, sellImbalance: false, tpo: num(raw.count), letters: text(raw.letters),
+      }))
+      .filter((row) => row.low !== null && row.high !== null && row.low <= row.high)
+      .sort((a, b) => a.low - b.low);
+    const poc = object(tpo.point_of_control);
+    const area = object(tpo.value_area);
+    const balance = tpo.initial_balance === null ? null : object(tpo.initial_balance);
+    const prints = list(tpo.single_prints)
+      .map((run) => ({ low: num(run.low), high: num(run.high) }))
+      .filter((run) => run.low !== null && run.high !== null);
+    return {
+      title: text(tpo.title),
+      tick: num(tpo.tick_size),
+      volumeDecimals: 0,
+      rows,
+      total: num(tpo.total_count) ?? rows.reduce((sum, row) => sum + (row.tpo ?? 0), 0),
+      poc: { price: num(poc.price), low: num(poc.low), high: num(poc.high), volume: num(poc.count) },
+      area: { low: num(area.low), high: num(area.high), share: num(area.share), volume: num(area.count) },
+      flow: null,
+      nodes: [],
+      tpo: {
+        period: text(tpo.period),
+        balance: balance && num(balance.low) !== null && num(balance.high) !== null
+          ? { low: num(balance.low), high: num(balance.high) } : null,
+        prints,
+        poorHigh: tpo.poor_high === true,
+        poorLow: tpo.poor_low === true,
+      },
     };
   }
 
@@ -105,7 +143,7 @@
     const session = object(entry.session);
     const ohlc = entry.ohlc === null ? null : object(entry.ohlc);
     return {
-      ...readProfile(object(entry.profile)),
+      ...('tpo' in entry ? readTpoProfile(object(entry.tpo)) : readProfile(object(entry.profile))),
       name: text(session.name) ?? '',
       symbol: text(entry.symbol),
       start: instant(session.start),
@@ -156,7 +194,10 @@
         sides: sessions.some((session) => session.flow !== null) &&
           rows.some((row) => row.buy !== null && row.sell !== null),
         imbalances: rows.some((row) => row.buyImbalance || row.sellImbalance),
+        volume: rows.some((row) => row.volume !== null),
         tpo: rows.some((row) => row.tpo !== null),
+        letters: rows.some((row) => row.letters),
+        balance: sessions.some((session) => session.tpo?.balance),
         nodes: sessions.some((session) => session.nodes.length > 0),
         developing: sessions.some((session) => session.developing.length > 0),
         naked: sessions.length > 1 &&
@@ -286,7 +327,7 @@
 
   const state = {
     kind: 'volume',
-    layers: { poc: true, va: true, nodes: true, imbalances: true, developing: true, naked: true },
+    layers: { poc: true, va: true, balance: true, nodes: true, imbalances: true, developing: true, naked: true },
     full: { low: 0, high: 1 },
     view: { low: 0, high: 1 },
     selected: null, // {session, row} chosen by pointer or keyboard
@@ -313,7 +354,7 @@
   }
 
   const available = {
-    volume: true,
+    volume: model.has.volume,
     delta: model.has.sides,
     bidask: model.has.sides,
     tpo: model.has.tpo,
@@ -321,10 +362,17 @@
   for (const label of document.querySelectorAll('#kinds label')) {
     label.hidden = !available[label.dataset.kind];
   }
-  $('kinds').hidden = !(available.delta || available.tpo);
+  // A choice of one is no choice: the kinds show when there are two.
+  $('kinds').hidden = Object.values(available).filter(Boolean).length < 2;
+  // A TPO document has no volume: it opens on its counts.
+  if (!available.volume) {
+    state.kind = 'tpo';
+    document.querySelector('#kinds input[value="tpo"]').checked = true;
+  }
   const layerPresent = {
     poc: true,
     va: true,
+    balance: model.has.balance,
     nodes: model.has.nodes,
     imbalances: model.has.imbalances,
     developing: model.has.developing,
@@ -343,6 +391,7 @@
   const layer = (part, className) => svgElement('path', { class: className, 'data-layer': part }, plot);
   const paths = {
     va: layer('va', 'va-band'),
+    balance: layer('balance', 'balance'),
     barOutside: layer('bars', 'bar-outside'),
     barArea: layer('bars', 'bar-area'),
     barPoc: layer('bars', 'bar-poc'),
@@ -471,7 +520,8 @@
       svgText(headers, x, 15, name || `Session ${session.index + 1}`, 'session-name');
       if (layout.column >= 130) {
         const poc = session.poc.price === null ? '' : `POC ${formatPrice(session.poc.price)}`;
-        svgText(headers, x, 30, `${poc} \u00b7 ${formatVolume(session.total, session.volumeDecimals)}`, 'session-summary');
+        const total = formatVolume(session.total, session.volumeDecimals) + (session.tpo ? ' TPOs' : '');
+        svgText(headers, x, 30, `${poc} \u00b7 ${total}`, 'session-summary');
       }
       const start = startLabel(session);
       if (start) svgText(headers, x, layout.height - 8, start, 'axis-label');
@@ -482,6 +532,7 @@
     const parts = { barOutside: '', barArea: '', barPoc: '', barSell: '', barBuy: '', imbalanceSell: '', imbalanceBuy: '' };
     const marks = state.layers.imbalances && model.has.imbalances;
     const kind = state.kind;
+    const withLetters = lettersShown();
     for (const session of sessions) {
       const x0 = columnX(session.index) + pad();
       const width = layout.column - 2 * pad();
@@ -499,7 +550,7 @@
           const max = kind === 'tpo' ? session.maxTpo : session.maxVolume;
           left = x0;
           right = x0;
-          if (value > 0 && max > 0) {
+          if (value > 0 && max > 0 && !(withLetters && row.letters)) {
             const part = session.isPoc(row) ? 'barPoc' : session.inArea(row) ? 'barArea' : 'barOutside';
             right = x0 + width * value / max;
             parts[part] += rect(x0, band.top, right - x0, band.height);
@@ -543,12 +594,16 @@
     for (const [part, d] of Object.entries(parts)) paths[part].setAttribute('d', d);
   }
 
-  // TPO letters, once rows are tall enough to read them.
+  // TPO letters are drawn in place of the bars once rows are tall enough to
+  // read them (zoom in for them on a long session).
+  function lettersShown() {
+    const row = sessions[0].rows[0];
+    return state.kind === 'tpo' && model.has.letters && yOf(row.low - half) - yOf(row.high + half) >= 9;
+  }
+
   function drawLetters() {
     letters.replaceChildren();
-    if (state.kind !== 'tpo') return;
-    const rowHeight = sessions[0].rows.length ? rowBand(sessions[0].rows[0]).height : 0;
-    if (rowHeight < 9) return;
+    if (!lettersShown()) return;
     let budget = 4000;
     for (const session of sessions) {
       const [from, to] = visibleRange(session);
@@ -559,13 +614,15 @@
         if (!row.letters) continue;
         const band = rowBand(row);
         const shown = row.letters.length > fits ? row.letters.slice(0, fits - 1) + '\u2026' : row.letters;
-        svgText(letters, x0 + 2, band.top + band.height / 2 + 4, shown, 'letters');
+        const part = session.isPoc(row) ? 'letter-row at-poc' : session.inArea(row) ? 'letter-row in-area' : 'letter-row';
+        svgText(letters, x0 + 2, band.top + band.height / 2 + 4, shown, part);
       }
     }
   }
 
   function drawLevels() {
     let area = '';
+    let balance = '';
     let poc = '';
     let nodesHigh = '';
     let nodesLow = '';
@@ -577,6 +634,12 @@
       if (state.layers.va && session.area.low !== null && session.area.high !== null) {
         const top = yOf(session.area.high + half);
         area += rect(x0, top, width, yOf(session.area.low - half) - top);
+      }
+      // The initial balance as a bar at the column's left edge, as TPO
+      // charts mark it.
+      if (state.layers.balance && session.tpo?.balance) {
+        const top = yOf(session.tpo.balance.high + half);
+        balance += rect(x0 + 2, top, 3, yOf(session.tpo.balance.low - half) - top);
       }
       if (state.layers.poc && session.poc.low !== null) {
         poc += hline(x0, yOf((session.poc.low + session.poc.high) / 2), width);
@@ -603,6 +666,7 @@
       }
     }
     paths.va.setAttribute('d', area);
+    paths.balance.setAttribute('d', balance);
     paths.poc.setAttribute('d', poc);
     paths.nodesHigh.setAttribute('d', nodesHigh);
     paths.nodesLow.setAttribute('d', nodesLow);
@@ -717,7 +781,8 @@
       facts.push(['Open, high', `${formatPrice(open)}, ${formatPrice(high)}`, 'open-high']);
       facts.push(['Low, close', `${formatPrice(low)}, ${formatPrice(close)}`, 'low-close']);
     }
-    facts.push(['Volume', volume(session.total), 'total']);
+    facts.push([session.tpo ? 'TPOs' : 'Volume', volume(session.total), 'total']);
+    if (session.tpo?.period) facts.push(['Period', session.tpo.period, 'period']);
     if (session.poc.low !== null) {
       facts.push(['Point of control', formatSpan(session.poc.low, session.poc.high), 'poc']);
     }
@@ -729,6 +794,15 @@
       facts.push(['Selling', volume(session.flow.selling), 'session-selling']);
       if (session.flow.unknown) facts.push(['Side unknown', volume(session.flow.unknown), 'session-unknown']);
       facts.push(['Delta', signedVolume(session.flow.delta, session.volumeDecimals), 'session-delta']);
+    }
+    if (session.tpo?.balance) {
+      facts.push(['Initial balance', formatSpan(session.tpo.balance.low, session.tpo.balance.high), 'initial-balance']);
+    }
+    if (session.tpo?.prints.length) {
+      facts.push(['Single prints', session.tpo.prints.map((run) => formatSpan(run.low, run.high)).join(', '), 'single-prints']);
+    }
+    if (session.tpo?.poorHigh || session.tpo?.poorLow) {
+      facts.push(['Poor', [session.tpo.poorHigh && 'high', session.tpo.poorLow && 'low'].filter(Boolean).join(' and '), 'poor']);
     }
     facts.push(['Rows', String(session.rows.length), 'rows']);
     return facts;
@@ -776,8 +850,8 @@
     const list = document.createElement('dl');
     const items = [
       ['Price', formatSpan(row.low, row.high), 'price'],
-      ['Volume', volume(row.volume), 'volume'],
     ];
+    if (row.volume !== null) items.push(['Volume', volume(row.volume), 'volume']);
     // Sides only where the trades' sides were read: elsewhere there are none
     // to show, not sides of zero.
     if (row.buy !== null && row.sell !== null) {
@@ -785,7 +859,8 @@
       if (row.unknown) items.push(['Side unknown', volume(row.unknown), 'unknown']);
       items.push(['Delta', signedVolume(row.delta, session.volumeDecimals), 'delta']);
     }
-    items.push(['Share of the session', formatShare(row.volume, session.total), 'share']);
+    // Of the session's volume, or of its TPOs in a TPO profile.
+    items.push(['Share of the session', formatShare(row.volume ?? row.tpo ?? 0, session.total), 'share']);
     if (row.tpo !== null) items.push(['TPO', String(row.tpo), 'tpo']);
     if (row.letters) items.push(['Letters', row.letters, 'letters']);
     if (row.buyImbalance || row.sellImbalance) {
