@@ -550,11 +550,30 @@ TEST(TpoTool, SvgDrawsEveryLetterAndTheMarks) {
       {"days.csv", "--profile", "tpo", "--svg", "days.svg"}, kDayOptions));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string svg = tool.Read("days.svg");
-  // Day one has 22 TPOs, day two 4 + 3 = 7 (A 200-203, B 201-203).
-  EXPECT_EQ(Occurrences(svg, "font-family=\"monospace\""), 22u + 7u);
-  // Letters of A and B: day one 5 + 5, day two 4 + 3.
-  EXPECT_EQ(Occurrences(svg, "font-family=\"monospace\" fill=\"#2e8b57\""),
-            17u);
+  // The rows' letters: one text per row that any period reached, the
+  // initial balance's in a span of its colour first.
+  std::size_t nLetters = 0;
+  std::size_t nBalance = 0;
+  std::size_t nRows = 0;
+  const std::string open = "font-family=\"monospace\" fill=\"#333333\">";
+  const std::string span = "<tspan fill=\"#2e8b57\">";
+  for (std::size_t at = svg.find(open); at != std::string::npos;
+       at = svg.find(open, at + 1)) {
+    ++nRows;
+    std::string text = svg.substr(at + open.size(),
+                                  svg.find("</text>", at) - at - open.size());
+    if (text.compare(0, span.size(), span) == 0) {
+      const std::size_t nEnd = text.find("</tspan>");
+      nBalance += Tokens(text.substr(span.size(), nEnd - span.size())).size();
+      text.erase(0, nEnd + 8);
+    }
+    nLetters += Tokens(text).size();
+  }
+  // Day one has 15 rows with TPOs, 22 of them, 10 of A and B; day two 4
+  // rows, 7 TPOs, all of A and B.
+  EXPECT_EQ(nRows, 15u + 4u);
+  EXPECT_EQ(nBalance, 10u + 7u);
+  EXPECT_EQ(nLetters + nBalance, 22u + 7u);
   // Two initial balances and one single print (day one's 105-106).
   EXPECT_EQ(Occurrences(svg, "width=\"4\" height=\"") , 3u);
   EXPECT_EQ(Occurrences(svg, "fill=\"#c2185b\""), 1u);

@@ -24,54 +24,96 @@ Instant ClockPeriodStart(Instant nTime, Instant nLength) {
   return nTime - nRest;
 }
 
+// The library's refusals of a row as the tool's failures.
+[[noreturn]] void ThrowPeriodFailure(CException *e) {
+  const bool bMemory = dynamic_cast<CMemoryException *>(e) != nullptr;
+  e->Delete();
+  if (bMemory) {
+    throw Failure(kExitInternal, "out of memory");
+  }
+  throw Failure(kExitBadInput,
+                fmt::format("the rows' times lie too far apart for TPO "
+                            "periods of this length (their numbers pass "
+                            "{}): give a longer --period or cut the rows "
+                            "into sessions",
+                            INT32_MAX));
+}
+
 } // namespace
 
 SessionPeriods::SessionPeriods(Instant nSessionStart, Instant nLength)
     : m_bOnTheClock(nSessionStart == kEarliestInstant),
       m_nSessionStart(nSessionStart), m_nLength(nLength) {}
 
+void SessionPeriods::MakeRoomFor(Instant nTime) {
+  if (!m_builder) {
+    m_builder.emplace(m_bOnTheClock ? ClockPeriodStart(nTime, m_nLength)
+                                    : m_nSessionStart,
+                      m_nLength);
+  } else if (m_bOnTheClock && nTime < m_builder->GetSessionStart()) {
+    Rebuild(ClockPeriodStart(nTime, m_nLength), 1);
+  }
+}
+
+void SessionPeriods::NoteOpenAndClose(Instant nOpenTime, int nOpen,
+                                      Instant nCloseTime, int nClose) {
+  if (!m_builder || !m_builder->HasTrades()) {
+    m_nOpenTime = nOpenTime;
+    m_nOpen = nOpen;
+    m_nCloseTime = nCloseTime;
+    m_nClose = nClose;
+    return;
+  }
+  if (nOpenTime < m_nOpenTime) {
+    m_nOpenTime = nOpenTime;
+    m_nOpen = nOpen;
+  }
+  if (nCloseTime >= m_nCloseTime) {
+    m_nCloseTime = nCloseTime;
+    m_nClose = nClose;
+  }
+}
+
 void SessionPeriods::Add(Instant nTime, int nPrice, int nHigh, int nLow) {
+  const int nAt = std::clamp(nPrice, nLow, nHigh);
   try {
-    if (!m_builder) {
-      m_builder.emplace(m_bOnTheClock ? ClockPeriodStart(nTime, m_nLength)
-                                      : m_nSessionStart,
-                        m_nLength);
-    } else if (m_bOnTheClock && nTime < m_builder->GetSessionStart()) {
-      Rebuild(ClockPeriodStart(nTime, m_nLength), 1);
-    }
-    const int nAt = std::clamp(nPrice, nLow, nHigh);
+    MakeRoomFor(nTime);
+    NoteOpenAndClose(nTime, nAt, nTime, nAt);
     m_builder->AddBar(nTime, nAt, nHigh, nLow, nAt);
   } catch (CException *e) {
-    const bool bMemory = dynamic_cast<CMemoryException *>(e) != nullptr;
-    e->Delete();
-    if (bMemory) {
-      throw Failure(kExitInternal, "out of memory");
+    ThrowPeriodFailure(e);
+  }
+}
+
+void SessionPeriods::Merge(const SessionPeriods &later) {
+  if (!later.m_builder || !later.m_builder->HasTrades()) {
+    return;
+  }
+  const CTpoPeriodBuilder &theirs = *later.m_builder;
+  try {
+    MakeRoomFor(theirs.GetPeriodStart(theirs.GetPeriods().front().m_nIndex));
+    NoteOpenAndClose(later.m_nOpenTime, later.m_nOpen, later.m_nCloseTime,
+                     later.m_nClose);
+    // Each of its periods as one bar at the period's start, which is a
+    // period start here too: both lay periods from the same start or on the
+    // same clock.
+    for (const CTpoPeriod &period : theirs.GetPeriods()) {
+      m_builder->AddBar(theirs.GetPeriodStart(period.m_nIndex), period.m_nLow,
+                        period.m_nHigh, period.m_nLow, period.m_nLow);
     }
-    throw Failure(kExitBadInput,
-                  fmt::format("the rows' times lie too far apart for TPO "
-                              "periods of this length (their numbers pass "
-                              "{}): give a longer --period or cut the rows "
-                              "into sessions",
-                              INT32_MAX));
+  } catch (CException *e) {
+    ThrowPeriodFailure(e);
   }
 }
 
 void SessionPeriods::Rebuild(Instant nStart, std::int64_t nFactor) {
   CTpoPeriodBuilder next(nStart, m_nLength);
-  const std::vector<CTpoPeriod> &periods = m_builder->GetPeriods();
-  for (std::size_t k = 0; k < periods.size(); ++k) {
-    const CTpoPeriod &period = periods[k];
+  for (const CTpoPeriod &period : m_builder->GetPeriods()) {
     const int nHigh = static_cast<int>(period.m_nHigh * nFactor);
     const int nLow = static_cast<int>(period.m_nLow * nFactor);
-    // Each period comes back as one bar at its start; the first carries
-    // the session's open and the last its close, which were traded in them.
-    const int nOpen =
-        k == 0 ? static_cast<int>(m_builder->GetOpen() * nFactor) : nLow;
-    const int nClose = k + 1 == periods.size()
-                           ? static_cast<int>(m_builder->GetClose() * nFactor)
-                           : nLow;
-    next.AddBar(m_builder->GetPeriodStart(period.m_nIndex), nOpen, nHigh, nLow,
-                nClose);
+    // Each period comes back as one bar at its start.
+    next.AddBar(m_builder->GetPeriodStart(period.m_nIndex), nLow, nHigh, nLow,
+                nLow);
   }
   m_builder = std::move(next);
 }
@@ -87,6 +129,8 @@ void SessionPeriods::Scale(std::int64_t nFactor) {
     throw Failure(kExitInternal,
                   "the TPO periods do not follow the finer tick size");
   }
+  m_nOpen = static_cast<int>(m_nOpen * nFactor);
+  m_nClose = static_cast<int>(m_nClose * nFactor);
 }
 
 void BarSpacing::BeginFile(const std::string &file, bool bBars) {

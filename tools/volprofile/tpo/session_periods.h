@@ -34,6 +34,13 @@ public:
   // start, or so far from it that the period's number does not fit.
   void Add(Instant nTime, int nPrice, int nHigh, int nLow);
 
+  // Adds the periods of `later`, of the same session and period length in
+  // the same price unit, whose rows were read after this one's (a reader
+  // that splits a file into ranges merges them in range order): the periods
+  // and the open and close are those that adding its rows here would give.
+  // Throws Failure as Add does.
+  void Merge(const SessionPeriods &later);
+
   // Multiplies every price by nFactor (the unit became finer), the periods'
   // times unchanged. The prices are the profile's, which the caller has
   // checked fit when scaled.
@@ -43,16 +50,32 @@ public:
   const CTpoPeriodBuilder *Builder() const {
     return m_builder ? &*m_builder : nullptr;
   }
+  // The session's open and close: the price of the earliest row (of rows of
+  // one time, the first added) and of the latest (the last added); 0 before
+  // the first row.
+  int Open() const { return m_nOpen; }
+  int Close() const { return m_nClose; }
 
 private:
+  // Makes the builder for a first row at nTime, or moves period A back to
+  // nTime's period on the clock; throws the library's exceptions.
+  void MakeRoomFor(Instant nTime);
   // The same periods from nStart (a period start at or before the first
   // period's), prices times nFactor.
   void Rebuild(Instant nStart, std::int64_t nFactor);
+  void NoteOpenAndClose(Instant nOpenTime, int nOpen, Instant nCloseTime,
+                        int nClose);
 
   bool m_bOnTheClock;
   Instant m_nSessionStart;
   Instant m_nLength;
   std::optional<CTpoPeriodBuilder> m_builder;
+  // The open and close with their times, kept here rather than read from
+  // the builder, so that periods rebuilt or merged keep them exactly.
+  Instant m_nOpenTime = 0;
+  Instant m_nCloseTime = 0;
+  int m_nOpen = 0;
+  int m_nClose = 0;
 };
 
 // The length of the bars of one file, as far as it shows: the bars carry

@@ -43,17 +43,18 @@ int CommonTpoRowHeight(const std::vector<const SessionProfile *> &shown,
 
 TpoSessionReport MakeSession(const SessionProfile &profile,
                              const CTpoOptions &tpo) {
-  const CTpoPeriodBuilder &periods = *profile.m_periods->Builder();
+  const SessionPeriods &kept = *profile.m_periods;
+  const CTpoPeriodBuilder &periods = *kept.Builder();
   TpoSessionReport session;
   session.m_symbol = profile.m_symbol;
   session.m_session = profile.m_session;
   session.m_nPeriodsStart = periods.GetSessionStart();
-  session.m_nOpen = periods.GetOpen();
-  session.m_nClose = periods.GetClose();
+  session.m_nOpen = kept.Open();
+  session.m_nClose = kept.Close();
   CSessionArray grid;
   try {
     session.m_analysis = AnalyzeTpoSession(
-        periods.GetPeriods(), periods.GetOpen(), periods.GetClose(), tpo, grid);
+        periods.GetPeriods(), kept.Open(), kept.Close(), tpo, grid);
     for (const CTpoPeriod &period : periods.GetPeriods()) {
       session.m_periods.push_back(
           {period.m_nIndex, TpoLetter(period.m_nIndex),

@@ -75,6 +75,15 @@ std::string ClockText(Instant nStart) {
   return iso.substr(11, 5) + "Z";
 }
 
+// The number of the period a token names: its letter's place in the round
+// (A-Z, a-z) and the round (the digits after it, 1 without).
+int PeriodOf(const std::string &token) {
+  const char c = token[0];
+  const int nInRound = c >= 'a' ? 26 + (c - 'a') : c - 'A';
+  const int nRound = token.size() > 1 ? std::stoi(token.substr(1)) : 1;
+  return (nRound - 1) * kTpoLettersPerRound + nInRound;
+}
+
 } // namespace
 
 std::string RenderTpoSvg(const TpoReport &report) {
@@ -181,43 +190,50 @@ std::string RenderTpoSvg(const TpoReport &report) {
                    XmlEscaped(name), dLeft + dColumn / 2,
                    kTop + dPlotHeight + 32,
                    XmlEscaped(ClockText(session.m_nPeriodsStart)));
-    // The letters, or cells where rows are too thin for them. A letter of
-    // the initial balance is drawn in its colour.
+    // The letters, or cells where rows are too thin for them. A row's
+    // letters are one text in a monospaced face, written as the row's
+    // letters are; those of the initial balance, which come first (periods
+    // in order), in its colour.
     for (std::size_t r = 0; r < session.m_rows.size(); ++r) {
       const TpoRowReport &row = session.m_rows[r];
       const double dRowTop = y(std::int64_t{row.m_nHigh} + 1);
       const double dRowBottom = y(row.m_nLow);
       const std::vector<std::string> tokens = Tokens(tpo.m_vRowLetters[r]);
-      std::size_t nCharsBefore = 0;
-      for (std::size_t k = 0; k < tokens.size(); ++k) {
-        const double dX =
-            bLetters ? dLetters + dChar * static_cast<double>(nCharsBefore)
-                     : dLetters + dCell * static_cast<double>(k);
-        nCharsBefore += tokens[k].size();
-        // A token's period: its letter's place in the round, and the round.
-        const char c = tokens[k][0];
-        const int nInRound = c >= 'a' ? 26 + (c - 'a') : c - 'A';
-        const int nRound =
-            tokens[k].size() > 1 ? std::stoi(tokens[k].substr(1)) : 1;
-        const bool bBalance =
-            (nRound - 1) * kTpoLettersPerRound + nInRound <
-            report.m_nInitialBalancePeriods;
-        const char *colour = bBalance ? kBalanceColour : kLetterColour;
-        if (bLetters) {
-          fmt::format_to(to,
-                         "<text x=\"{:.1f}\" y=\"{:.1f}\" font-size=\"{:.1f}\" "
-                         "font-family=\"monospace\" fill=\"{}\">{}</text>\n",
-                         dX, dRowBottom - (dRowBottom - dRowTop - dFont) / 2 -
-                                 dFont * 0.15,
-                         dFont, colour, XmlEscaped(tokens[k]));
-        } else {
-          fmt::format_to(to,
-                         "<rect x=\"{:.1f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
-                         "height=\"{:.2f}\" fill=\"{}\"/>\n",
-                         dX, dRowTop, std::max(0.5, dCell - 0.4),
-                         std::max(0.5, dRowBottom - dRowTop - 0.3),
-                         bBalance ? kBalanceColour : "#8a8a8a");
+      std::size_t nBalance = 0; // tokens of the initial balance's periods
+      while (nBalance < tokens.size() &&
+             PeriodOf(tokens[nBalance]) < report.m_nInitialBalancePeriods) {
+        ++nBalance;
+      }
+      if (tokens.empty()) {
+        continue;
+      }
+      if (bLetters) {
+        std::string balance;
+        std::string rest;
+        for (std::size_t k = 0; k < tokens.size(); ++k) {
+          (k < nBalance ? balance : rest) += tokens[k];
         }
+        fmt::format_to(
+            to,
+            "<text x=\"{:.1f}\" y=\"{:.1f}\" font-size=\"{:.1f}\" "
+            "font-family=\"monospace\" fill=\"{}\">{}{}</text>\n",
+            dLetters,
+            dRowBottom - (dRowBottom - dRowTop - dFont) / 2 - dFont * 0.15,
+            dFont, kLetterColour,
+            balance.empty() ? std::string()
+                            : fmt::format("<tspan fill=\"{}\">{}</tspan>",
+                                          kBalanceColour, XmlEscaped(balance)),
+            XmlEscaped(rest));
+        continue;
+      }
+      for (std::size_t k = 0; k < tokens.size(); ++k) {
+        fmt::format_to(to,
+                       "<rect x=\"{:.1f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
+                       "height=\"{:.2f}\" fill=\"{}\"/>\n",
+                       dLetters + dCell * static_cast<double>(k), dRowTop,
+                       std::max(0.5, dCell - 0.4),
+                       std::max(0.5, dRowBottom - dRowTop - 0.3),
+                       k < nBalance ? kBalanceColour : "#8a8a8a");
       }
     }
     // The TPO point of control's row, outlined across the column.
