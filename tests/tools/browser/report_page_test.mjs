@@ -154,6 +154,8 @@ function checkTooltip(shown, session) {
     assertVolume(fields.delta, row.delta, session.decimals, `delta of ${fields.price}`);
     if (inTable) assert.equal(fields.delta.replace('\u2212', '-').replace(/^(?=\d)/, '+').replace(/^\+(?=0(\.0*)?$)/, ''),
       inTable.delta.replace(/^(?=\d)/, '+').replace(/^\+(?=0(\.0*)?$)/, ''), `the table's delta of ${fields.price}`);
+    if (row.unknown) assertVolume(fields.unknown, row.unknown, session.decimals, `unknown side of ${fields.price}`);
+    else assert.equal(fields.unknown, undefined, `no unknown side at ${fields.price}`);
     const imbalance = [row.buying_imbalance && 'buying', row.selling_imbalance && 'selling'].filter(Boolean).join(' and ');
     assert.equal(fields.imbalance ?? '', imbalance, `imbalance of ${fields.price}`);
   } else {
@@ -276,8 +278,7 @@ test('trades with sides: every row\'s sides and imbalances, the kinds, the imbal
     ...(doc.volume_nodes.length ? ['nodes'] : []), 'imbalances']);
   const summary = await page.$eval('#summary', (p) => p.textContent);
   const flow = Object.fromEntries(summary.split(' \u00b7 ').map((part) => part.split(': ')));
-  for (const side of ['buying', 'selling', 'delta']) {
-    const name = side[0].toUpperCase() + side.slice(1);
+  for (const [side, name] of [['buying', 'Buying'], ['selling', 'Selling'], ['unknown', 'Side unknown'], ['delta', 'Delta']]) {
     assertVolume(flow[name], doc.order_flow[side], 4, `the summary's ${side}`);
   }
   // Every row, bottom to top, by keyboard (the first arrow picks the point
@@ -294,6 +295,8 @@ test('trades with sides: every row\'s sides and imbalances, the kinds, the imbal
   assert.deepEqual(seenRows.slice(poc), doc.levels, 'every row, in order');
   assert.ok(doc.levels.some((row) => row.buying_imbalance) && doc.levels.some((row) => row.selling_imbalance),
     'imbalances of both sides were checked');
+  assert.ok(doc.levels.some((row) => row.unknown > 0) && doc.levels.some((row) => row.unknown === 0),
+    'rows with and without volume of unknown side were checked');
   const drawings = new Set();
   for (const kind of ['delta', 'bidask', 'volume']) {
     await page.click(`#kinds input[value="${kind}"]`);

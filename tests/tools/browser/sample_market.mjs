@@ -12,8 +12,9 @@
 //   node sample_market.mjs side-ticks OUT.csv [TICKS] [DAYS]
 //     Trades of a coin on an exchange (tick 0.1, sizes of 4 decimals) with
 //     the aggressor's side: time (UTC, milliseconds), price, size, side
-//     (buy or sell); TICKS trades (default 200,000) over DAYS UTC days
-//     (default 1), buyers leading the rises and sellers the falls.
+//     (buy, sell, or empty where the feed does not know it, about one trade
+//     in forty); TICKS trades (default 200,000) over DAYS UTC days (default
+//     1), buyers leading the rises and sellers the falls.
 import fs from 'node:fs';
 
 // A small seeded generator (mulberry32): the same seed, the same file.
@@ -126,7 +127,8 @@ function sideTicks(out, count, days) {
     // Mostly small orders, now and then a large one.
     const size = Math.min(25, 0.0005 + 0.002 / Math.pow(Math.max(next(), 1e-6), 0.9));
     const time = new Date(at).toISOString().replace('T', ' ').replace('Z', '');
-    file.line(`${time},${tenths(ticks)},${size.toFixed(4)},${side}`);
+    const shown = next() < 0.025 ? '' : side;
+    file.line(`${time},${tenths(ticks)},${size.toFixed(4)},${shown}`);
   }
   file.close();
 }
