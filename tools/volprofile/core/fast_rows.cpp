@@ -495,9 +495,10 @@ private:
       const unsigned char role = pRoles[nField];
       if (role == kVolumeField) {
         bool bNegative = false;
-        if (sides == RowSides::kSignedSize && p < end && *p == '-') {
-          bNegative = true;
-          ++p;
+        if (sides == RowSides::kSignedSize && p < end) {
+          // Without a branch: buys and sells come in no pattern.
+          bNegative = *p == '-';
+          p += bNegative ? 1 : 0;
         }
         pVolume = p;
         if (!ReadNumber(p, end, false, nUnits, nDecimals, nVolumeText)) {
