@@ -4,6 +4,8 @@
 #include "decimal.h"
 #include "trade_side.h"
 
+#include <algorithm>
+
 namespace volprofile {
 namespace cli {
 
@@ -28,13 +30,54 @@ int CompareDecimals(const Decimal &a, const Decimal &b);
 class TickRule {
 public:
   // The side of the next trade, at `price`.
-  TradeSide Classify(const Decimal &price);
+  TradeSide Classify(const Decimal &price) {
+    if (m_bHasPrevious) {
+      const int nChange = Compare(price, m_previous);
+      // Up: a buy (1), down: a sell (2), the same price: the side before;
+      // without branches, since the price's moves do not follow a pattern.
+      const int nMoved = -static_cast<int>(nChange != 0);
+      const int nNewSide = 1 + static_cast<int>(nChange < 0);
+      m_side = static_cast<TradeSide>((nNewSide & nMoved) |
+                                      (static_cast<int>(m_side) & ~nMoved));
+    } else {
+      m_first = price;
+      m_bHasPrevious = true;
+    }
+    m_previous = price;
+    return m_side;
+  }
 
   // Starts a new run: the next trade has no previous one.
   void Reset();
 
+  // The run so far, for a reader that reads a run in parts and joins them:
+  // whether it has a trade, the prices of its first and its last trade, and
+  // the side the last one took (unknown while the price has not changed).
+  bool HasPrevious() const { return m_bHasPrevious; }
+  const Decimal &First() const { return m_first; }
+  const Decimal &Previous() const { return m_previous; }
+  TradeSide Side() const { return m_side; }
+
 private:
+  // CompareDecimals, inline for scales at most 18 apart: the mantissa of
+  // the fewer decimals, times a power of ten, fits 128 bits.
+  static int Compare(const Decimal &a, const Decimal &b) {
+    const int nShift = a.m_nScale - b.m_nScale;
+    if (nShift < -kMaxDecimalDigits || nShift > kMaxDecimalDigits) {
+      return CompareDecimals(a, b);
+    }
+    __extension__ typedef __int128 Wide;
+    // Both scaled, whichever needs it, so that no branch depends on the
+    // prices' steps (which vary from trade to trade).
+    const int nUpA = std::max(-nShift, 0);
+    const int nUpB = std::max(nShift, 0);
+    const Wide x = static_cast<Wide>(a.m_nMantissa) * kPowersOfTen[nUpA];
+    const Wide y = static_cast<Wide>(b.m_nMantissa) * kPowersOfTen[nUpB];
+    return (x > y) - (x < y);
+  }
+
   bool m_bHasPrevious = false;
+  Decimal m_first;
   Decimal m_previous;
   TradeSide m_side = TradeSide::kUnknown;
 };
