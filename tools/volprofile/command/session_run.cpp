@@ -85,12 +85,27 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
   Decimal unit;
   LoadSessions(path, sessions, unit);
   CArray<CSession, CSession &> levels;
+  CArray<CSession, CSession &> buying;
+  CArray<CSession, CSession &> selling;
+  CArray<CSession, CSession &> unknown;
+  const auto fill = [](CArray<CSession, CSession &> &to,
+                       const std::vector<CSession> &from) {
+    to.SetSize(static_cast<int>(from.size()));
+    std::copy(from.begin(), from.end(), to.GetData());
+  };
   for (const SavedSession &saved : sessions) {
-    levels.SetSize(static_cast<int>(saved.m_levels.size()));
-    std::copy(saved.m_levels.begin(), saved.m_levels.end(), levels.GetData());
+    fill(levels, saved.m_levels);
     Session session{saved.m_name, saved.m_nStart, saved.m_nEnd};
     SessionProfile &profile = profiles.At(saved.m_symbol, session);
-    builder.AddSavedLevels(levels, unit, path, &profile.m_profile);
+    // The sides go where the builder keeps the sides of the rows it reads.
+    const ProfileBuilder::SavedSides sides{buying, selling, unknown};
+    if (saved.m_bSides) {
+      fill(buying, saved.m_buying);
+      fill(selling, saved.m_selling);
+      fill(unknown, saved.m_unknown);
+    }
+    builder.AddSavedLevels(levels, unit, path, &profile.m_profile,
+                           saved.m_bSides ? &sides : nullptr);
     double dVolume = 0;
     for (const CSession &level : saved.m_levels) {
       dVolume += level.m_dVolume;

@@ -100,11 +100,20 @@ public:
                const std::function<void(std::int64_t)> &progress);
 
   // Adds saved levels whose prices are ticks of `unit` (to pInto, when
-  // given, instead of the builder's profile). Throws Failure (bad archive)
-  // naming `name` when they cannot be brought to this unit.
+  // given, instead of the builder's profile). Without pSides their volume is
+  // of no known side; with them (the levels of each side, in ticks of `unit`
+  // too) the builder keeps the sides from now on, as a side column would
+  // make it, and adds each side's levels to its side. Throws Failure (bad
+  // archive) naming `name` when they cannot be brought to this unit.
+  struct SavedSides {
+    const CArray<CSession, CSession &> &m_buying;
+    const CArray<CSession, CSession &> &m_selling;
+    const CArray<CSession, CSession &> &m_unknown;
+  };
   void AddSavedLevels(const CArray<CSession, CSession &> &levels,
                       const Decimal &unit, const std::string &name,
-                      CHostProfile *pInto = nullptr);
+                      CHostProfile *pInto = nullptr,
+                      const SavedSides *pSides = nullptr);
 
   // Adds the levels of one CSV input read elsewhere (in parallel ranges):
   // prices in ticks of `unit` (the tick size, or without one a power of ten
