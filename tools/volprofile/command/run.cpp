@@ -210,7 +210,8 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
           {options.m_save,
            SaveProfileWithSides(profile.Levels(), sides.m_buying.Levels(),
                                 sides.m_selling.Levels(),
-                                sides.m_unknown.Levels(), unit)});
+                                sides.m_unknown.Levels(), dVolumeRead,
+                                builder.VolumeDecimals(), unit)});
     } else {
       outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
     }

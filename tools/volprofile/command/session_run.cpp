@@ -72,6 +72,8 @@ SavedSession ToSaved(SessionProfile &profile) {
   saved.m_nHigh = profile.m_nHigh;
   saved.m_nLow = profile.m_nLow;
   saved.m_nClose = profile.m_nClose;
+  saved.m_dVolumeRead = profile.m_dVolumeRead;
+  saved.m_nVolumeDecimals = profile.m_nVolumeDecimals;
   CArray<CSession, CSession &> &levels = profile.m_profile.Levels();
   saved.m_levels.assign(levels.GetData(), levels.GetData() + levels.GetSize());
   return saved;
@@ -98,19 +100,21 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
     Session session{saved.m_name, saved.m_nStart, saved.m_nEnd};
     SessionProfile &profile = profiles.At(saved.m_symbol, session);
     // The sides go where the builder keeps the sides of the rows it reads.
-    const ProfileBuilder::SavedSides sides{buying, selling, unknown};
+    const ProfileBuilder::SavedFlow flow{buying, selling, unknown,
+                                         saved.m_dVolumeRead,
+                                         saved.m_nVolumeDecimals};
     if (saved.m_bSides) {
       fill(buying, saved.m_buying);
       fill(selling, saved.m_selling);
       fill(unknown, saved.m_unknown);
     }
     builder.AddSavedLevels(levels, unit, path, &profile.m_profile,
-                           saved.m_bSides ? &sides : nullptr);
-    double dVolume = 0;
-    for (const CSession &level : saved.m_levels) {
-      dVolume += level.m_dVolume;
+                           saved.m_bSides ? &flow : nullptr);
+    profile.m_dVolumeRead += saved.m_dVolumeRead;
+    if (saved.m_bSides) {
+      profile.m_nVolumeDecimals =
+          std::max(profile.m_nVolumeDecimals, saved.m_nVolumeDecimals);
     }
-    profile.m_dVolumeRead += dVolume;
     if (!saved.m_bPriced) {
       continue;
     }

@@ -2,6 +2,7 @@
 #include "profile_archive.h"
 
 #include "failure.h"
+#include "volume_decimals.h"
 
 #include <fmt/format.h>
 #include <zlib.h>
@@ -357,6 +358,19 @@ void LoadAny(std::string_view bytes, const std::string &name,
           Damaged(name, fmt::format("session {} has bad bounds or prices",
                                     n + 1));
         }
+        if (bSides) {
+          const std::int64_t nBits = ReadWide(ar, name);
+          std::memcpy(&session.m_dVolumeRead, &nBits, sizeof nBits);
+          const std::uint32_t nDecimals = ar.ReadCount();
+          if (!std::isfinite(session.m_dVolumeRead) ||
+              session.m_dVolumeRead < 0 ||
+              nDecimals > static_cast<std::uint32_t>(kMaxVolumeDecimals)) {
+            Damaged(name, fmt::format("session {} has a bad volume read or "
+                                      "count of its decimals",
+                                      n + 1));
+          }
+          session.m_nVolumeDecimals = static_cast<int>(nDecimals);
+        }
         const bool bLastSession = n + 1 == nSessions;
         ReadLevels(ar, buffer, name, levels, bLastSession && !bSides);
         session.m_levels.assign(levels.GetData(),
@@ -382,7 +396,7 @@ void LoadAny(std::string_view bytes, const std::string &name,
   }
   // Sessions of a file of several are named by their place in it.
   for (std::size_t n = 0; n < sessions.size(); ++n) {
-    const SavedSession &session = sessions[n];
+    SavedSession &session = sessions[n];
     const std::string where =
         sessions.size() > 1 ? fmt::format("session {}: ", n + 1) : "";
     for (std::size_t i = 0; i < session.m_levels.size(); ++i) {
@@ -390,6 +404,13 @@ void LoadAny(std::string_view bytes, const std::string &name,
                  unit, name);
     }
     if (!session.m_bSides) {
+      // Older versions keep no volume read: the levels' volume is taken as
+      // read, shown with the decimals of a loaded volume.
+      for (const CSession &level : session.m_levels) {
+        session.m_dVolumeRead += level.m_dVolume;
+        session.m_nVolumeDecimals = std::max(
+            session.m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
+      }
       continue;
     }
     for (const NamedSide &side : kSides) {
@@ -479,6 +500,12 @@ std::string SaveSessions(const std::vector<SavedSession> &sessions,
                            session.m_nClose}) {
       WriteInt64(ar, n);
     }
+    if (bSides) {
+      std::int64_t nBits = 0;
+      std::memcpy(&nBits, &session.m_dVolumeRead, sizeof nBits);
+      WriteInt64(ar, nBits);
+      ar.WriteCount(static_cast<std::uint32_t>(session.m_nVolumeDecimals));
+    }
     WriteLevels(ar, session.m_levels, levels);
     if (!bSides) {
       continue;
@@ -505,6 +532,7 @@ std::string SaveProfileWithSides(const CArray<CSession, CSession &> &levels,
                                  const CArray<CSession, CSession &> &buying,
                                  const CArray<CSession, CSession &> &selling,
                                  const CArray<CSession, CSession &> &unknown,
+                                 double dVolumeRead, int nVolumeDecimals,
                                  const Decimal &unit) {
   const auto copy = [](const CArray<CSession, CSession &> &from,
                        std::vector<CSession> &to) {
@@ -513,6 +541,8 @@ std::string SaveProfileWithSides(const CArray<CSession, CSession &> &levels,
   std::vector<SavedSession> sessions(1);
   SavedSession &whole = sessions.front();
   whole.m_bSides = true;
+  whole.m_dVolumeRead = dVolumeRead;
+  whole.m_nVolumeDecimals = nVolumeDecimals;
   copy(levels, whole.m_levels);
   copy(buying, whole.m_buying);
   copy(selling, whole.m_selling);

@@ -44,9 +44,14 @@ namespace cli {
 // format version; versions 1 and 2 load as one session named "" holding
 // every instant.
 //
-// Version 4 adds the order flow: it is version 3 with, after each session's
-// levels, its buying, selling and unknown levels, each stored as levels are
-// (a count, then 32 bytes a level), then the CRC-32 as in version 2. It is
+// Version 4 adds the order flow: it is version 3 with, in each session,
+//   - after its close, the volume its rows summed to as they were read (8
+//     bytes, a little-endian IEEE double, finite and at least 0) and the most
+//     decimals their volume text carried (a count, at most
+//     kMaxVolumeDecimals), which the outputs show as the run did;
+//   - after its levels, its buying, selling and unknown levels, each stored
+//     as levels are (a count, then 32 bytes a level);
+// then the CRC-32 as in version 2. It is
 // what a run that keeps the sides of its trades saves, one profile or
 // several sessions alike (one profile is one session named "" holding every
 // instant). Versions 1 to 3 hold no sides: their volume loads as unknown.
@@ -80,6 +85,11 @@ struct SavedSession {
   std::int64_t m_nLow = 0;
   std::int64_t m_nClose = 0;
   std::vector<CSession> m_levels;
+  // The volume of its rows as read and the decimals of their text (version
+  // 4 keeps them; older versions load with the sum of the levels and the
+  // decimals a loaded volume is shown with).
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
   // The order flow: with m_bSides, the levels of each side, in the merged
   // form and adding up to m_levels as version 4 requires.
   bool m_bSides = false;
@@ -120,12 +130,14 @@ std::string SaveProfile(CArray<CSession, CSession &> &levels,
                         const Decimal &unit);
 
 // The saved form (version 4) of one profile of every row, `levels`, with its
-// sides (each in merged form), as one session named "" holding every
-// instant. Throws Failure (internal) as SaveSessions does.
+// sides (each in merged form) and the volume read and its decimals, as one
+// session named "" holding every instant. Throws Failure (internal) as
+// SaveSessions does.
 std::string SaveProfileWithSides(const CArray<CSession, CSession &> &levels,
                                  const CArray<CSession, CSession &> &buying,
                                  const CArray<CSession, CSession &> &selling,
                                  const CArray<CSession, CSession &> &unknown,
+                                 double dVolumeRead, int nVolumeDecimals,
                                  const Decimal &unit);
 
 // Reads the saved profile in `bytes` into `levels` and `unit`; `name` names

@@ -601,7 +601,7 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                                     const Decimal &unit,
                                     const std::string &name,
                                     CHostProfile *pInto,
-                                    const SavedSides *pSides) {
+                                    const SavedFlow *pFlow) {
   CHostProfile &into = pInto != nullptr ? *pInto : m_profile;
   // Without a given tick size the unit becomes fine enough for the saved
   // one; either way the saved unit must be a whole number of ticks.
@@ -649,14 +649,14 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
     add(static_cast<int>(nPrice), static_cast<int>(nHigh),
         static_cast<int>(nLow), level.m_dVolume);
   };
-  if (pSides != nullptr) {
+  if (pFlow != nullptr) {
     StartSides();
   }
   for (int i = 0; i < levels.GetSize(); ++i) {
     const CSession &level = levels.GetAt(i);
     addLevel(level, i + 1,
              [&](int nPrice, int nHigh, int nLow, double dVolume) {
-               if (pSides != nullptr) {
+               if (pFlow != nullptr) {
                  // Its sides follow.
                  into.AddRange(nPrice, nHigh, nLow, dVolume);
                  return;
@@ -667,18 +667,25 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                AddRange(nPrice, nHigh, nLow, dVolume, TradeSide::kUnknown);
                m_pTarget = &m_profile;
              });
-    m_dVolumeRead += level.m_dVolume;
-    m_nVolumeDecimals =
-        std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
+    if (pFlow == nullptr) {
+      m_dVolumeRead += level.m_dVolume;
+      m_nVolumeDecimals =
+          std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
+    }
   }
-  if (pSides == nullptr || !m_bSides) {
+  if (pFlow == nullptr) {
+    return;
+  }
+  m_dVolumeRead += pFlow->m_dVolumeRead;
+  m_nVolumeDecimals = std::max(m_nVolumeDecimals, pFlow->m_nVolumeDecimals);
+  if (!m_bSides) {
     return;
   }
   for (const auto &[side, sideLevels] :
        {std::pair<TradeSide, const CArray<CSession, CSession &> &>{
-            TradeSide::kBuy, pSides->m_buying},
-        {TradeSide::kSell, pSides->m_selling},
-        {TradeSide::kUnknown, pSides->m_unknown}}) {
+            TradeSide::kBuy, pFlow->m_buying},
+        {TradeSide::kSell, pFlow->m_selling},
+        {TradeSide::kUnknown, pFlow->m_unknown}}) {
     CHostProfile &sideProfile = m_pSides->Of(side);
     for (int i = 0; i < sideLevels.GetSize(); ++i) {
       addLevel(sideLevels.GetAt(i), i + 1,
