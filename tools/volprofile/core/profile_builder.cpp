@@ -536,14 +536,6 @@ bool ProfileBuilder::AddReadLevels(
                        static_cast<int>(level.m_nHigh * nRatio),
                        static_cast<int>(level.m_nLow * nRatio),
                        level.m_dVolume);
-    // A file without sides read once the sides are kept (after one with a
-    // side column): its volume is of no known side, not left out of them.
-    if (m_bSides) {
-      m_pSides->m_unknown.AddRange(static_cast<int>(level.m_nPrice * nRatio),
-                                   static_cast<int>(level.m_nHigh * nRatio),
-                                   static_cast<int>(level.m_nLow * nRatio),
-                                   level.m_dVolume);
-    }
   }
   m_dVolumeRead += dVolumeRead;
   m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);
