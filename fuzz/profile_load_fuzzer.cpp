@@ -5,7 +5,9 @@
 // and joins a profile of a given tick size or is refused with a Failure.
 // Read session by session, a file with the order flow (version 4) has sides
 // that add up to its levels, saves and loads back to the same bits, and
-// its sides joined to a profile still add up to it.
+// its sides joined to a profile still add up to it. Every file of a version
+// with a checksum is also tried sealed with a good one, so that mutations
+// reach the checks behind the checksum.
 #include "fuzz_support.h"
 
 #include <failure.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -217,53 +221,71 @@ void CheckSessions(std::string_view bytes) {
   }
 }
 
+// Every check of one file's bytes.
+void CheckBytes(std::string_view bytes) {
+  Levels levels;
+  Decimal unit;
+  if (Load(bytes, levels, unit)) {
+    for (int i = 0; i < levels.GetSize(); ++i) {
+      const CSession &level = levels.GetAt(i);
+      VP_FUZZ_CHECK(level.m_nLow <= level.m_nPrice &&
+                    level.m_nPrice <= level.m_nHigh);
+      VP_FUZZ_CHECK(std::isfinite(level.m_dVolume) && level.m_dVolume >= 0);
+    }
+    const std::string saved = volprofile::cli::SaveProfile(levels, unit);
+    Levels again;
+    Decimal againUnit;
+    VP_FUZZ_CHECK(Load(saved, again, againUnit));
+    VP_FUZZ_CHECK(againUnit.m_nMantissa == unit.m_nMantissa &&
+                  againUnit.m_nScale == unit.m_nScale);
+    VP_FUZZ_CHECK(again.GetSize() == levels.GetSize());
+    for (int i = 0; i < levels.GetSize(); ++i) {
+      const CSession &a = levels.GetAt(i);
+      const CSession &b = again.GetAt(i);
+      VP_FUZZ_CHECK(a.m_nPrice == b.m_nPrice && a.m_nHigh == b.m_nHigh &&
+                    a.m_nLow == b.m_nLow &&
+                    fuzzing::BitsOf(a.m_dVolume) ==
+                        fuzzing::BitsOf(b.m_dVolume));
+    }
+
+    // Joined to a profile of its own unit, and to one of a given tick
+    // size that its unit may or may not be a multiple of.
+    Join(volprofile::cli::BuildOptions{}, levels, unit);
+    volprofile::cli::BuildOptions ticked;
+    ticked.m_tickSize = Decimal{1, 2};
+    Join(ticked, levels, unit);
+    // After levels read at other tick sizes, one near the largest price
+    // and one small, which a finer unit must rescale or refuse.
+    const CSession large(2000000000, 2000000000, 2000000000, 1.0);
+    const CSession small(3, 4, 3, 2.0);
+    Join(volprofile::cli::BuildOptions{}, levels, unit, &large);
+    Join(volprofile::cli::BuildOptions{}, levels, unit, &small,
+         Decimal{5, 1});
+  }
+  CheckSessions(bytes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char *>(data), size);
   const long long liveBlocks = volprofile::GetAllocationCounters().liveBlocks;
-  {
-    Levels levels;
-    Decimal unit;
-    if (Load(bytes, levels, unit)) {
-      for (int i = 0; i < levels.GetSize(); ++i) {
-        const CSession &level = levels.GetAt(i);
-        VP_FUZZ_CHECK(level.m_nLow <= level.m_nPrice &&
-                      level.m_nPrice <= level.m_nHigh);
-        VP_FUZZ_CHECK(std::isfinite(level.m_dVolume) && level.m_dVolume >= 0);
-      }
-      const std::string saved = volprofile::cli::SaveProfile(levels, unit);
-      Levels again;
-      Decimal againUnit;
-      VP_FUZZ_CHECK(Load(saved, again, againUnit));
-      VP_FUZZ_CHECK(againUnit.m_nMantissa == unit.m_nMantissa &&
-                    againUnit.m_nScale == unit.m_nScale);
-      VP_FUZZ_CHECK(again.GetSize() == levels.GetSize());
-      for (int i = 0; i < levels.GetSize(); ++i) {
-        const CSession &a = levels.GetAt(i);
-        const CSession &b = again.GetAt(i);
-        VP_FUZZ_CHECK(a.m_nPrice == b.m_nPrice && a.m_nHigh == b.m_nHigh &&
-                      a.m_nLow == b.m_nLow &&
-                      fuzzing::BitsOf(a.m_dVolume) ==
-                          fuzzing::BitsOf(b.m_dVolume));
-      }
-
-      // Joined to a profile of its own unit, and to one of a given tick
-      // size that its unit may or may not be a multiple of.
-      Join(volprofile::cli::BuildOptions{}, levels, unit);
-      volprofile::cli::BuildOptions ticked;
-      ticked.m_tickSize = Decimal{1, 2};
-      Join(ticked, levels, unit);
-      // After levels read at other tick sizes, one near the largest price
-      // and one small, which a finer unit must rescale or refuse.
-      const CSession large(2000000000, 2000000000, 2000000000, 1.0);
-      const CSession small(3, 4, 3, 2.0);
-      Join(volprofile::cli::BuildOptions{}, levels, unit, &large);
-      Join(volprofile::cli::BuildOptions{}, levels, unit, &small,
-           Decimal{5, 1});
+  CheckBytes(bytes);
+  // Mutated bytes rarely keep a good checksum: sealed again, they reach the
+  // checks of the content (levels, sessions, sides) behind it.
+  if (bytes.size() > 14 && bytes[8] >= 2 && bytes[8] <= 4 && bytes[9] == 0) {
+    std::string sealed(bytes.substr(0, bytes.size() - 4));
+    auto nCrc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef *>(sealed.data()),
+              static_cast<uInt>(sealed.size())));
+    for (int i = 0; i < 4; ++i) {
+      sealed.push_back(static_cast<char>(nCrc & 0xFF));
+      nCrc >>= 8;
     }
-    CheckSessions(bytes);
+    if (sealed != bytes) {
+      CheckBytes(sealed);
+    }
   }
   VP_FUZZ_CHECK(volprofile::GetAllocationCounters().liveBlocks == liveBlocks);
   return 0;
