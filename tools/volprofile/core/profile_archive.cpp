@@ -91,10 +91,19 @@ std::uint32_t StoredChecksum(std::string_view bytes) {
 
 // Refuses a level that no CSV row could have made: the CSV reader refuses a
 // bar whose high is below its low or whose price lies outside its range, and
-// a volume that is not a finite number of at least 0. `what` names the
-// level in messages ("level 2", "session 3: buying level 2").
-void CheckLevel(const CSession &level, const std::string &what,
-                const Decimal &unit, const std::string &name) {
+// a volume that is not a finite number of at least 0. The level is named
+// by its place after `prefix` ("level 2", "session 3: buying level 2").
+void CheckLevel(const CSession &level, const std::string &prefix,
+                std::size_t nIndex, const Decimal &unit,
+                const std::string &name) {
+  const bool bGood = level.m_nLow <= level.m_nHigh &&
+                     level.m_nLow <= level.m_nPrice &&
+                     level.m_nPrice <= level.m_nHigh &&
+                     std::isfinite(level.m_dVolume) && level.m_dVolume >= 0;
+  if (bGood) {
+    return;
+  }
+  const std::string what = fmt::format("{}level {}", prefix, nIndex + 1);
   if (level.m_nHigh < level.m_nLow) {
     Damaged(name, fmt::format("{}: its high {} is below its low {}", what,
                               FormatTicks(level.m_nHigh, unit),
@@ -400,8 +409,7 @@ void LoadAny(std::string_view bytes, const std::string &name,
     const std::string where =
         sessions.size() > 1 ? fmt::format("session {}: ", n + 1) : "";
     for (std::size_t i = 0; i < session.m_levels.size(); ++i) {
-      CheckLevel(session.m_levels[i], fmt::format("{}level {}", where, i + 1),
-                 unit, name);
+      CheckLevel(session.m_levels[i], where, i, unit, name);
     }
     if (!session.m_bSides) {
       // Older versions keep no volume read: the levels' volume is taken as
@@ -415,10 +423,9 @@ void LoadAny(std::string_view bytes, const std::string &name,
     }
     for (const NamedSide &side : kSides) {
       const std::vector<CSession> &levels = session.*side.m_levels;
+      const std::string prefix = fmt::format("{}{} ", where, side.m_name);
       for (std::size_t i = 0; i < levels.size(); ++i) {
-        CheckLevel(levels[i],
-                   fmt::format("{}{} level {}", where, side.m_name, i + 1),
-                   unit, name);
+        CheckLevel(levels[i], prefix, i, unit, name);
       }
     }
     const std::string why = SidesDisagreement(session, unit);
