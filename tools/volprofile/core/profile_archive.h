@@ -48,13 +48,15 @@ namespace cli {
 //   - after its close, the volume its rows summed to as they were read (8
 //     bytes, a little-endian IEEE double, finite and at least 0) and the most
 //     decimals their volume text carried (a count, at most
-//     kMaxVolumeDecimals), which the outputs show as the run did;
+//     kMaxVolumeDecimals), so that the outputs show them as the run did;
 //   - after its levels, its buying, selling and unknown levels, each stored
 //     as levels are (a count, then 32 bytes a level);
-// then the CRC-32 as in version 2. It is
-// what a run that keeps the sides of its trades saves, one profile or
-// several sessions alike (one profile is one session named "" holding every
-// instant). Versions 1 to 3 hold no sides: their volume loads as unknown.
+// then the CRC-32 as in version 2. A run that keeps the sides of its trades
+// saves it, for one profile or for sessions alike (one profile is one
+// session named "" holding every instant). Versions 1 to 3 hold no sides:
+// their volume loads as unknown. A program that reads versions 1 to 3 only
+// refuses it as an unknown format version, and no single changed bit turns a
+// 4 into a 1, 2 or 3.
 // Beyond the checks of every level above, the levels of a version-4 session
 // must be as a merged profile leaves them, and its sides must add up to it
 // as the tool's own sides do, since each trade goes to the profile and to
@@ -63,13 +65,14 @@ namespace cli {
 //     of price (one level per price);
 //   - each side level's price is the price of one of the session's levels,
 //     and its range lies within that level's range;
-//   - at each price, buying + selling + unknown differs from the level's
-//     volume by at most kSideSumTolerance of that volume. The sums are the
-//     same trades added in other orders: whole volumes below 2^53 give equal
-//     sums, and fractional ones a relative difference of at most about
-//     n * 2^-52 for n trades at the price, below 2^-20 up to 2^32 trades at
-//     one price (and real sums, whose rounding errors partly cancel, stay
-//     far from that bound). A file off by more is damaged or made up.
+//   - at each price, buying + selling + unknown (a side without a level
+//     there adding 0) differs from the level's volume by at most
+//     kSideSumTolerance of that volume. The sums are of the same trades
+//     added in other orders: whole volumes below 2^53 give equal sums, and
+//     fractional ones a relative difference of at most about n * 2^-52 for n
+//     trades at the price, below 2^-20 up to 2^32 trades at one price (and
+//     real sums, whose rounding errors partly cancel, stay far from that
+//     bound). A file off by more is damaged or made up.
 
 // One session of a saved profile.
 struct SavedSession {
