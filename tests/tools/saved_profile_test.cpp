@@ -695,9 +695,12 @@ TEST(SavedProfile, LoadedSidesAddToTheSidesReadRowByRow) {
   EXPECT_EQ(tool.Read("plain.vpf")[8], 2);
   tool.Write("plain1.vpf",
              Version1({CSession(4, 4, 4, 3.0), CSession(6, 6, 6, 2.0)}));
+  // In tenths: loaded at a finer tick, its sides are scaled with its levels.
+  ASSERT_EQ(tool.Run({"a.csv", "--save", "a10.vpf"}).status, 0);
   struct Case {
     std::vector<std::string> loaded;
     std::vector<std::string> read;
+    const char *tick = "0.25";
   };
   const Case cases[] = {
       {{"--load", "a.vpf", "--load", "b.vpf"}, {"a.csv", "b.csv"}},
@@ -706,6 +709,7 @@ TEST(SavedProfile, LoadedSidesAddToTheSidesReadRowByRow) {
       {{"--load", "plain.vpf", "--load", "a.vpf"}, {"plain.csv", "a.csv"}},
       {{"a.csv", "--load", "plain.vpf"}, {"a.csv", "plain.csv"}},
       {{"a.csv", "--load", "plain1.vpf"}, {"a.csv", "plain.csv"}},
+      {{"b.csv", "--load", "a10.vpf"}, {"b.csv", "a.csv"}, "0.05"},
   };
   for (const Case &c : cases) {
     std::string trace;
@@ -718,7 +722,7 @@ TEST(SavedProfile, LoadedSidesAddToTheSidesReadRowByRow) {
       std::vector<std::string> read = c.read;
       for (std::vector<std::string> *args : {&loaded, &read}) {
         args->insert(args->end(), {"--format", format, "--width", "70",
-                                   "--tick-size", "0.25"});
+                                   "--tick-size", c.tick});
       }
       const ToolRunner::Result a = tool.Run(read);
       const ToolRunner::Result b = tool.Run(loaded);
