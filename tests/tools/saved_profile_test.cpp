@@ -543,6 +543,9 @@ TEST(SavedProfile, SidesThatDoNotAddUpToTheProfileAreRefused) {
       {"a side's high below its low",
        [](SavedSession &s) { s.m_selling[1] = CSession(6, 5, 6, 1.5); },
        "selling level 2: its high 1.25 is below its low 1.50", false},
+      {"a volume read that is not the levels'",
+       [](SavedSession &s) { s.m_dVolumeRead = 1e300; },
+       "its volume read 1e+300 is not the sum 6 of its levels"},
       {"a volume read of no number",
        [kNaN](SavedSession &s) { s.m_dVolumeRead = kNaN; },
        "session 1 has a bad volume read or count of its decimals", false},
@@ -594,6 +597,7 @@ TEST(SavedProfile, SidesThatDoNotAddUpToTheProfileAreRefused) {
   oneSided.m_bSides = true;
   oneSided.m_levels = {CSession(4, 4, 4, 2.0)};
   oneSided.m_selling = oneSided.m_levels;
+  oneSided.m_dVolumeRead = 2.0;
   EXPECT_EQ(TryLoadSessions(Version4({oneSided})).second, "");
 
   // Through the tool: the exit status of any damaged saved profile.

@@ -189,6 +189,7 @@ std::string SidesDisagreement(const SavedSession &session,
       sums[j] += level.m_dVolume;
     }
   }
+  double dLevels = 0;
   for (std::size_t j = 0; j < levels.size(); ++j) {
     const double dTotal = levels[j].m_dVolume;
     // Written so that a sum of infinity or NaN fails too.
@@ -198,6 +199,13 @@ std::string SidesDisagreement(const SavedSession &session,
                          FormatTicks(levels[j].m_nPrice, unit), sums[j],
                          dTotal);
     }
+    dLevels += dTotal;
+  }
+  // The volume read is the same rows' volume, summed as they were read.
+  if (!(std::fabs(session.m_dVolumeRead - dLevels) <=
+        std::max(session.m_dVolumeRead, dLevels) * kSideSumTolerance)) {
+    return fmt::format("its volume read {} is not the sum {} of its levels",
+                       session.m_dVolumeRead, dLevels);
   }
   return "";
 }

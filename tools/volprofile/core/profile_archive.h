@@ -72,7 +72,9 @@ namespace cli {
 //     fractional ones a relative difference of at most about n * 2^-52 for n
 //     trades at the price, below 2^-20 up to 2^32 trades at one price (and
 //     real sums, whose rounding errors partly cancel, stay far from that
-//     bound). A file off by more is damaged or made up.
+//     bound). A file off by more is damaged or made up;
+//   - likewise the volume read differs from the sum of the levels' volumes
+//     by at most kSideSumTolerance of the larger.
 
 // One session of a saved profile.
 struct SavedSession {
@@ -105,9 +107,9 @@ struct SavedSession {
 // share of that volume.
 constexpr double kSideSumTolerance = 1.0 / (1 << 20);
 
-// Why the sides of `session` (m_bSides) do not add up to its levels as a
-// merged profile with its order flow does, or "" when they do; prices in
-// messages are formatted with `unit`.
+// Why the sides of `session` (m_bSides) and its volume read do not add up
+// to its levels as a merged profile with its order flow does, or "" when
+// they do; prices in messages are formatted with `unit`.
 std::string SidesDisagreement(const SavedSession &session, const Decimal &unit);
 
 // The saved form of the sessions with tick size `unit`: version 4 when one
