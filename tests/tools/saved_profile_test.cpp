@@ -469,6 +469,47 @@ TEST(SavedProfile, Version4IsItsDocumentedLayoutAndLoadsBackEveryBit) {
   EXPECT_EQ(loaded[0].m_dVolumeRead, plain.m_dVolumeRead);
 }
 
+// Sessions with sides load through the tool as the same sessions do
+// without: per session, in the order and with the prices they were saved
+// with (the outputs of sessions show no order flow).
+TEST(SavedProfile, SessionsWithSidesLoadAsTheirSessions) {
+  SavedSession first = SessionWithSides();
+  first.m_symbol = "ES";
+  first.m_name = "2026-03-09";
+  first.m_nStart = 0;
+  first.m_nEnd = 86400000000000;
+  first.m_bPriced = true;
+  first.m_nOpenTime = 1;
+  first.m_nCloseTime = 2;
+  first.m_nOpen = 4;
+  first.m_nHigh = 9;
+  first.m_nLow = 4;
+  first.m_nClose = 6;
+  SavedSession second = first;
+  second.m_name = "2026-03-10";
+  second.m_nStart = first.m_nEnd;
+  second.m_nEnd = 2 * first.m_nEnd;
+  std::vector<SavedSession> withSides = {first, second};
+  std::vector<SavedSession> without = withSides;
+  for (SavedSession &session : without) {
+    session.m_bSides = false;
+  }
+  ToolRunner tool;
+  tool.Write("sides.vpf", SaveSessions(withSides, Quarter()));
+  tool.Write("plain.vpf", SaveSessions(without, Quarter()));
+  ASSERT_EQ(tool.Read("sides.vpf")[8], 4);
+  ASSERT_EQ(tool.Read("plain.vpf")[8], 3);
+  const ToolRunner::Result a =
+      tool.Run({"--load", "sides.vpf", "--format", "csv"});
+  const ToolRunner::Result b =
+      tool.Run({"--load", "plain.vpf", "--format", "csv"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out.find("ES,2026-03-10,1.50,1.50,1.50,2.5,"),
+            std::string::npos)
+      << a.out;
+}
+
 // Sides that no run could have made are refused, although the checksum is
 // good: each trade goes to the profile and to one side, so a side's prices
 // are the profile's, within its ranges, and the three add up to the level.
