@@ -218,7 +218,18 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   const Decimal unit = builder.Unit();
   // Everything is rendered first and written only once the run succeeded.
   if (!options.m_save.empty()) {
-    outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
+    // The sides, when kept, are saved with the profile they match.
+    if (builder.HasSides() && !bPerSession) {
+      sides.Finish();
+      outputs.push_back(
+          {options.m_save,
+           SaveProfileWithSides(profile.Levels(), sides.m_buying.Levels(),
+                                sides.m_selling.Levels(),
+                                sides.m_unknown.Levels(), dVolumeRead,
+                                builder.VolumeDecimals(), unit)});
+    } else {
+      outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
+    }
   }
   CHostProfile rows;
   const int nTicksPerRow = LayOutRows(
