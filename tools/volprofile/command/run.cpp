@@ -96,8 +96,8 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
   const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
   if ((build.m_bSpread && !build.m_tickSize) || bRouteRows) {
     // Bars spread on the tick found from all the prices wait in the builder
-    // for the last one, and rows of sessions, windows and symbols go each to
-    // its own profile: the plain reader, on the (decompressed) bytes.
+    // for the last one, and developing levels take each session's rows in
+    // time order: the plain reader, on the (decompressed) bytes.
     OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
     if (input.Stream() && stream == nullptr) {
       throw Failure(kExitInternal, "out of memory");
@@ -153,9 +153,10 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
       options.m_nThreads > 0
           ? options.m_nThreads
           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // Rows cut by time or kept by symbol go through the plain row path, which
-  // routes each row; the parallel reader makes one profile of a file.
-  const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
+  // Developing levels follow each session's rows in time order, through the
+  // plain row path; the parallel reader routes the other rows by time and
+  // symbol itself.
+  const bool bRouteRows = time.m_developing.has_value();
   for (const std::string &input : options.m_inputs) {
     ReadInput(builder, build, nThreads, bRouteRows, input);
   }

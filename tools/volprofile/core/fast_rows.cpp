@@ -15,6 +15,8 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace volprofile {
 namespace cli {
@@ -108,19 +110,52 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 }
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
-                         char cDelimiter, char cLineEnd)
+                         char cDelimiter, char cLineEnd,
+                         const std::optional<RowRouter::Spec> &route)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
-      m_cLineEnd(cLineEnd),
+      m_cLineEnd(cLineEnd), m_route(route),
+      m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
       m_bFastRows((!columns.IsBars() || !options.m_bSpread) &&
                   std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
                       nullptr) {
-  const int nLast = columns.NeededFields() - 1;
-  m_roles.assign(static_cast<std::size_t>(nLast + 1), kUnusedField);
+  if (m_route) {
+    const RowRouter::Columns &routed = m_route->m_columns;
+    m_nNeeded = std::max<std::size_t>(
+        m_nNeeded,
+        static_cast<std::size_t>(std::max({routed.m_time.m_nTime,
+                                           routed.m_time.m_nDate,
+                                           routed.m_nSymbol}) +
+                                 1));
+  }
+  m_roles.assign(m_nNeeded, kUnusedField);
   m_roles[static_cast<std::size_t>(columns.m_nPrice)] = kPriceField;
   m_roles[static_cast<std::size_t>(columns.m_nVolume)] = kVolumeField;
   if (columns.IsBars()) {
     m_roles[static_cast<std::size_t>(columns.m_nHigh)] = kHighField;
     m_roles[static_cast<std::size_t>(columns.m_nLow)] = kLowField;
+  }
+  if (m_route) {
+    // A field of two roles (a time column that is also the price) is left
+    // to the plain row code.
+    const auto claim = [&](int nField, unsigned char role) {
+      if (nField < 0) {
+        return;
+      }
+      unsigned char &slot = m_roles[static_cast<std::size_t>(nField)];
+      if (slot != kUnusedField) {
+        m_bFastRows = false;
+        return;
+      }
+      slot = role;
+    };
+    const TimeColumns &time = m_route->m_columns.m_time;
+    if (time.IsPair()) {
+      claim(time.m_nTime, kTimeField);
+      claim(time.m_nDate, kDateField);
+    } else {
+      claim(time.m_nTime >= 0 ? time.m_nTime : time.m_nDate, kTimeField);
+    }
+    claim(m_route->m_columns.m_nSymbol, kSymbolField);
   }
 }
 
@@ -130,7 +165,14 @@ public:
   Run(const RangeParser &parser, RangeResult &result,
       const PricesBefore *pBefore = nullptr)
       : m_parser(parser), m_options(parser.m_options),
-        m_columns(parser.m_columns), m_result(result), m_pBefore(pBefore) {}
+        m_columns(parser.m_columns), m_result(result), m_pBefore(pBefore) {
+    if (parser.m_route) {
+      m_router.emplace();
+      if (auto why = m_router->Configure(*parser.m_route)) {
+        throw Failure(kExitInternal, *why);
+      }
+    }
+  }
 
   void Parse(std::string_view bytes) {
     // Volumes go into a scaled accumulator until one is not plain decimal
@@ -148,14 +190,78 @@ private:
     kBad,      // a bad row, in m_error
     kTrouble,  // unit trouble: the range is read again after the prices before
                // it
-    kPlain     // its volume needs the plain accumulator
+    kPlain,    // its volume needs the plain accumulator
+    kDropped   // outside the window, the trading hours or the symbol kept
   };
+
+  // The bundle of the row's symbol and session, made when new.
+  void Select(std::string_view symbol, const Session &session) {
+    if (m_pBundle != nullptr &&
+        m_pBundle->m_session.m_nStart == session.m_nStart &&
+        m_pBundle->m_symbol == symbol) {
+      return;
+    }
+    std::vector<std::unique_ptr<RangeBundle>> &bundles = m_result.m_bundles;
+    if (m_index.empty()) {
+      for (const std::unique_ptr<RangeBundle> &bundle : bundles) {
+        if (bundle->m_session.m_nStart == session.m_nStart &&
+            bundle->m_symbol == symbol) {
+          m_pBundle = bundle.get();
+          return;
+        }
+      }
+    } else {
+      m_key.first = session.m_nStart;
+      m_key.second.assign(symbol);
+      const auto found = m_index.find(m_key);
+      if (found != m_index.end()) {
+        m_pBundle = found->second;
+        return;
+      }
+    }
+    auto bundle = std::make_unique<RangeBundle>();
+    bundle->m_symbol.assign(symbol);
+    bundle->m_session = session;
+    bundle->m_levels = m_bScaled
+                           ? std::make_unique<CLevelAccumulator>(
+                                 m_nVolumeDecimals)
+                           : std::make_unique<CLevelAccumulator>();
+    m_pBundle = bundle.get();
+    bundles.push_back(std::move(bundle));
+    // Many sessions in one range (rows far out of time order): find them
+    // by key rather than one by one.
+    constexpr std::size_t kSearchedOneByOne = 16;
+    if (bundles.size() > kSearchedOneByOne) {
+      if (m_index.empty()) {
+        for (const std::unique_ptr<RangeBundle> &one : bundles) {
+          m_index.emplace(std::make_pair(one->m_session.m_nStart, one->m_symbol),
+                          one.get());
+        }
+      } else {
+        m_index.emplace(std::make_pair(session.m_nStart, m_pBundle->m_symbol),
+                        m_pBundle);
+      }
+    }
+  }
+
+  // The row's open, close, high and low into its bundle's prices, at the
+  // time its routing found.
+  void NotePrices(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow) {
+    const Instant nTime = m_place.m_nTime;
+    m_pBundle->m_prices.Note(nTime, nPrice, nTime, nPrice, nHigh, nLow);
+  }
 
   // One pass over the range; false when it must be read again plain.
   bool ParseAs(std::string_view bytes) {
     RangeResult &r = m_result;
-    r.m_levels = m_bScaled ? std::make_unique<CLevelAccumulator>(0)
-                           : std::make_unique<CLevelAccumulator>();
+    r.m_bundles.clear();
+    m_index.clear();
+    m_pBundle = nullptr;
+    m_nVolumeDecimals = 0;
+    if (!m_router) {
+      // Every row goes to the one bundle of everything.
+      Select(std::string_view(), Session{});
+    }
     r.m_nPriceScale = 0;
     r.m_nLines = 0;
     r.m_nRows = 0;
@@ -168,7 +274,6 @@ private:
     r.m_nVolumeDecimals = 0;
     r.m_dVolume = 0;
     r.m_nVolumeTextDecimals = 0;
-    m_nVolumeDecimals = 0;
     m_sink = std::make_unique<CHostProfile>();
     m_builder = std::make_unique<ProfileBuilder>(m_options, *m_sink);
     m_nKept = 0;
@@ -204,7 +309,7 @@ private:
         const char *next = nullptr;
         outcome =
             bBars ? FastRow<true>(p, end, next) : FastRow<false>(p, end, next);
-        if (outcome == Outcome::kTaken) {
+        if (outcome == Outcome::kTaken || outcome == Outcome::kDropped) {
           ++r.m_nRows;
           p = next;
           continue;
@@ -239,6 +344,7 @@ private:
       }
       switch (outcome) {
       case Outcome::kTaken:
+      case Outcome::kDropped:
         ++r.m_nRows;
         continue;
       case Outcome::kPlain:
@@ -282,11 +388,25 @@ private:
       return true;
     }
     const int nUp = nScale - r.m_nPriceScale;
-    if (r.m_levels->fnGetSize() > 0 &&
-        (nUp > 9 ||
-         r.m_levels->fnRescale(static_cast<int>(kPowersOfTen[nUp]),
-                               r.m_levels->fnGetVolumeDecimals()) == 0)) {
-      return false;
+    for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+      CLevelAccumulator &levels = *bundle->m_levels;
+      if (levels.fnGetSize() > 0 &&
+          (nUp > 9 ||
+           levels.fnRescale(static_cast<int>(kPowersOfTen[nUp]),
+                            levels.fnGetVolumeDecimals()) == 0)) {
+        return false;
+      }
+      SessionPrices &prices = bundle->m_prices;
+      if (prices.m_bPriced) {
+        for (int *pPrice : {&prices.m_nOpen, &prices.m_nHigh, &prices.m_nLow,
+                            &prices.m_nClose}) {
+          std::int32_t nTicks = 0;
+          if (!ScaledTicks(*pPrice, nUp, nTicks)) {
+            return false;
+          }
+          *pPrice = nTicks;
+        }
+      }
     }
     r.m_nPriceScale = nScale;
     return true;
@@ -305,9 +425,15 @@ private:
       // while it is under 2^127 / 10^18.
       const VolumeUnits nFactor = kPowersOfTen[nDecimals - m_nVolumeDecimals];
       const VolumeUnits nMost = kMostVolumeUnits / nFactor;
-      if (m_result.m_nVolumeUnits > nMost ||
-          m_result.m_levels->fnRescale(1, nDecimals) == 0) {
+      if (m_result.m_nVolumeUnits > nMost) {
         return false;
+      }
+      // A bundle's sum is part of the range's, so it fits too.
+      for (const std::unique_ptr<RangeBundle> &bundle : m_result.m_bundles) {
+        if (bundle->m_levels->fnRescale(1, nDecimals) == 0) {
+          return false;
+        }
+        bundle->m_nVolumeUnits *= nFactor;
       }
       m_result.m_nVolumeUnits *= nFactor;
       m_nVolumeDecimals = nDecimals;
@@ -324,15 +450,15 @@ private:
   Outcome AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
                    std::int64_t nUnits, int nDecimals, const char *pVolume,
                    const char *pVolumeEnd) {
-    CLevelAccumulator &levels = *m_result.m_levels;
     int nAdded = 0;
     if (m_bScaled) {
       std::int64_t n = 0;
       if (!ToUnits(nUnits, nDecimals, n)) {
         return Outcome::kPlain;
       }
-      nAdded = levels.fnAddScaledRange(nPrice, nHigh, nLow, n);
+      nAdded = m_pBundle->m_levels->fnAddScaledRange(nPrice, nHigh, nLow, n);
       m_result.m_nVolumeUnits += n;
+      m_pBundle->m_nVolumeUnits += n;
     } else {
       // The plain path's double: whole numbers convert exactly (or, beyond
       // 2^53, correctly rounded, as from_chars rounds them).
@@ -340,8 +466,9 @@ private:
       if (nDecimals > 0) {
         std::from_chars(pVolume, pVolumeEnd, dVolume);
       }
-      nAdded = levels.fnAddRange(nPrice, nHigh, nLow, dVolume);
+      nAdded = m_pBundle->m_levels->fnAddRange(nPrice, nHigh, nLow, dVolume);
       m_result.m_dVolume += dVolume;
+      m_pBundle->m_dVolume += dVolume;
     }
     if (nAdded == 0) {
       throw Failure(kExitInternal, "out of memory while adding a row");
@@ -386,6 +513,8 @@ private:
     int nVolumeText = 0;
     const char *pVolume = nullptr;
     const char *pVolumeEnd = nullptr;
+    // The time, the date and the symbol, by role.
+    std::string_view routed[3];
     for (int nField = 0;; ++nField) {
       const unsigned char role = pRoles[nField];
       if (role == kVolumeField) {
@@ -394,6 +523,21 @@ private:
           return Outcome::kFallback;
         }
         pVolumeEnd = p;
+      } else if (role >= kTimeField) {
+        const char *pText = p;
+        for (; p < end && *p != cDelimiter && *p != cLineEnd && *p != '\r';
+             ++p) {
+          if (*p == '"') {
+            return Outcome::kFallback;
+          }
+        }
+        // The plain path trims spaces and tabs around a field.
+        if (p > pText && (*pText == ' ' || *pText == '\t' || p[-1] == ' ' ||
+                          p[-1] == '\t')) {
+          return Outcome::kFallback;
+        }
+        routed[role - kTimeField] =
+            std::string_view(pText, static_cast<std::size_t>(p - pText));
       } else if (role != kUnusedField) {
         if (!ReadNumber(p, end, true, nMantissas[role - kPriceField],
                         nScales[role - kPriceField], nIgnored)) {
@@ -437,6 +581,16 @@ private:
     if (static_cast<std::size_t>(pNext - pLine) >
         static_cast<std::size_t>(m_options.m_nMaxLineLength)) {
       return Outcome::kFallback;
+    }
+    if (m_router) {
+      // A time that does not read goes the plain way, which says why.
+      if (!m_router->RouteTexts(routed[2], routed[1], routed[0], m_place)) {
+        return Outcome::kFallback;
+      }
+      if (m_place.m_fate == RowRouter::Fate::kDrop) {
+        return Outcome::kDropped;
+      }
+      Select(m_place.m_symbol, *m_place.m_pSession);
     }
 
     constexpr int nPrices = bBar ? 3 : 1;
@@ -486,9 +640,12 @@ private:
         AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals, pVolume, pVolumeEnd);
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
+      NotePrices(nPrice, nHigh, nLow);
+      const int nText = std::min(nVolumeText, kMaxVolumeDecimals);
       m_result.m_nVolumeTextDecimals =
-          std::max(m_result.m_nVolumeTextDecimals,
-                   std::min(nVolumeText, kMaxVolumeDecimals));
+          std::max(m_result.m_nVolumeTextDecimals, nText);
+      m_pBundle->m_nVolumeTextDecimals =
+          std::max(m_pBundle->m_nVolumeTextDecimals, nText);
     }
     return outcome;
   }
@@ -535,8 +692,7 @@ private:
   // builder's profile into the range's accumulator.
   Outcome SlowRow(std::string_view line) {
     int nBadColumn = 0;
-    const std::size_t nNeeded =
-        static_cast<std::size_t>(m_columns.NeededFields());
+    const std::size_t nNeeded = m_parser.m_nNeeded;
     bool bBad = true;
     double dRowVolume = 0;
     int nRowTextDecimals = 0;
@@ -550,7 +706,21 @@ private:
       nColumn = static_cast<int>(line.size()) + 1;
       message = fmt::format("row has {} fields, the columns need {}",
                             m_fields.size(), nNeeded);
+    } else if (m_router &&
+               (m_router->Route(m_fields, m_place),
+                m_place.m_fate != RowRouter::Fate::kTake)) {
+      if (m_place.m_fate == RowRouter::Fate::kDrop) {
+        return Outcome::kDropped;
+      }
+      // A bad time: the row is bad before its prices are read, so they
+      // neither change the unit nor depend on the rows before.
+      m_error.m_nColumn = m_place.m_nColumn;
+      m_error.m_message = std::move(m_place.m_why);
+      return Outcome::kBad;
     } else {
+      if (m_router) {
+        Select(m_place.m_symbol, *m_place.m_pSession);
+      }
       if (!m_options.m_tickSize && m_pBefore == nullptr &&
           m_result.m_nPriceScale > m_builder->Unit().m_nScale) {
         // The builder's unit follows the range's, which fast rows made
@@ -628,11 +798,10 @@ private:
         added.SetSize(m_nKept);
         return Outcome::kTrouble;
       }
+      CLevelAccumulator &levels = *m_pBundle->m_levels;
       const int nAdded =
-          m_bScaled
-              ? m_result.m_levels->fnAddScaledRange(nPrice, nHigh, nLow, nUnits)
-              : m_result.m_levels->fnAddRange(nPrice, nHigh, nLow,
-                                              level.m_dVolume);
+          m_bScaled ? levels.fnAddScaledRange(nPrice, nHigh, nLow, nUnits)
+                    : levels.fnAddRange(nPrice, nHigh, nLow, level.m_dVolume);
       if (nAdded == 0) {
         added.SetSize(m_nKept);
         throw Failure(kExitInternal, "out of memory while adding a row");
@@ -640,13 +809,24 @@ private:
     }
     added.SetSize(m_nKept);
     NoteDerivedPrice();
+    std::int32_t nRowPrices[3] = {0, 0, 0};
+    if (!ScaledTicks(m_builder->m_nRowPrice, nUp, nRowPrices[0]) ||
+        !ScaledTicks(m_builder->m_nRowHigh, nUp, nRowPrices[1]) ||
+        !ScaledTicks(m_builder->m_nRowLow, nUp, nRowPrices[2])) {
+      throw Failure(kExitInternal, "a row's prices do not fit its levels'");
+    }
+    NotePrices(nRowPrices[0], nRowPrices[1], nRowPrices[2]);
     if (m_bScaled) {
       m_result.m_nVolumeUnits += nUnits;
+      m_pBundle->m_nVolumeUnits += nUnits;
     } else {
       m_result.m_dVolume += dRowVolume;
+      m_pBundle->m_dVolume += dRowVolume;
     }
     m_result.m_nVolumeTextDecimals =
         std::max(m_result.m_nVolumeTextDecimals, nRowTextDecimals);
+    m_pBundle->m_nVolumeTextDecimals =
+        std::max(m_pBundle->m_nVolumeTextDecimals, nRowTextDecimals);
     if (m_pBefore != nullptr && bFreeUnit && nRowLowest <= nRowHighest) {
       // Reading again: the builder's profile keeps the lowest and the
       // highest price read, as the plain reader's stored levels do, so that
@@ -680,6 +860,13 @@ private:
   std::unique_ptr<CHostProfile> m_sink;
   std::unique_ptr<ProfileBuilder> m_builder;
   RangeRowError m_error;
+  // Routing: the router of this range's rows (with sessions or symbols),
+  // the place of the row read now, and the bundle it goes to.
+  std::optional<RowRouter> m_router;
+  RowRouter::Place m_place;
+  RangeBundle *m_pBundle = nullptr;
+  std::map<std::pair<Instant, std::string>, RangeBundle *> m_index;
+  std::pair<Instant, std::string> m_key;
   // Reading again after known prices: those prices, and the levels at the
   // front of the builder's profile that stand for them.
   const PricesBefore *m_pBefore;

@@ -3,12 +3,15 @@
 
 #include "columns.h"
 #include "profile_builder.h"
+#include "row_router.h"
+#include "session_profiles.h"
 
 #include <volprofile/volprofile.h>
 
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,13 +33,31 @@ __extension__ typedef unsigned __int128 VolumeUnitBits;
 constexpr VolumeUnits kMostVolumeUnits =
     static_cast<VolumeUnits>(~static_cast<VolumeUnitBits>(0) >> 1);
 
+// The rows of a range that go to one profile: those of one instrument in one
+// session when the rows are routed by time or symbol, else all of them (one
+// bundle of symbol "" and the session of everything).
+struct RangeBundle {
+  std::string m_symbol;
+  Session m_session;
+  // Its levels. Scaled (volumes in units of 10^-decimals, summed exactly)
+  // while every volume of the range is plain decimal text that fits; plain
+  // (volumes added as doubles in the range's order) otherwise, and always
+  // with --spread. Every bundle of a range is of the same kind.
+  std::unique_ptr<CLevelAccumulator> m_levels;
+  // The sum of its rows' volumes, as the range's, and the most decimals
+  // their texts carry.
+  VolumeUnits m_nVolumeUnits = 0;
+  double m_dVolume = 0;
+  int m_nVolumeTextDecimals = 0;
+  // Open, high, low and close in the range's ticks; the high and the low
+  // bound every price of its levels.
+  SessionPrices m_prices;
+};
+
 // What one range of a CSV input's rows gives.
 struct RangeResult {
-  // The range's levels. Scaled (volumes in units of 10^-decimals, summed
-  // exactly) while every volume is plain decimal text that fits; plain
-  // (volumes added as doubles in the range's order) otherwise, and always
-  // with --spread.
-  std::unique_ptr<CLevelAccumulator> m_levels;
+  // The range's profiles, in the order of their first rows.
+  std::vector<std::unique_ptr<RangeBundle>> m_bundles;
   // Without --tick-size, the prices are ticks of 10^-m_nPriceScale: the
   // finest step among the range's prices. With it, ticks of the tick size.
   int m_nPriceScale = 0;
@@ -87,8 +108,12 @@ class RangeParser {
 public:
   // cLineEnd: the byte that ends the input's lines, '\n' ("\r\n" too) or,
   // for classic Mac files, '\r'.
+  // With `route`, each row goes to the bundle of its symbol and session,
+  // and rows outside the window, the trading hours or the chosen symbol are
+  // dropped, as TimeRouter::Route does on the plain reader.
   RangeParser(const BuildOptions &options, const ColumnMap &columns,
-              char cDelimiter, char cLineEnd);
+              char cDelimiter, char cLineEnd,
+              const std::optional<RowRouter::Spec> &route = std::nullopt);
 
   // Parses the lines of `bytes` (the last one maybe without an end) into
   // `result`. Stops at the first bad row unless --skip-bad, at a line longer
@@ -114,6 +139,8 @@ private:
   ColumnMap m_columns;
   char m_cDelimiter;
   char m_cLineEnd;
+  std::optional<RowRouter::Spec> m_route;
+  std::size_t m_nNeeded; // the fields a row needs, routed fields included
   bool m_bFastRows; // the fast path can take this input's rows
   // What the fast path reads from each field up to the last one the rows
   // need: kUnusedField, kPriceField, kHighField, kLowField or kVolumeField.
@@ -123,6 +150,9 @@ private:
   static constexpr unsigned char kHighField = 2;
   static constexpr unsigned char kLowField = 3;
   static constexpr unsigned char kVolumeField = 4;
+  static constexpr unsigned char kTimeField = 5; // the time, or time of day
+  static constexpr unsigned char kDateField = 6; // the date of a pair
+  static constexpr unsigned char kSymbolField = 7;
 };
 
 // Reads plain decimal text, [-]digits[.digits] with at most 18 digits, from

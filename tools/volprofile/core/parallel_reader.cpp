@@ -10,6 +10,8 @@
 #include "fast_rows.h"
 #include "host_profile.h"
 #include "input_kind.h"
+#include "row_router.h"
+#include "time_router.h"
 
 #include <fmt/format.h>
 
@@ -19,8 +21,10 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -329,17 +333,71 @@ bool ReadHeader(Feed &feed, Header &header, const std::string &name,
   }
 }
 
-// The ranges' results joined in range order.
+// A sum of volumes over ranges: exact, rounded once, while every range's
+// was; else the ranges' sums added as doubles in range order.
+class VolumeSum {
+public:
+  void Add(bool bExact, VolumeUnits nUnits, int nDecimals, double dVolume) {
+    if (m_bExact && bExact) {
+      const int nCommon = std::max(m_nDecimals, nDecimals);
+      VolumeUnits nOurs = m_nUnits;
+      VolumeUnits nTheirs = nUnits;
+      const VolumeUnits nMost = kMostVolumeUnits / 2;
+      bool bFits = true;
+      for (int k = m_nDecimals; k < nCommon && bFits; ++k) {
+        bFits = nOurs <= nMost / 10;
+        nOurs *= 10;
+      }
+      for (int k = nDecimals; k < nCommon && bFits; ++k) {
+        bFits = nTheirs <= nMost / 10;
+        nTheirs *= 10;
+      }
+      if (bFits) {
+        m_nUnits = nOurs + nTheirs;
+        m_nDecimals = nCommon;
+        return;
+      }
+    }
+    if (m_bExact) {
+      m_dSum = Round(m_nUnits, m_nDecimals);
+      m_bExact = false;
+    }
+    m_dSum += bExact ? Round(nUnits, nDecimals) : dVolume;
+  }
+  double Value() const { return m_bExact ? Round(m_nUnits, m_nDecimals) : m_dSum; }
+
+private:
+  static double Round(VolumeUnits nUnits, int nDecimals) {
+    const double dUnits = static_cast<double>(nUnits);
+    return nDecimals == 0 ? dUnits
+                          : dUnits / static_cast<double>(PowerOfTen(nDecimals));
+  }
+
+  bool m_bExact = true;
+  VolumeUnits m_nUnits = 0;
+  int m_nDecimals = 0;
+  double m_dSum = 0;
+};
+
+// One profile's part of every range merged so far.
+struct MergedBundle {
+  std::string m_symbol;
+  Session m_session;
+  std::unique_ptr<CLevelAccumulator> m_levels;
+  VolumeSum m_volume;
+  int m_nVolumeTextDecimals = 0;
+  SessionPrices m_prices; // in the merged ticks
+};
+
+// The ranges' results joined in range order: each range's bundles into the
+// merged bundle of their symbol and session.
 class Merger {
 public:
   // `earlier`: the prices of the inputs read before this one.
   Merger(const BuildOptions &options, const std::string &name,
          std::int64_t nHeaderLine, const PricesBefore &earlier)
       : m_options(options), m_name(name), m_nLineBase(nHeaderLine + 1),
-        m_earlier(earlier),
-        m_total(options.m_bSpread ? std::make_unique<CLevelAccumulator>()
-                                  : std::make_unique<CLevelAccumulator>(0)),
-        m_nScale(earlier.m_nScale) {}
+        m_earlier(earlier), m_nScale(earlier.m_nScale) {}
 
   // Merges the next range's result; `bytes` are the range's, read again
   // when its prices need the prices before it.
@@ -362,13 +420,24 @@ public:
       }
       r = std::move(again);
     }
-    if (m_total->fnMerge(*r.m_levels) == 0) {
-      throw Failure(kExitInternal, "out of memory while merging levels");
+    for (std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+      MergedBundle &total = TotalOf(*bundle);
+      if (total.m_levels->fnMerge(*bundle->m_levels) == 0) {
+        throw Failure(kExitInternal, "out of memory while merging levels");
+      }
+      total.m_volume.Add(r.m_bExactVolumes, bundle->m_nVolumeUnits,
+                         r.m_nVolumeDecimals, bundle->m_dVolume);
+      total.m_nVolumeTextDecimals =
+          std::max(total.m_nVolumeTextDecimals, bundle->m_nVolumeTextDecimals);
+      total.m_prices.Note(bundle->m_prices);
+      bundle.reset();
     }
-    r.m_levels.reset();
     m_nRows += r.m_nRows;
     m_nSkipped += r.m_nSkipped;
-    AddVolumes(r);
+    m_volume.Add(r.m_bExactVolumes, r.m_nVolumeUnits, r.m_nVolumeDecimals,
+                 r.m_dVolume);
+    m_nVolumeTextDecimals =
+        std::max(m_nVolumeTextDecimals, r.m_nVolumeTextDecimals);
     for (const RangeRowError &error : r.m_errors) {
       const std::string message =
           AtLocation(m_name, m_nLineBase + error.m_nLine, error.m_nColumn,
@@ -386,84 +455,125 @@ public:
   std::int64_t Rows() const { return m_nRows; }
   // The sum of the rows' volumes: exact, rounded once, while every range's
   // was; else the ranges' sums added in order.
-  double VolumeRead() const {
-    return m_bVolumeExact ? RoundUnits(m_nVolumeUnits, m_nVolumeDecimals)
-                          : m_dVolume;
-  }
+  double VolumeRead() const { return m_volume.Value(); }
   int VolumeTextDecimals() const { return m_nVolumeTextDecimals; }
   std::int64_t Skipped() const { return m_nSkipped; }
   const std::vector<std::string> &Messages() const { return m_messages; }
-  CLevelAccumulator &Total() { return *m_total; }
+  // The merged bundles, in the order of their first rows.
+  std::vector<std::unique_ptr<MergedBundle>> &Totals() { return m_totals; }
   int PriceScale() const { return m_nScale; }
 
 private:
-  static double RoundUnits(VolumeUnits nUnits, int nDecimals) {
-    const double dUnits = static_cast<double>(nUnits);
-    return nDecimals == 0 ? dUnits
-                          : dUnits / static_cast<double>(PowerOfTen(nDecimals));
+  MergedBundle &TotalOf(const RangeBundle &bundle) {
+    const auto key = std::make_pair(bundle.m_session.m_nStart, bundle.m_symbol);
+    const auto found = m_index.find(key);
+    if (found != m_index.end()) {
+      return *m_totals[found->second];
+    }
+    auto total = std::make_unique<MergedBundle>();
+    total->m_symbol = bundle.m_symbol;
+    total->m_session = bundle.m_session;
+    // Of the kind the others are (plain once any range was); Align made
+    // this range's bundles so too.
+    total->m_levels =
+        bundle.m_levels->fnGetVolumeDecimals() < 0
+            ? std::make_unique<CLevelAccumulator>()
+            : std::make_unique<CLevelAccumulator>(
+                  bundle.m_levels->fnGetVolumeDecimals());
+    m_index.emplace(key, m_totals.size());
+    m_totals.push_back(std::move(total));
+    return *m_totals.back();
   }
 
-  void AddVolumes(const RangeResult &r) {
-    m_nVolumeTextDecimals =
-        std::max(m_nVolumeTextDecimals, r.m_nVolumeTextDecimals);
-    const bool bScaled = r.m_bExactVolumes;
-    if (m_bVolumeExact && bScaled) {
-      int nDecimals = std::max(m_nVolumeDecimals, r.m_nVolumeDecimals);
-      VolumeUnits nOurs = m_nVolumeUnits;
-      VolumeUnits nTheirs = r.m_nVolumeUnits;
-      const VolumeUnits nMost = kMostVolumeUnits / 2;
-      bool bFits = true;
-      for (int k = m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
-        bFits = nOurs <= nMost / 10;
-        nOurs *= 10;
-      }
-      for (int k = r.m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
-        bFits = nTheirs <= nMost / 10;
-        nTheirs *= 10;
-      }
-      if (bFits) {
-        m_nVolumeUnits = nOurs + nTheirs;
-        m_nVolumeDecimals = nDecimals;
-        return;
-      }
-    }
-    if (m_bVolumeExact) {
-      m_dVolume = RoundUnits(m_nVolumeUnits, m_nVolumeDecimals);
-      m_bVolumeExact = false;
-    }
-    m_dVolume += bScaled ? RoundUnits(r.m_nVolumeUnits, r.m_nVolumeDecimals)
-                         : r.m_dVolume;
-  }
-
-  // Brings the total and the range to the same units; false, with the
-  // total as it was, when the prices do not fit the finer step.
+  // Brings the totals and the range to the same units; false, with the
+  // totals as they were, when the prices do not fit the finer step.
   bool Align(RangeResult &r) {
     // One kind of accumulator: plain once any range is.
-    const bool bPlain = r.m_levels->fnGetVolumeDecimals() < 0 ||
-                        m_total->fnGetVolumeDecimals() < 0;
+    const bool bPlain = !r.m_bExactVolumes || !m_bScaledTotals;
     if (bPlain) {
-      MakePlain(m_total);
-      MakePlain(r.m_levels);
+      for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+        MakePlain(total->m_levels);
+      }
+      for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+        MakePlain(bundle->m_levels);
+      }
+      m_bScaledTotals = false;
     }
     if (!m_options.m_tickSize) {
       const int nScale = std::max(m_nScale, r.m_nPriceScale);
-      if (!RescalePrices(*r.m_levels, nScale - r.m_nPriceScale) ||
-          !EarlierFit(nScale)) {
+      // Whether every price fits the finer step is known from the bundles'
+      // highs and lows, before anything changes.
+      if (!PricesFit(r, nScale) || !EarlierFit(nScale)) {
         return false;
       }
+      for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+        if (!RescalePrices(*bundle->m_levels, bundle->m_prices,
+                           nScale - r.m_nPriceScale)) {
+          return false;
+        }
+      }
       r.m_nPriceScale = nScale;
-      if (!RescalePrices(*m_total, nScale - m_nScale)) {
-        return false;
+      for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+        if (!RescalePrices(*total->m_levels, total->m_prices,
+                           nScale - m_nScale)) {
+          throw Failure(kExitInternal, "out of memory while merging levels");
+        }
       }
       m_nScale = nScale;
     }
     if (!bPlain) {
-      const int nDecimals = std::max(m_total->fnGetVolumeDecimals(),
-                                     r.m_levels->fnGetVolumeDecimals());
-      if (m_total->fnRescale(1, nDecimals) == 0 ||
-          r.m_levels->fnRescale(1, nDecimals) == 0) {
-        MakePlain(m_total);
-        MakePlain(r.m_levels);
+      int nDecimals = m_nVolumeDecimals;
+      for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+        nDecimals = std::max(nDecimals, bundle->m_levels->fnGetVolumeDecimals());
+      }
+      bool bRescaled = true;
+      for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+        bRescaled = bRescaled && total->m_levels->fnRescale(1, nDecimals) != 0;
+      }
+      for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+        bRescaled = bRescaled && bundle->m_levels->fnRescale(1, nDecimals) != 0;
+      }
+      if (bRescaled) {
+        m_nVolumeDecimals = nDecimals;
+      } else {
+        for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+          MakePlain(total->m_levels);
+        }
+        for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+          MakePlain(bundle->m_levels);
+        }
+        m_bScaledTotals = false;
+      }
+    }
+    return true;
+  }
+
+  // Whether the range's prices and the totals' fit ticks of 10^-nScale.
+  bool PricesFit(const RangeResult &r, int nScale) const {
+    const auto fit = [](const SessionPrices &prices, int nUp) {
+      if (!prices.m_bPriced || nUp == 0) {
+        return true;
+      }
+      if (nUp > 9) {
+        return false; // as the accumulator's rescaling refuses it
+      }
+      for (std::int64_t n : {prices.m_nLow, prices.m_nHigh, prices.m_nOpen,
+                             prices.m_nClose}) {
+        if (n * PowerOfTen(nUp) < INT32_MIN ||
+            n * PowerOfTen(nUp) > INT32_MAX) {
+          return false;
+        }
+      }
+      return true;
+    };
+    for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+      if (!fit(bundle->m_prices, nScale - r.m_nPriceScale)) {
+        return false;
+      }
+    }
+    for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+      if (!fit(total->m_prices, nScale - m_nScale)) {
+        return false;
       }
     }
     return true;
@@ -497,30 +607,40 @@ private:
       before.m_nLowest = static_cast<int>(m_earlier.m_nLowest * nFactor);
       before.m_nHighest = static_cast<int>(m_earlier.m_nHighest * nFactor);
     }
-    CHostProfile levels;
-    if (m_total->fnAppendTo(levels) == 0) {
-      throw Failure(kExitInternal, "out of memory while merging levels");
-    }
-    const CArray<CSession, CSession &> &list = levels.Levels();
-    for (int i = 0; i < list.GetSize(); ++i) {
-      const CSession &level = list.GetAt(i);
-      const int nLow = std::min(level.m_nLow, level.m_nPrice);
-      const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+    for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+      const SessionPrices &prices = total->m_prices;
+      if (!prices.m_bPriced) {
+        continue;
+      }
       before.m_nLowest =
-          before.m_bAny ? std::min(before.m_nLowest, nLow) : nLow;
+          before.m_bAny ? std::min(before.m_nLowest, prices.m_nLow)
+                        : prices.m_nLow;
       before.m_nHighest =
-          before.m_bAny ? std::max(before.m_nHighest, nHigh) : nHigh;
+          before.m_bAny ? std::max(before.m_nHighest, prices.m_nHigh)
+                        : prices.m_nHigh;
       before.m_bAny = true;
     }
     return before;
   }
 
-  static bool RescalePrices(CLevelAccumulator &levels, int nUp) {
-    if (nUp == 0 || levels.fnGetSize() == 0) {
+  static bool RescalePrices(CLevelAccumulator &levels, SessionPrices &prices,
+                            int nUp) {
+    if (nUp == 0) {
       return true;
     }
-    return nUp <= 9 && levels.fnRescale(static_cast<int>(PowerOfTen(nUp)),
-                                        levels.fnGetVolumeDecimals()) != 0;
+    if (levels.fnGetSize() > 0 &&
+        (nUp > 9 || levels.fnRescale(static_cast<int>(PowerOfTen(nUp)),
+                                     levels.fnGetVolumeDecimals()) == 0)) {
+      return false;
+    }
+    if (prices.m_bPriced) {
+      const std::int64_t nFactor = PowerOfTen(std::min(nUp, 9));
+      for (int *p : {&prices.m_nOpen, &prices.m_nHigh, &prices.m_nLow,
+                     &prices.m_nClose}) {
+        *p = static_cast<int>(*p * nFactor);
+      }
+    }
+    return true;
   }
 
   // A scaled accumulator's levels, each sum rounded once, in a plain one.
@@ -548,15 +668,15 @@ private:
   const std::string &m_name;
   std::int64_t m_nLineBase; // line number of the next range's first line
   PricesBefore m_earlier;
-  std::unique_ptr<CLevelAccumulator> m_total;
+  std::vector<std::unique_ptr<MergedBundle>> m_totals;
+  std::map<std::pair<Instant, std::string>, std::size_t> m_index;
+  bool m_bScaledTotals = true; // the totals' accumulators are scaled
+  int m_nVolumeDecimals = 0;   // theirs, while they are
   int m_nScale;
   std::int64_t m_nRows = 0;
   std::int64_t m_nSkipped = 0;
   std::vector<std::string> m_messages;
-  bool m_bVolumeExact = true;
-  VolumeUnits m_nVolumeUnits = 0;
-  int m_nVolumeDecimals = 0;
-  double m_dVolume = 0;
+  VolumeSum m_volume;
   int m_nVolumeTextDecimals = 0;
 };
 
@@ -726,13 +846,15 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                                 columns)) {
     throw Failure(kExitBadInput, *why);
   }
-  if (builder.ReadsSidesOf(fields, name, header.m_nLine) ||
-      builder.RoutesRowsOf(fields, name)) {
+  const bool bSides = builder.ReadsSidesOf(fields, name, header.m_nLine);
+  const bool bRouted = !bSides && builder.RoutesRowsOf(fields, name);
+  const TimeRouter *pRouter = builder.Router();
+  if (bSides ||
+      (bRouted && pRouter->Options().m_developing.has_value())) {
     // The trades' sides are read row by row in file order (the tick rule
-    // compares each trade with the one before), and a file of several
-    // instruments keeps each one's profile apart (the router sends each row
-    // to its own): by the plain reader, from the start of a file, or from
-    // the header on of a stream that has given it.
+    // compares each trade with the one before), and developing levels need
+    // each session's rows in time order: by the plain reader, from the start
+    // of a file, or from the header on of a stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }
@@ -760,7 +882,12 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
     return ParallelRead::kDone;
   }
 
-  const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd);
+  std::optional<RowRouter::Spec> route;
+  if (bRouted) {
+    route = pRouter->RowSpec();
+  }
+  const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd,
+                           route);
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
@@ -803,15 +930,41 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                   AtLocation(name, header.m_nLine, 0,
                              "empty input: a header and no rows"));
   }
-  CHostProfile levels;
-  if (merger.Total().fnAppendTo(levels) == 0) {
-    throw Failure(kExitInternal, "out of memory while merging levels");
-  }
   const Decimal unit = options.m_tickSize ? *options.m_tickSize
                                           : PowerOfTenUnit(merger.PriceScale());
-  if (!builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
-                             merger.VolumeTextDecimals(), merger.Skipped(),
-                             merger.Messages())) {
+  bool bAdded = false;
+  if (!bRouted) {
+    CHostProfile levels;
+    for (const std::unique_ptr<MergedBundle> &total : merger.Totals()) {
+      if (total->m_levels->fnAppendTo(levels) == 0) {
+        throw Failure(kExitInternal, "out of memory while merging levels");
+      }
+    }
+    bAdded = builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
+                                   merger.VolumeTextDecimals(),
+                                   merger.Skipped(), merger.Messages());
+  } else {
+    std::vector<RoutedLevels> routed;
+    routed.reserve(merger.Totals().size());
+    for (std::unique_ptr<MergedBundle> &total : merger.Totals()) {
+      RoutedLevels one;
+      one.m_symbol = std::move(total->m_symbol);
+      one.m_session = std::move(total->m_session);
+      one.m_pLevels = std::make_unique<CHostProfile>();
+      if (total->m_levels->fnAppendTo(*one.m_pLevels) == 0) {
+        throw Failure(kExitInternal, "out of memory while merging levels");
+      }
+      total->m_levels.reset();
+      one.m_dVolumeRead = total->m_volume.Value();
+      one.m_nVolumeDecimals = total->m_nVolumeTextDecimals;
+      one.m_prices = total->m_prices;
+      routed.push_back(std::move(one));
+    }
+    bAdded = builder.AddRoutedLevels(routed, unit, merger.VolumeRead(),
+                                     merger.VolumeTextDecimals(),
+                                     merger.Skipped(), merger.Messages());
+  }
+  if (!bAdded) {
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }

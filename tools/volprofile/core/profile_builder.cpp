@@ -497,15 +497,27 @@ void ProfileBuilder::ReadCsv(
 }
 
 bool ProfileBuilder::PriceExtremes(int &nLowest, int &nHighest) const {
-  const CArray<CSession, CSession &> &levels = m_profile.Levels();
-  for (int i = 0; i < levels.GetSize(); ++i) {
-    const CSession &level = levels.GetAt(i);
-    const int nLow = std::min(level.m_nLow, level.m_nPrice);
-    const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
-    nLowest = i == 0 ? nLow : std::min(nLowest, nLow);
-    nHighest = i == 0 ? nHigh : std::max(nHighest, nHigh);
+  bool bAny = false;
+  const auto note = [&](CHostProfile &profile) {
+    const CArray<CSession, CSession &> &levels = profile.Levels();
+    for (int i = 0; i < levels.GetSize(); ++i) {
+      const CSession &level = levels.GetAt(i);
+      const int nLow = std::min(level.m_nLow, level.m_nPrice);
+      const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+      nLowest = bAny ? std::min(nLowest, nLow) : nLow;
+      nHighest = bAny ? std::max(nHighest, nHigh) : nHigh;
+      bAny = true;
+    }
+  };
+  if (m_pRouter == nullptr) {
+    note(m_profile);
+  } else {
+    // The builder's profile is the router's profile of everything.
+    for (SessionProfile *pProfile : m_pRouter->Profiles().InOrder()) {
+      note(pProfile->m_profile);
+    }
   }
-  return levels.GetSize() > 0;
+  return bAny;
 }
 
 bool ProfileBuilder::AddReadLevels(
@@ -546,6 +558,70 @@ bool ProfileBuilder::AddReadLevels(
     whole.m_nVolumeDecimals =
         std::max(whole.m_nVolumeDecimals, nVolumeDecimals);
   }
+  m_nSkipped += nSkipped;
+  for (const std::string &message : skippedMessages) {
+    if (m_skippedMessages.size() < kKeptMessages) {
+      m_skippedMessages.push_back(message);
+    }
+  }
+  return true;
+}
+
+bool ProfileBuilder::AddRoutedLevels(
+    const std::vector<RoutedLevels> &routed, const Decimal &unit,
+    double dVolumeRead, int nVolumeDecimals, std::int64_t nSkipped,
+    const std::vector<std::string> &skippedMessages) {
+  if (m_pRouter == nullptr) {
+    throw Failure(kExitInternal, "routed levels without a router");
+  }
+  std::int64_t nRatio = 1;
+  if (!m_options.m_tickSize && (!routed.empty() || unit.m_nScale > 0)) {
+    const Decimal target = m_unit ? CommonUnit(*m_unit, unit) : unit;
+    if (!UnitRatio(unit, target, nRatio) || nRatio > INT32_MAX) {
+      return false;
+    }
+    const auto fits = [&](std::int64_t n) {
+      return n * nRatio >= INT32_MIN && n * nRatio <= INT32_MAX;
+    };
+    for (const RoutedLevels &one : routed) {
+      // The high and the low bound every price of the levels.
+      const SessionPrices &prices = one.m_prices;
+      if (prices.m_bPriced &&
+          !(fits(prices.m_nOpen) && fits(prices.m_nHigh) &&
+            fits(prices.m_nLow) && fits(prices.m_nClose))) {
+        return false;
+      }
+    }
+    if (!Refine(unit)) {
+      return false;
+    }
+  }
+  const auto scaled = [&](int n) { return static_cast<int>(n * nRatio); };
+  for (const RoutedLevels &one : routed) {
+    SessionProfile &profile =
+        m_pRouter->Profiles().At(one.m_symbol, one.m_session);
+    const CArray<CSession, CSession &> &list = one.m_pLevels->Levels();
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const CSession &level = list.GetAt(i);
+      profile.m_profile.AddRange(scaled(level.m_nPrice), scaled(level.m_nHigh),
+                                 scaled(level.m_nLow), level.m_dVolume);
+    }
+    profile.m_dVolumeRead += one.m_dVolumeRead;
+    profile.m_nVolumeDecimals =
+        std::max(profile.m_nVolumeDecimals, one.m_nVolumeDecimals);
+    if (one.m_prices.m_bPriced) {
+      SessionPrices prices = profile.Prices();
+      SessionPrices later = one.m_prices;
+      for (int *p : {&later.m_nOpen, &later.m_nHigh, &later.m_nLow,
+                     &later.m_nClose}) {
+        *p = scaled(*p);
+      }
+      prices.Note(later);
+      profile.SetPrices(prices);
+    }
+  }
+  m_dVolumeRead += dVolumeRead;
+  m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);
   m_nSkipped += nSkipped;
   for (const std::string &message : skippedMessages) {
     if (m_skippedMessages.size() < kKeptMessages) {

@@ -5,6 +5,7 @@
 #include "decimal.h"
 #include "host_profile.h"
 #include "pending_spread.h"
+#include "session_profiles.h"
 #include "side_classifier.h"
 #include "side_profiles.h"
 #include "time_router.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +70,18 @@ struct BuildOptions {
   SideOptions m_sides;
 };
 
+// The rows of one instrument in one session of a CSV input read elsewhere
+// (in parallel ranges), for ProfileBuilder::AddRoutedLevels: prices in ticks
+// of the unit given there.
+struct RoutedLevels {
+  std::string m_symbol;
+  Session m_session;
+  std::unique_ptr<CHostProfile> m_pLevels; // merged: one level per price
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  SessionPrices m_prices;
+};
+
 // The most ticks one bar is spread over.
 constexpr std::int64_t kMaxSpreadTicks = 1000000;
 
@@ -117,8 +131,19 @@ public:
                      int nVolumeDecimals, std::int64_t nSkipped,
                      const std::vector<std::string> &skippedMessages);
 
+  // The same for the rows of several profiles (of sessions and
+  // instruments): each goes to the router's profile of its symbol and
+  // session, with its volume read and its open, high, low and close, as
+  // ReadCsv's routed rows do. Returns false, changing nothing, when the unit
+  // takes the prices read so far or these out of range.
+  bool AddRoutedLevels(const std::vector<RoutedLevels> &routed,
+                       const Decimal &unit, double dVolumeRead,
+                       int nVolumeDecimals, std::int64_t nSkipped,
+                       const std::vector<std::string> &skippedMessages);
+
   // The lowest and the highest price (lows and highs included) of the
-  // levels added so far, in ticks of Unit(); false when there are none.
+  // levels added so far, in every profile of the router when there is one,
+  // in ticks of Unit(); false when there are none.
   bool PriceExtremes(int &nLowest, int &nHighest) const;
 
   // Spreads the bars that waited for the final tick (--spread without
@@ -132,6 +157,7 @@ public:
   // with a finer tick, and the builder's profile must be the router's
   // Whole() one.
   void SetRouter(TimeRouter *pRouter) { m_pRouter = pRouter; }
+  const TimeRouter *Router() const { return m_pRouter; }
   // Whether the rows of a file with this header go to profiles of their own
   // (a symbol column): the parallel reader then leaves it to ReadCsv.
   // Throws Failure (bad input) for a header the router refuses.

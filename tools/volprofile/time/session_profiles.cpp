@@ -3,6 +3,8 @@
 
 #include "failure.h"
 
+#include <algorithm>
+
 namespace volprofile {
 namespace cli {
 
@@ -49,6 +51,52 @@ void ScaleDeveloping(CDevelopingProfile &developing, std::int64_t nFactor) {
 }
 
 } // namespace
+
+void SessionPrices::Note(Instant nOpenTime, int nOpen, Instant nCloseTime,
+                         int nClose, int nHigh, int nLow) {
+  if (!m_bPriced) {
+    m_bPriced = true;
+    m_nOpenTime = nOpenTime;
+    m_nOpen = nOpen;
+    m_nCloseTime = nCloseTime;
+    m_nClose = nClose;
+    m_nHigh = nHigh;
+    m_nLow = nLow;
+    return;
+  }
+  if (nOpenTime < m_nOpenTime) {
+    m_nOpenTime = nOpenTime;
+    m_nOpen = nOpen;
+  }
+  if (nCloseTime >= m_nCloseTime) {
+    m_nCloseTime = nCloseTime;
+    m_nClose = nClose;
+  }
+  m_nHigh = std::max(m_nHigh, nHigh);
+  m_nLow = std::min(m_nLow, nLow);
+}
+
+SessionPrices SessionProfile::Prices() const {
+  SessionPrices prices;
+  prices.m_bPriced = m_bPriced;
+  prices.m_nOpenTime = m_nOpenTime;
+  prices.m_nCloseTime = m_nCloseTime;
+  prices.m_nOpen = m_nOpen;
+  prices.m_nHigh = m_nHigh;
+  prices.m_nLow = m_nLow;
+  prices.m_nClose = m_nClose;
+  return prices;
+}
+
+void SessionProfile::SetPrices(const SessionPrices &prices) {
+  m_bPriced = prices.m_bPriced;
+  m_nOpenTime = prices.m_nOpenTime;
+  m_nCloseTime = prices.m_nCloseTime;
+  m_nOpen = prices.m_nOpen;
+  m_nHigh = prices.m_nHigh;
+  m_nLow = prices.m_nLow;
+  m_nClose = prices.m_nClose;
+}
 
 SessionProfile &SessionProfiles::At(const std::string &symbol,
                                     const Session &session) {

@@ -26,6 +26,31 @@ struct DevelopingPoint {
   int m_nAreaHigh = 0;       // high edge of the value area
 };
 
+// The open, high, low and close of rows that may come in any time order:
+// the open is the price of the row of the earliest time, the close of the
+// latest; of rows of one time, the first read opens and the last read
+// closes. Rows read in parts (ranges of a file read on several threads)
+// fold part by part, in file order, to the same prices.
+struct SessionPrices {
+  bool m_bPriced = false;
+  Instant m_nOpenTime = 0;
+  Instant m_nCloseTime = 0;
+  int m_nOpen = 0;
+  int m_nHigh = 0;
+  int m_nLow = 0;
+  int m_nClose = 0;
+
+  // One row, or the prices of rows read after those so far.
+  void Note(Instant nOpenTime, int nOpen, Instant nCloseTime, int nClose,
+            int nHigh, int nLow);
+  void Note(const SessionPrices &later) {
+    if (later.m_bPriced) {
+      Note(later.m_nOpenTime, later.m_nOpen, later.m_nCloseTime,
+           later.m_nClose, later.m_nHigh, later.m_nLow);
+    }
+  }
+};
+
 // One instrument's profile of one session, with what the outputs say of it
 // besides the levels: the volumes read, and the open, high, low and close.
 struct SessionProfile {
@@ -43,6 +68,9 @@ struct SessionProfile {
   int m_nHigh = 0;
   int m_nLow = 0;
   int m_nClose = 0;
+  // The open, high, low and close above as SessionPrices, and back.
+  SessionPrices Prices() const;
+  void SetPrices(const SessionPrices &prices);
   // --developing: the levels so far, and the points of the closed steps.
   std::unique_ptr<CDevelopingProfile> m_developing;
   Instant m_nStepEnd = kEarliestInstant;  // of the step open now

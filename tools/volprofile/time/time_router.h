@@ -3,6 +3,7 @@
 
 #include "csv_fields.h"
 #include "developing_step.h"
+#include "row_router.h"
 #include "session_profiles.h"
 #include "sessions.h"
 #include "time_columns.h"
@@ -88,16 +89,22 @@ public:
   // The one profile of a run without sessions.
   SessionProfile &Whole();
 
+  // The options and this file's columns, for the routers of rows read on
+  // other threads.
+  const TimeOptions &Options() const { return m_options; }
+  // What sets up a RowRouter to route the current file's rows as this one.
+  RowRouter::Spec RowSpec() const { return m_rows.GetSpec(); }
+  // The run's profiles, for rows routed elsewhere.
+  SessionProfiles &Profiles() { return m_profiles; }
+
 private:
   void CloseStep(SessionProfile &profile);
 
   SessionProfiles &m_profiles;
   TimeOptions m_options;
-  TimeParser m_parser;
-  SessionCutter m_cutter;
-  TimeWindow m_window;
-  TimeColumns m_columns;
-  int m_nSymbol = -1;
+  RowRouter m_rows;
+  RowRouter::Place m_place; // of the row Route reads, kept for its buffers
+  std::string m_symbol;
   std::size_t m_nNeeded = 0;
   bool m_bPassThrough = true;
   bool m_bSymbols = false; // a file had a symbol column
