@@ -134,6 +134,9 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
     m_roles[static_cast<std::size_t>(columns.m_nHigh)] = kHighField;
     m_roles[static_cast<std::size_t>(columns.m_nLow)] = kLowField;
   }
+  for (char c : {cDelimiter, cLineEnd, '\r', '"'}) {
+    m_stops[static_cast<unsigned char>(c)] = 1;
+  }
   if (m_route) {
     // A field of two roles (a time column that is also the price) is left
     // to the plain row code.
@@ -502,6 +505,7 @@ private:
     const char cDelimiter = m_parser.m_cDelimiter;
     const char cLineEnd = m_parser.m_cLineEnd;
     const unsigned char *const pRoles = m_parser.m_roles.data();
+    const unsigned char *const pStops = m_parser.m_stops.data();
     const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
     const char *p = pLine;
     // Price, high and low: mantissa and decimals.
@@ -525,11 +529,11 @@ private:
         pVolumeEnd = p;
       } else if (role >= kTimeField) {
         const char *pText = p;
-        for (; p < end && *p != cDelimiter && *p != cLineEnd && *p != '\r';
-             ++p) {
-          if (*p == '"') {
-            return Outcome::kFallback;
-          }
+        while (p < end && pStops[static_cast<unsigned char>(*p)] == 0) {
+          ++p;
+        }
+        if (p < end && *p == '"') {
+          return Outcome::kFallback;
         }
         // The plain path trims spaces and tabs around a field.
         if (p > pText && (*pText == ' ' || *pText == '\t' || p[-1] == ' ' ||
@@ -544,10 +548,17 @@ private:
           return Outcome::kFallback;
         }
       } else {
-        for (; p < end && *p != cDelimiter; ++p) {
-          if (*p == '"' || *p == cLineEnd) {
-            return Outcome::kFallback;
+        for (;;) {
+          while (p < end && pStops[static_cast<unsigned char>(*p)] == 0) {
+            ++p;
           }
+          if (p == end || *p == cDelimiter) {
+            break;
+          }
+          if (*p != '\r') {
+            return Outcome::kFallback; // a quote, or the line's end
+          }
+          ++p; // a "\r" inside a field is text
         }
       }
       if (nField == nLast) {

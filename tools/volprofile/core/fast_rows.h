@@ -8,6 +8,7 @@
 
 #include <volprofile/volprofile.h>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -145,6 +146,9 @@ private:
   // What the fast path reads from each field up to the last one the rows
   // need: kUnusedField, kPriceField, kHighField, kLowField or kVolumeField.
   std::vector<unsigned char> m_roles;
+  // The bytes that end a field's plain text: the delimiter, the line's end,
+  // "\r" and the quote.
+  std::array<unsigned char, 256> m_stops{};
   static constexpr unsigned char kUnusedField = 0;
   static constexpr unsigned char kPriceField = 1; // then high, then low
   static constexpr unsigned char kHighField = 2;

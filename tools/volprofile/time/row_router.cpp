@@ -47,19 +47,6 @@ std::size_t RowRouter::NeededFields() const {
                                   1);
 }
 
-void RowRouter::PlaceTime(Instant nTime, Place &place) {
-  if (!m_window.Contains(nTime)) {
-    place.m_fate = Fate::kDrop;
-    return;
-  }
-  place.m_pSession = m_cutter.Find(nTime);
-  if (place.m_pSession == nullptr) {
-    place.m_fate = Fate::kDrop; // outside the trading hours
-    return;
-  }
-  place.m_nTime = nTime;
-}
-
 void RowRouter::Route(const std::vector<Field> &fields, Place &place) {
   place.m_fate = Fate::kTake;
   place.m_symbol = std::string_view();
@@ -99,30 +86,11 @@ void RowRouter::Route(const std::vector<Field> &fields, Place &place) {
   PlaceTime(nTime, place);
 }
 
-bool RowRouter::RouteTexts(std::string_view symbol, std::string_view date,
-                           std::string_view time, Place &place) {
-  place.m_fate = Fate::kTake;
-  place.m_symbol = std::string_view();
-  place.m_pSession = &kEverything;
-  place.m_nTime = 0;
-  if (m_columns.m_nSymbol >= 0) {
-    if (!m_columns.m_symbol.empty() && symbol != m_columns.m_symbol) {
-      place.m_fate = Fate::kDrop;
-      return true;
-    }
-    place.m_symbol = symbol;
-  }
-  const TimeColumns &columns = m_columns.m_time;
-  if (!columns.HasTime()) {
-    return true;
-  }
-  Instant nTime = 0;
-  if (columns.IsPair() ? m_parser.ParseDateAndTime(date, time, nTime)
-                       : m_parser.Parse(time, nTime)) {
-    return false;
-  }
-  PlaceTime(nTime, place);
-  return true;
+const Session &RowRouter::Everything() { return kEverything; }
+
+bool RowRouter::ParsePair(std::string_view date, std::string_view time,
+                          Instant &nTime) {
+  return !m_parser.ParseDateAndTime(date, time, nTime);
 }
 
 } // namespace cli

@@ -84,12 +84,51 @@ public:
   // the time is a date and time pair), for rows read without splitting
   // them into fields: false for a time that cannot be read, whose reason
   // and column Route gives.
+  // Inline, with the parser's known hour first: the parallel reader's rows
+  // take this path.
   bool RouteTexts(std::string_view symbol, std::string_view date,
-                  std::string_view time, Place &place);
+                  std::string_view time, Place &place) {
+    place.m_fate = Fate::kTake;
+    place.m_symbol = std::string_view();
+    place.m_nTime = 0;
+    if (m_columns.m_nSymbol >= 0) {
+      if (!m_columns.m_symbol.empty() && symbol != m_columns.m_symbol) {
+        place.m_fate = Fate::kDrop;
+        return true;
+      }
+      place.m_symbol = symbol;
+    }
+    const TimeColumns &columns = m_columns.m_time;
+    if (!columns.HasTime()) {
+      place.m_pSession = &Everything();
+      return true;
+    }
+    Instant nTime = 0;
+    if (columns.IsPair() ? !ParsePair(date, time, nTime)
+                         : !m_parser.ReadInKnownHour(time, nTime) &&
+                               m_parser.Parse(time, nTime)) {
+      return false;
+    }
+    PlaceTime(nTime, place);
+    return true;
+  }
 
 private:
-  // Keeps or drops a row by its time; true when it is kept.
-  void PlaceTime(Instant nTime, Place &place);
+  static const Session &Everything();
+  bool ParsePair(std::string_view date, std::string_view time, Instant &nTime);
+  // Keeps or drops a row by its time.
+  void PlaceTime(Instant nTime, Place &place) {
+    if (!m_window.Contains(nTime)) {
+      place.m_fate = Fate::kDrop;
+      return;
+    }
+    place.m_pSession = m_cutter.Find(nTime);
+    if (place.m_pSession == nullptr) {
+      place.m_fate = Fate::kDrop; // outside the trading hours
+      return;
+    }
+    place.m_nTime = nTime;
+  }
 
   TimeParser m_parser;
   SessionCutter m_cutter;
