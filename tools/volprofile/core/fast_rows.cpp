@@ -6,6 +6,7 @@
 #include "decimal.h"
 #include "failure.h"
 #include "host_profile.h"
+#include "side_classifier.h"
 #include "volume.h"
 #include "volume_decimals.h"
 
@@ -110,10 +111,10 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 }
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
-                         char cDelimiter, char cLineEnd,
+                         char cDelimiter, char cLineEnd, RowSides sides,
                          const std::optional<RowRouter::Spec> &route)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
-      m_cLineEnd(cLineEnd), m_route(route),
+      m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
       m_bFastRows((!columns.IsBars() || !options.m_bSpread) &&
                   std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
@@ -133,6 +134,12 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
   if (columns.IsBars()) {
     m_roles[static_cast<std::size_t>(columns.m_nHigh)] = kHighField;
     m_roles[static_cast<std::size_t>(columns.m_nLow)] = kLowField;
+  }
+  if (sides == RowSides::kColumn && columns.m_nSide >= 0) {
+    m_roles[static_cast<std::size_t>(columns.m_nSide)] = kSideField;
+  }
+  if (sides == RowSides::kBarRule && columns.m_nOpen >= 0) {
+    m_roles[static_cast<std::size_t>(columns.m_nOpen)] = kOpenField;
   }
   for (char c : {cDelimiter, cLineEnd, '\r', '"'}) {
     m_stops[static_cast<unsigned char>(c)] = 1;
@@ -168,7 +175,8 @@ public:
   Run(const RangeParser &parser, RangeResult &result,
       const PricesBefore *pBefore = nullptr)
       : m_parser(parser), m_options(parser.m_options),
-        m_columns(parser.m_columns), m_result(result), m_pBefore(pBefore) {
+        m_columns(parser.m_columns), m_result(result),
+        m_bSides(parser.m_sides != RowSides::kNone), m_pBefore(pBefore) {
     if (parser.m_route) {
       m_router.emplace();
       if (auto why = m_router->Configure(*parser.m_route)) {
@@ -184,6 +192,7 @@ public:
     while (!ParseAs(bytes)) {
       m_bScaled = false;
     }
+    Finish();
   }
 
 private:
@@ -196,6 +205,64 @@ private:
     kPlain,    // its volume needs the plain accumulator
     kDropped   // outside the window, the trading hours or the symbol kept
   };
+
+  std::unique_ptr<CLevelAccumulator> NewAccumulator() const {
+    return m_bScaled
+               ? std::make_unique<CLevelAccumulator>(m_nVolumeDecimals)
+               : std::make_unique<CLevelAccumulator>();
+  }
+
+  // Calls f on every accumulator of the range while it returns true;
+  // whether they all did.
+  template <typename F> bool EachAccumulator(F f) {
+    for (const std::unique_ptr<RangeBundle> &bundle : m_result.m_bundles) {
+      if (!bundle->m_levels.Each(
+              [&](std::unique_ptr<CLevelAccumulator> &a) { return f(*a); })) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Scaled sums are exact in any order: while the range is scaled, its rows
+  // go to their sides only, and the total is their merge. Plain sums add in
+  // input order, so plain rows go to the total too.
+  void Finish() {
+    for (const std::unique_ptr<RangeBundle> &bundle : m_result.m_bundles) {
+      RangeLevels &levels = bundle->m_levels;
+      if (m_bSides && m_bScaled) {
+        for (std::unique_ptr<CLevelAccumulator> &side : levels.m_sides) {
+          if (levels.m_total->fnMerge(*side) == 0) {
+            throw Failure(kExitInternal, "out of memory while merging levels");
+          }
+        }
+      }
+      if (m_parser.m_sides == RowSides::kTickRule) {
+        const TickRule &rule = bundle->m_tickRule;
+        levels.m_tickRun.m_bAny = rule.HasPrevious();
+        levels.m_tickRun.m_first = rule.First();
+        levels.m_tickRun.m_last = rule.Previous();
+        levels.m_tickRun.m_lastSide = rule.Side();
+      }
+    }
+  }
+
+  // Adds a row's level to its bundle's accumulators: nUnits on a scaled
+  // one, dVolume on a plain one. Returns 0 when memory cannot be had.
+  int AddToLevels(TradeSide side, std::int32_t nPrice, std::int32_t nHigh,
+                  std::int32_t nLow, std::int64_t nUnits, double dVolume) {
+    RangeLevels &levels = m_pBundle->m_levels;
+    if (m_bScaled) {
+      CLevelAccumulator &into = m_bSides ? levels.Side(side) : *levels.m_total;
+      return into.fnAddScaledRange(nPrice, nHigh, nLow, nUnits);
+    }
+    return levels.m_total->fnAddRange(nPrice, nHigh, nLow, dVolume) != 0 &&
+                   (!m_bSides ||
+                    levels.Side(side).fnAddRange(nPrice, nHigh, nLow,
+                                                 dVolume) != 0)
+               ? 1
+               : 0;
+  }
 
   // The bundle of the row's symbol and session, made when new.
   void Select(std::string_view symbol, const Session &session) {
@@ -225,10 +292,12 @@ private:
     auto bundle = std::make_unique<RangeBundle>();
     bundle->m_symbol.assign(symbol);
     bundle->m_session = session;
-    bundle->m_levels = m_bScaled
-                           ? std::make_unique<CLevelAccumulator>(
-                                 m_nVolumeDecimals)
-                           : std::make_unique<CLevelAccumulator>();
+    bundle->m_levels.m_total = NewAccumulator();
+    if (m_bSides) {
+      for (std::unique_ptr<CLevelAccumulator> &side : bundle->m_levels.m_sides) {
+        side = NewAccumulator();
+      }
+    }
     m_pBundle = bundle.get();
     bundles.push_back(std::move(bundle));
     // Many sessions in one range (rows far out of time order): find them
@@ -297,6 +366,10 @@ private:
       }
       m_nKept = m_sink->Levels().GetSize();
     }
+    // The builder reads each row's side as the plain reader does; the slow
+    // rows classify with their bundle's tick rule, lent to the builder, so
+    // that both kinds of row make one run of trades.
+    m_builder->m_bReadsSides = m_bSides;
 
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
@@ -392,11 +465,12 @@ private:
     }
     const int nUp = nScale - r.m_nPriceScale;
     for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
-      CLevelAccumulator &levels = *bundle->m_levels;
-      if (levels.fnGetSize() > 0 &&
-          (nUp > 9 ||
-           levels.fnRescale(static_cast<int>(kPowersOfTen[nUp]),
-                            levels.fnGetVolumeDecimals()) == 0)) {
+      if (!bundle->m_levels.Each([nUp](std::unique_ptr<CLevelAccumulator> &a) {
+            return a->fnGetSize() == 0 ||
+                   (nUp <= 9 &&
+                    a->fnRescale(static_cast<int>(kPowersOfTen[nUp]),
+                                 a->fnGetVolumeDecimals()) != 0);
+          })) {
         return false;
       }
       SessionPrices &prices = bundle->m_prices;
@@ -432,10 +506,12 @@ private:
         return false;
       }
       // A bundle's sum is part of the range's, so it fits too.
+      if (!EachAccumulator([nDecimals](CLevelAccumulator &levels) {
+            return levels.fnRescale(1, nDecimals) != 0;
+          })) {
+        return false;
+      }
       for (const std::unique_ptr<RangeBundle> &bundle : m_result.m_bundles) {
-        if (bundle->m_levels->fnRescale(1, nDecimals) == 0) {
-          return false;
-        }
         bundle->m_nVolumeUnits *= nFactor;
       }
       m_result.m_nVolumeUnits *= nFactor;
@@ -452,14 +528,14 @@ private:
 
   Outcome AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
                    std::int64_t nUnits, int nDecimals, const char *pVolume,
-                   const char *pVolumeEnd) {
+                   const char *pVolumeEnd, TradeSide side) {
     int nAdded = 0;
     if (m_bScaled) {
       std::int64_t n = 0;
       if (!ToUnits(nUnits, nDecimals, n)) {
         return Outcome::kPlain;
       }
-      nAdded = m_pBundle->m_levels->fnAddScaledRange(nPrice, nHigh, nLow, n);
+      nAdded = AddToLevels(side, nPrice, nHigh, nLow, n, 0.0);
       m_result.m_nVolumeUnits += n;
       m_pBundle->m_nVolumeUnits += n;
     } else {
@@ -469,7 +545,7 @@ private:
       if (nDecimals > 0) {
         std::from_chars(pVolume, pVolumeEnd, dVolume);
       }
-      nAdded = m_pBundle->m_levels->fnAddRange(nPrice, nHigh, nLow, dVolume);
+      nAdded = AddToLevels(side, nPrice, nHigh, nLow, 0, dVolume);
       m_result.m_dVolume += dVolume;
       m_pBundle->m_dVolume += dVolume;
     }
@@ -508,9 +584,11 @@ private:
     const unsigned char *const pStops = m_parser.m_stops.data();
     const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
     const char *p = pLine;
-    // Price, high and low: mantissa and decimals.
-    std::int64_t nMantissas[3] = {0, 0, 0};
-    int nScales[3] = {0, 0, 0};
+    // Price, high, low and open: mantissa and decimals.
+    std::int64_t nMantissas[4] = {0, 0, 0, 0};
+    int nScales[4] = {0, 0, 0, 0};
+    const RowSides sides = m_parser.m_sides;
+    TradeSide side = TradeSide::kUnknown; // of the side column or the size
     int nIgnored = 0;
     std::int64_t nUnits = 0;
     int nDecimals = 0;
@@ -522,11 +600,37 @@ private:
     for (int nField = 0;; ++nField) {
       const unsigned char role = pRoles[nField];
       if (role == kVolumeField) {
+        bool bNegative = false;
+        if (sides == RowSides::kSignedSize && p < end && *p == '-') {
+          bNegative = true;
+          ++p;
+        }
         pVolume = p;
         if (!ReadNumber(p, end, false, nUnits, nDecimals, nVolumeText)) {
           return Outcome::kFallback;
         }
         pVolumeEnd = p;
+        if (sides == RowSides::kSignedSize) {
+          // A size of 0 trades nothing and is of no side.
+          side = nUnits == 0  ? TradeSide::kUnknown
+                 : bNegative ? TradeSide::kSell
+                             : TradeSide::kBuy;
+        }
+      } else if (role == kSideField) {
+        const char *pText = p;
+        while (p < end && pStops[static_cast<unsigned char>(*p)] == 0) {
+          ++p;
+        }
+        if (p < end && *p == '"') {
+          return Outcome::kFallback;
+        }
+        // A spelling not in the table (or spaced) goes the plain way, which
+        // trims the field or says what is wrong with it.
+        if (!ReadSideText(std::string_view(
+                              pText, static_cast<std::size_t>(p - pText)),
+                          side)) {
+          return Outcome::kFallback;
+        }
       } else if (role >= kTimeField) {
         const char *pText = p;
         while (p < end && pStops[static_cast<unsigned char>(*p)] == 0) {
@@ -647,8 +751,16 @@ private:
         nPrice = static_cast<std::int32_t>(FloorDiv(2 * nSum + 3, 6));
       }
     }
-    const Outcome outcome =
-        AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals, pVolume, pVolumeEnd);
+    // As the plain reader: a trade is classified once it is known to be
+    // good (a row that fails after this ends or restarts the range's pass).
+    if (sides == RowSides::kTickRule) {
+      side = m_pBundle->m_tickRule.Classify(Decimal{nMantissas[0], nScales[0]});
+    } else if (bBar && sides == RowSides::kBarRule) {
+      side = ClassifyBar(Decimal{nMantissas[3], nScales[3]},
+                         Decimal{nMantissas[0], nScales[0]});
+    }
+    const Outcome outcome = AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals,
+                                     pVolume, pVolumeEnd, side);
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
       NotePrices(nPrice, nHigh, nLow);
@@ -707,6 +819,7 @@ private:
     bool bBad = true;
     double dRowVolume = 0;
     int nRowTextDecimals = 0;
+    TradeSide side = TradeSide::kUnknown;
     int nColumn = 0;
     std::string message;
     if (!SplitFields(line, m_parser.m_cDelimiter, m_fields, m_unquoted,
@@ -741,8 +854,10 @@ private:
         m_builder->AddReadLevels(
             none.Levels(), PowerOfTenUnit(m_result.m_nPriceScale), 0, 0, 0, {});
       }
+      m_builder->m_tickRule = m_pBundle->m_tickRule;
       bBad = !AddRow(*m_builder, m_fields, m_columns, nColumn, message,
-                     dRowVolume, nRowTextDecimals);
+                     dRowVolume, nRowTextDecimals, side);
+      m_pBundle->m_tickRule = m_builder->m_tickRule;
     }
     const bool bFreeUnit = !m_options.m_tickSize;
     const int nBuilderScale = bFreeUnit ? m_builder->Unit().m_nScale : 0;
@@ -779,8 +894,10 @@ private:
     if (m_bScaled) {
       std::string_view text =
           m_fields[static_cast<std::size_t>(m_columns.m_nVolume)].m_text;
-      if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
+      if (!text.empty() && (text.front() == '+' ||
+                            (text.front() == '-' &&
+                             m_parser.m_sides == RowSides::kSignedSize))) {
+        text.remove_prefix(1); // a signed size's sign is its side
       }
       const char *p = text.data();
       const char *end = p + text.size();
@@ -809,10 +926,8 @@ private:
         added.SetSize(m_nKept);
         return Outcome::kTrouble;
       }
-      CLevelAccumulator &levels = *m_pBundle->m_levels;
       const int nAdded =
-          m_bScaled ? levels.fnAddScaledRange(nPrice, nHigh, nLow, nUnits)
-                    : levels.fnAddRange(nPrice, nHigh, nLow, level.m_dVolume);
+          AddToLevels(side, nPrice, nHigh, nLow, nUnits, level.m_dVolume);
       if (nAdded == 0) {
         added.SetSize(m_nKept);
         throw Failure(kExitInternal, "out of memory while adding a row");
@@ -860,10 +975,33 @@ private:
     return Outcome::kTaken;
   }
 
+  // A side column's text as the plain reader reads it; false for one the
+  // fast path leaves to it.
+  bool ReadSideText(std::string_view text, TradeSide &side) const {
+    const SideColumnKind kind = m_columns.m_sideKind;
+    if (kind == SideColumnKind::kSide && text.size() == 1) {
+      // The commonest spellings, without a search of the table.
+      switch (text[0]) {
+      case 'B':
+      case 'b':
+        side = TradeSide::kBuy;
+        return true;
+      case 'S':
+      case 's':
+        side = TradeSide::kSell;
+        return true;
+      default:
+        break;
+      }
+    }
+    return ParseTradeSide(text, kind, side) == nullptr;
+  }
+
   const RangeParser &m_parser;
   const BuildOptions &m_options;
   const ColumnMap &m_columns;
   RangeResult &m_result;
+  const bool m_bSides; // the rows' sides are kept
   bool m_bScaled = true;
   int m_nVolumeDecimals = 0;
   std::vector<Field> m_fields;
@@ -888,11 +1026,12 @@ bool RangeParser::AddRow(ProfileBuilder &builder,
                          const std::vector<Field> &fields,
                          const ColumnMap &columns, int &nColumn,
                          std::string &message, double &dVolume,
-                         int &nTextDecimals) {
+                         int &nTextDecimals, TradeSide &side) {
   auto error = builder.AddRow(fields, columns);
   if (!error) {
     dVolume = builder.m_dRowVolume;
     nTextDecimals = builder.m_nRowDecimals;
+    side = builder.m_rowSide;
     return true;
   }
   nColumn = error->m_nColumn;

@@ -2,9 +2,12 @@
 #define VOLPROFILE_TOOLS_CORE_FAST_ROWS_H
 
 #include "columns.h"
+#include "decimal.h"
 #include "profile_builder.h"
 #include "row_router.h"
 #include "session_profiles.h"
+#include "side_classifier.h"
+#include "trade_side.h"
 
 #include <volprofile/volprofile.h>
 
@@ -34,17 +37,61 @@ __extension__ typedef unsigned __int128 VolumeUnitBits;
 constexpr VolumeUnits kMostVolumeUnits =
     static_cast<VolumeUnits>(~static_cast<VolumeUnitBits>(0) >> 1);
 
+// The trades of a range that the tick rule classified, read without the
+// trades before the range: those up to its first change of price are in its
+// unknown side, and take the side the rule gives the first of them after
+// the last trade before the range (none at a file's start: unknown).
+struct TickRunEnds {
+  bool m_bAny = false; // the range classified trades
+  Decimal m_first;     // the price of its first
+  Decimal m_last;      // the price of its last
+  TradeSide m_lastSide = TradeSide::kUnknown; // unknown: no change of price
+};
+
+// The levels of one profile that a range's rows make: the total and, when
+// the sides of the trades are read, each side's volume on the same prices.
+// All of one range's accumulators are of one kind and in the same units.
+// Scaled (volumes in units of 10^-decimals, summed exactly) while every
+// volume is plain decimal text that fits; plain (volumes added as doubles
+// in the range's order) otherwise, and always with --spread.
+struct RangeLevels {
+  std::unique_ptr<CLevelAccumulator> m_total;
+  // Indexed by TradeSide: unknown, buying, selling; null without sides.
+  std::unique_ptr<CLevelAccumulator> m_sides[3];
+  TickRunEnds m_tickRun; // with the tick rule
+
+  bool HasSides() const { return m_sides[0] != nullptr; }
+  CLevelAccumulator &Side(TradeSide side) {
+    return *m_sides[static_cast<int>(side)];
+  }
+  // Calls f on every accumulator while it returns true; whether they all
+  // did.
+  template <typename F> bool Each(F f) {
+    if (!f(m_total)) {
+      return false;
+    }
+    if (HasSides()) {
+      for (std::unique_ptr<CLevelAccumulator> &side : m_sides) {
+        if (!f(side)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+};
+
 // The rows of a range that go to one profile: those of one instrument in one
 // session when the rows are routed by time or symbol, else all of them (one
 // bundle of symbol "" and the session of everything).
 struct RangeBundle {
   std::string m_symbol;
   Session m_session;
-  // Its levels. Scaled (volumes in units of 10^-decimals, summed exactly)
-  // while every volume of the range is plain decimal text that fits; plain
-  // (volumes added as doubles in the range's order) otherwise, and always
-  // with --spread. Every bundle of a range is of the same kind.
-  std::unique_ptr<CLevelAccumulator> m_levels;
+  // Its levels; every bundle of a range is of the same kind and units.
+  RangeLevels m_levels;
+  // The tick rule over its trades while the range is read: the rule
+  // compares a trade with the one before it of the same symbol and session.
+  TickRule m_tickRule;
   // The sum of its rows' volumes, as the range's, and the most decimals
   // their texts carry.
   VolumeUnits m_nVolumeUnits = 0;
@@ -112,9 +159,13 @@ public:
   // With `route`, each row goes to the bundle of its symbol and session,
   // and rows outside the window, the trading hours or the chosen symbol are
   // dropped, as TimeRouter::Route does on the plain reader.
+  // sides: where the rows' sides come from (ProfileBuilder::FileColumns);
+  // with kNone the ranges keep no sides.
   RangeParser(const BuildOptions &options, const ColumnMap &columns,
-              char cDelimiter, char cLineEnd,
+              char cDelimiter, char cLineEnd, RowSides sides = RowSides::kNone,
               const std::optional<RowRouter::Spec> &route = std::nullopt);
+
+  RowSides Sides() const { return m_sides; }
 
   // Parses the lines of `bytes` (the last one maybe without an end) into
   // `result`. Stops at the first bad row unless --skip-bad, at a line longer
@@ -134,29 +185,34 @@ private:
   // its text carries, false with the column and message of a bad row.
   static bool AddRow(ProfileBuilder &builder, const std::vector<Field> &fields,
                      const ColumnMap &columns, int &nColumn,
-                     std::string &message, double &dVolume, int &nTextDecimals);
+                     std::string &message, double &dVolume, int &nTextDecimals,
+                     TradeSide &side);
 
   BuildOptions m_options;
   ColumnMap m_columns;
   char m_cDelimiter;
   char m_cLineEnd;
+  RowSides m_sides;
   std::optional<RowRouter::Spec> m_route;
   std::size_t m_nNeeded; // the fields a row needs, routed fields included
   bool m_bFastRows; // the fast path can take this input's rows
   // What the fast path reads from each field up to the last one the rows
-  // need: kUnusedField, kPriceField, kHighField, kLowField or kVolumeField.
+  // need: kUnusedField, a price (price, high, low, open), kVolumeField,
+  // kSideField or a routed field (time, date, symbol).
   std::vector<unsigned char> m_roles;
   // The bytes that end a field's plain text: the delimiter, the line's end,
   // "\r" and the quote.
   std::array<unsigned char, 256> m_stops{};
   static constexpr unsigned char kUnusedField = 0;
-  static constexpr unsigned char kPriceField = 1; // then high, then low
+  static constexpr unsigned char kPriceField = 1; // then high, low, open
   static constexpr unsigned char kHighField = 2;
   static constexpr unsigned char kLowField = 3;
-  static constexpr unsigned char kVolumeField = 4;
-  static constexpr unsigned char kTimeField = 5; // the time, or time of day
-  static constexpr unsigned char kDateField = 6; // the date of a pair
-  static constexpr unsigned char kSymbolField = 7;
+  static constexpr unsigned char kOpenField = 4;
+  static constexpr unsigned char kVolumeField = 5;
+  static constexpr unsigned char kSideField = 6;
+  static constexpr unsigned char kTimeField = 7; // the time, or time of day
+  static constexpr unsigned char kDateField = 8; // the date of a pair
+  static constexpr unsigned char kSymbolField = 9;
 };
 
 // Reads plain decimal text, [-]digits[.digits] with at most 18 digits, from

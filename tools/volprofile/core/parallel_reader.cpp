@@ -11,6 +11,8 @@
 #include "host_profile.h"
 #include "input_kind.h"
 #include "row_router.h"
+#include "side_classifier.h"
+#include "side_profiles.h"
 #include "time_router.h"
 
 #include <fmt/format.h>
@@ -383,7 +385,8 @@ private:
 struct MergedBundle {
   std::string m_symbol;
   Session m_session;
-  std::unique_ptr<CLevelAccumulator> m_levels;
+  RangeLevels m_levels; // its tick run unused: m_tickRun is the whole run's
+  TickRunEnds m_tickRun; // its trades merged so far, with the tick rule
   VolumeSum m_volume;
   int m_nVolumeTextDecimals = 0;
   SessionPrices m_prices; // in the merged ticks
@@ -394,10 +397,11 @@ struct MergedBundle {
 class Merger {
 public:
   // `earlier`: the prices of the inputs read before this one.
+  // sides: where the rows' sides come from; kNone keeps none.
   Merger(const BuildOptions &options, const std::string &name,
-         std::int64_t nHeaderLine, const PricesBefore &earlier)
+         std::int64_t nHeaderLine, const PricesBefore &earlier, RowSides sides)
       : m_options(options), m_name(name), m_nLineBase(nHeaderLine + 1),
-        m_earlier(earlier), m_nScale(earlier.m_nScale) {}
+        m_earlier(earlier), m_rowSides(sides), m_nScale(earlier.m_nScale) {}
 
   // Merges the next range's result; `bytes` are the range's, read again
   // when its prices need the prices before it.
@@ -422,9 +426,7 @@ public:
     }
     for (std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
       MergedBundle &total = TotalOf(*bundle);
-      if (total.m_levels->fnMerge(*bundle->m_levels) == 0) {
-        throw Failure(kExitInternal, "out of memory while merging levels");
-      }
+      MergeLevels(total, bundle->m_levels);
       total.m_volume.Add(r.m_bExactVolumes, bundle->m_nVolumeUnits,
                          r.m_nVolumeDecimals, bundle->m_dVolume);
       total.m_nVolumeTextDecimals =
@@ -462,8 +464,46 @@ public:
   // The merged bundles, in the order of their first rows.
   std::vector<std::unique_ptr<MergedBundle>> &Totals() { return m_totals; }
   int PriceScale() const { return m_nScale; }
+  bool HasSides() const { return m_rowSides != RowSides::kNone; }
 
 private:
+  static void Merge(CLevelAccumulator &into, CLevelAccumulator &from) {
+    if (into.fnMerge(from) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+  }
+
+  // Merges a range's levels of one profile, aligned, behind the ones merged
+  // so far. With the tick rule, the trades the range read before its first
+  // change of price (in its unknown side) take the side the rule gives the
+  // first of them after the last trade merged so far of the same profile;
+  // they came before the range's other trades, so they are merged first.
+  void MergeLevels(MergedBundle &total, RangeLevels &levels) {
+    RangeLevels &merged = total.m_levels;
+    Merge(*merged.m_total, *levels.m_total);
+    if (!merged.HasSides()) {
+      return;
+    }
+    TradeSide leading = TradeSide::kUnknown;
+    const TickRunEnds &run = levels.m_tickRun;
+    TickRunEnds &sofar = total.m_tickRun;
+    if (m_rowSides == RowSides::kTickRule && run.m_bAny) {
+      if (sofar.m_bAny) {
+        const int nChange = CompareDecimals(run.m_first, sofar.m_last);
+        leading = nChange > 0   ? TradeSide::kBuy
+                  : nChange < 0 ? TradeSide::kSell
+                                : sofar.m_lastSide;
+      }
+      sofar.m_bAny = true;
+      sofar.m_last = run.m_last;
+      sofar.m_lastSide =
+          run.m_lastSide != TradeSide::kUnknown ? run.m_lastSide : leading;
+    }
+    Merge(merged.Side(leading), levels.Side(TradeSide::kUnknown));
+    Merge(merged.Side(TradeSide::kBuy), levels.Side(TradeSide::kBuy));
+    Merge(merged.Side(TradeSide::kSell), levels.Side(TradeSide::kSell));
+  }
+
   MergedBundle &TotalOf(const RangeBundle &bundle) {
     const auto key = std::make_pair(bundle.m_session.m_nStart, bundle.m_symbol);
     const auto found = m_index.find(key);
@@ -475,11 +515,17 @@ private:
     total->m_session = bundle.m_session;
     // Of the kind the others are (plain once any range was); Align made
     // this range's bundles so too.
-    total->m_levels =
-        bundle.m_levels->fnGetVolumeDecimals() < 0
-            ? std::make_unique<CLevelAccumulator>()
-            : std::make_unique<CLevelAccumulator>(
-                  bundle.m_levels->fnGetVolumeDecimals());
+    const int nDecimals = bundle.m_levels.m_total->fnGetVolumeDecimals();
+    const auto make = [nDecimals] {
+      return nDecimals < 0 ? std::make_unique<CLevelAccumulator>()
+                           : std::make_unique<CLevelAccumulator>(nDecimals);
+    };
+    total->m_levels.m_total = make();
+    if (HasSides()) {
+      for (std::unique_ptr<CLevelAccumulator> &side : total->m_levels.m_sides) {
+        side = make();
+      }
+    }
     m_index.emplace(key, m_totals.size());
     m_totals.push_back(std::move(total));
     return *m_totals.back();
@@ -491,13 +537,7 @@ private:
     // One kind of accumulator: plain once any range is.
     const bool bPlain = !r.m_bExactVolumes || !m_bScaledTotals;
     if (bPlain) {
-      for (const std::unique_ptr<MergedBundle> &total : m_totals) {
-        MakePlain(total->m_levels);
-      }
-      for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
-        MakePlain(bundle->m_levels);
-      }
-      m_bScaledTotals = false;
+      MakeAllPlain(r);
     }
     if (!m_options.m_tickSize) {
       const int nScale = std::max(m_nScale, r.m_nPriceScale);
@@ -507,14 +547,14 @@ private:
         return false;
       }
       for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
-        if (!RescalePrices(*bundle->m_levels, bundle->m_prices,
+        if (!RescalePrices(bundle->m_levels, bundle->m_prices,
                            nScale - r.m_nPriceScale)) {
           return false;
         }
       }
       r.m_nPriceScale = nScale;
       for (const std::unique_ptr<MergedBundle> &total : m_totals) {
-        if (!RescalePrices(*total->m_levels, total->m_prices,
+        if (!RescalePrices(total->m_levels, total->m_prices,
                            nScale - m_nScale)) {
           throw Failure(kExitInternal, "out of memory while merging levels");
         }
@@ -524,25 +564,23 @@ private:
     if (!bPlain) {
       int nDecimals = m_nVolumeDecimals;
       for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
-        nDecimals = std::max(nDecimals, bundle->m_levels->fnGetVolumeDecimals());
+        nDecimals = std::max(nDecimals,
+                             bundle->m_levels.m_total->fnGetVolumeDecimals());
       }
+      const auto rescale = [nDecimals](std::unique_ptr<CLevelAccumulator> &a) {
+        return a->fnRescale(1, nDecimals) != 0;
+      };
       bool bRescaled = true;
       for (const std::unique_ptr<MergedBundle> &total : m_totals) {
-        bRescaled = bRescaled && total->m_levels->fnRescale(1, nDecimals) != 0;
+        bRescaled = bRescaled && total->m_levels.Each(rescale);
       }
       for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
-        bRescaled = bRescaled && bundle->m_levels->fnRescale(1, nDecimals) != 0;
+        bRescaled = bRescaled && bundle->m_levels.Each(rescale);
       }
       if (bRescaled) {
         m_nVolumeDecimals = nDecimals;
       } else {
-        for (const std::unique_ptr<MergedBundle> &total : m_totals) {
-          MakePlain(total->m_levels);
-        }
-        for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
-          MakePlain(bundle->m_levels);
-        }
-        m_bScaledTotals = false;
+        MakeAllPlain(r);
       }
     }
     return true;
@@ -623,14 +661,33 @@ private:
     return before;
   }
 
-  static bool RescalePrices(CLevelAccumulator &levels, SessionPrices &prices,
+  // Every accumulator of the range's and the merged bundles, plain.
+  void MakeAllPlain(RangeResult &r) {
+    const auto plain = [](std::unique_ptr<CLevelAccumulator> &a) {
+      MakePlain(a);
+      return true;
+    };
+    for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+      total->m_levels.Each(plain);
+    }
+    for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+      bundle->m_levels.Each(plain);
+    }
+    m_bScaledTotals = false;
+  }
+
+  // The sides' prices are among their total's, so they fit when it does.
+  static bool RescalePrices(RangeLevels &levels, SessionPrices &prices,
                             int nUp) {
     if (nUp == 0) {
       return true;
     }
-    if (levels.fnGetSize() > 0 &&
-        (nUp > 9 || levels.fnRescale(static_cast<int>(PowerOfTen(nUp)),
-                                     levels.fnGetVolumeDecimals()) == 0)) {
+    if (!levels.Each([nUp](std::unique_ptr<CLevelAccumulator> &a) {
+          return a->fnGetSize() == 0 ||
+                 (nUp <= 9 &&
+                  a->fnRescale(static_cast<int>(PowerOfTen(nUp)),
+                               a->fnGetVolumeDecimals()) != 0);
+        })) {
       return false;
     }
     if (prices.m_bPriced) {
@@ -668,6 +725,7 @@ private:
   const std::string &m_name;
   std::int64_t m_nLineBase; // line number of the next range's first line
   PricesBefore m_earlier;
+  RowSides m_rowSides;
   std::vector<std::unique_ptr<MergedBundle>> m_totals;
   std::map<std::pair<Instant, std::string>, std::size_t> m_index;
   bool m_bScaledTotals = true; // the totals' accumulators are scaled
@@ -804,6 +862,19 @@ private:
   std::vector<std::thread> m_threads;
 };
 
+// Merged levels into profiles: the total into `total`, the sides (if kept)
+// into `sides`.
+void AppendLevels(RangeLevels &levels, CHostProfile &total,
+                  SideProfiles *sides) {
+  if (levels.m_total->fnAppendTo(total) == 0 ||
+      (levels.HasSides() && sides != nullptr &&
+       (levels.Side(TradeSide::kBuy).fnAppendTo(sides->m_buying) == 0 ||
+        levels.Side(TradeSide::kSell).fnAppendTo(sides->m_selling) == 0 ||
+        levels.Side(TradeSide::kUnknown).fnAppendTo(sides->m_unknown) == 0))) {
+    throw Failure(kExitInternal, "out of memory while merging levels");
+  }
+}
+
 // Reads the rest of a stream, for its failure if it has one.
 void DrainStream(ByteStream &stream) {
   std::vector<char> buffer(kStreamChunk);
@@ -842,19 +913,16 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                                             "unterminated quote in header"));
   }
   ColumnMap columns;
-  if (auto why = ResolveColumns(fields, options.m_columns, name, header.m_nLine,
-                                columns)) {
-    throw Failure(kExitBadInput, *why);
-  }
-  const bool bSides = builder.ReadsSidesOf(fields, name, header.m_nLine);
-  const bool bRouted = !bSides && builder.RoutesRowsOf(fields, name);
+  const RowSides sides =
+      builder.FileColumns(fields, name, header.m_nLine, columns);
+  const bool bRouted = builder.RoutesRowsOf(fields, name);
   const TimeRouter *pRouter = builder.Router();
-  if (bSides ||
-      (bRouted && pRouter->Options().m_developing.has_value())) {
-    // The trades' sides are read row by row in file order (the tick rule
-    // compares each trade with the one before), and developing levels need
-    // each session's rows in time order: by the plain reader, from the start
-    // of a file, or from the header on of a stream that has given it.
+  if (bRouted && (pRouter->Options().m_developing.has_value() ||
+                  sides == RowSides::kTickRule)) {
+    // Developing levels need each session's rows in time order, and the
+    // tick rule of routed rows compares each trade with the one before it
+    // in the file: by the plain reader, from the start of a file, or from
+    // the header on of a stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }
@@ -887,14 +955,14 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
     route = pRouter->RowSpec();
   }
   const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd,
-                           route);
+                           sides, route);
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
     earlier.m_bAny =
         builder.PriceExtremes(earlier.m_nLowest, earlier.m_nHighest);
   }
-  Merger merger(options, name, header.m_nLine, earlier);
+  Merger merger(options, name, header.m_nLine, earlier, sides);
   std::int64_t nBytes = header.m_nBytes;
   try {
     // A mapped range costs memory only while it is parsed (its pages are
@@ -934,15 +1002,16 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                                           : PowerOfTenUnit(merger.PriceScale());
   bool bAdded = false;
   if (!bRouted) {
+    // One profile: the bundle of everything, if any row was taken.
     CHostProfile levels;
+    SideProfiles sideLevels;
     for (const std::unique_ptr<MergedBundle> &total : merger.Totals()) {
-      if (total->m_levels->fnAppendTo(levels) == 0) {
-        throw Failure(kExitInternal, "out of memory while merging levels");
-      }
+      AppendLevels(total->m_levels, levels, &sideLevels);
     }
     bAdded = builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
                                    merger.VolumeTextDecimals(),
-                                   merger.Skipped(), merger.Messages());
+                                   merger.Skipped(), merger.Messages(),
+                                   merger.HasSides() ? &sideLevels : nullptr);
   } else {
     std::vector<RoutedLevels> routed;
     routed.reserve(merger.Totals().size());
@@ -951,10 +1020,11 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
       one.m_symbol = std::move(total->m_symbol);
       one.m_session = std::move(total->m_session);
       one.m_pLevels = std::make_unique<CHostProfile>();
-      if (total->m_levels->fnAppendTo(*one.m_pLevels) == 0) {
-        throw Failure(kExitInternal, "out of memory while merging levels");
+      if (merger.HasSides()) {
+        one.m_pSides = std::make_unique<SideProfiles>();
       }
-      total->m_levels.reset();
+      AppendLevels(total->m_levels, *one.m_pLevels, one.m_pSides.get());
+      total->m_levels = RangeLevels{};
       one.m_dVolumeRead = total->m_volume.Value();
       one.m_nVolumeDecimals = total->m_nVolumeTextDecimals;
       one.m_prices = total->m_prices;
