@@ -391,6 +391,10 @@ TEST(ParallelRoutedReader, EqualsThePlainRoutedReader) {
   const Outcome plain =
       ExpectAsPlain({&sided}, BuildOptions{}, newYork);
   EXPECT_TRUE(plain.m_bSides);
+  // The tick rule: each instrument's trades of each session on their own.
+  BuildOptions tickRule;
+  tickRule.m_sides.m_classify = SideClassification::kTick;
+  EXPECT_TRUE(ExpectAsPlain({&file}, tickRule, newYork).m_bSides);
   // Two files: the second's rows join the first's sessions, its prices
   // (finer now) bring the first's to its unit.
   const ScratchFile first(Trades(3, 500, ""));
@@ -478,6 +482,39 @@ TEST(ParallelRoutedReader, BadTimesAreReportedAsOnThePlainReader) {
       EXPECT_NE(plain.m_message.find("in.csv:"), std::string::npos);
     }
   }
+}
+
+// The tick rule compares a trade with the one before it of the same
+// instrument in the same session: each session's first trade of each
+// instrument is unknown, as a file's first trade is.
+TEST(ParallelRoutedReader, TheTickRuleRestartsAtEachSessionAndInstrument) {
+  const ScratchFile file("time,symbol,price,size\n"
+                         "2026-03-09 10:00:00,ES,100,1\n"    // unknown: first
+                         "2026-03-09 10:00:01,NQ,200,2\n"    // unknown: first
+                         "2026-03-09 10:00:02,ES,101,4\n"    // buy: above 100
+                         "2026-03-09 10:00:03,NQ,199,8\n"    // sell: below 200
+                         "2026-03-10 10:00:00,ES,99,16\n"    // unknown: new day
+                         "2026-03-10 10:00:01,ES,98,32\n"    // sell
+                         "2026-03-10 10:00:02,NQ,300,64\n"); // unknown
+  BuildOptions options;
+  options.m_sides.m_classify = SideClassification::kTick;
+  const Outcome plain =
+      ExpectAsPlain({&file}, options, Sessions(SessionKind::kDay));
+  ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
+  const auto volumes = [](const std::vector<CSession> &levels) {
+    std::vector<std::pair<int, double>> out;
+    for (const CSession &level : levels) {
+      if (level.m_dVolume > 0) {
+        out.emplace_back(level.m_nPrice, level.m_dVolume);
+      }
+    }
+    return out;
+  };
+  using Levels = std::vector<std::pair<int, double>>;
+  EXPECT_EQ(volumes(plain.m_sides[0]), (Levels{{101, 4}}));
+  EXPECT_EQ(volumes(plain.m_sides[1]), (Levels{{98, 32}, {199, 8}}));
+  EXPECT_EQ(volumes(plain.m_sides[2]),
+            (Levels{{99, 16}, {100, 1}, {200, 2}, {300, 64}}));
 }
 
 // Where rows of one time meet across ranges, the first read opens and the

@@ -917,12 +917,10 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
       builder.FileColumns(fields, name, header.m_nLine, columns);
   const bool bRouted = builder.RoutesRowsOf(fields, name);
   const TimeRouter *pRouter = builder.Router();
-  if (bRouted && (pRouter->Options().m_developing.has_value() ||
-                  sides == RowSides::kTickRule)) {
-    // Developing levels need each session's rows in time order, and the
-    // tick rule of routed rows compares each trade with the one before it
-    // in the file: by the plain reader, from the start of a file, or from
-    // the header on of a stream that has given it.
+  if (bRouted && pRouter->Options().m_developing.has_value()) {
+    // Developing levels need each session's rows in time order: by the
+    // plain reader, from the start of a file, or from the header on of a
+    // stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }

@@ -256,7 +256,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     }
     if (bClassify &&
         m_options.m_sides.m_classify == SideClassification::kTick) {
-      side = m_tickRule.Classify(price);
+      side = m_pTickRule->Classify(price);
     }
     AddTick(nPrice, dVolume, side);
     m_nRowPrice = m_nRowHigh = m_nRowLow = nPrice;
@@ -415,6 +415,7 @@ void ProfileBuilder::ReadCsv(
   }
   // The tick rule compares trades of one file only.
   m_tickRule.Reset();
+  m_sessionRules.clear();
   std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
   if (m_pRouter != nullptr) {
     if (auto why = m_pRouter->BeginFile(fields, name)) {
@@ -462,7 +463,9 @@ void ProfileBuilder::ReadCsv(
         pSession = &m_pRouter->Whole();
       }
       if (!error) {
+        m_pTickRule = bRouted ? &m_sessionRules[pSession] : &m_tickRule;
         error = AddRow(fields, columns);
+        m_pTickRule = &m_tickRule;
       }
       if (!error && pSession != nullptr) {
         m_pRouter->Took(*pSession, m_dRowVolume, m_nRowDecimals, m_nRowPrice,

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace volprofile {
@@ -248,6 +249,11 @@ private:
   // no side profiles are kept: a range's rows read by RangeParser.
   bool m_bReadsSides = false;
   TickRule m_tickRule; // restarted at each file
+  // Rows routed to sessions and instruments: each (symbol, session) has a
+  // rule of its own, restarted at its first trade of each file; AddRow
+  // classifies with the one m_pTickRule points to.
+  std::unordered_map<const SessionProfile *, TickRule> m_sessionRules;
+  TickRule *m_pTickRule = &m_tickRule;
 };
 
 } // namespace cli
