@@ -335,6 +335,47 @@ bool ReadHeader(Feed &feed, Header &header, const std::string &name,
   }
 }
 
+void Merge(CLevelAccumulator &into, CLevelAccumulator &from) {
+  if (into.fnMerge(from) == 0) {
+    throw Failure(kExitInternal, "out of memory while merging levels");
+  }
+}
+
+// Merges the levels of a range, aligned with `into` (the same kind and
+// units), behind those of the ranges before it. With the tick rule
+// (bTickRule), into.m_tickRun is the run of the trades merged so far, and
+// the trades the range read before its first change of price (in its
+// unknown side) take the side the rule gives the first of them after the
+// last trade merged; they came before the range's other trades, so they are
+// merged first.
+void MergeRangeLevels(RangeLevels &into, RangeLevels &from, bool bTickRule) {
+  Merge(*into.m_total, *from.m_total);
+  if (!into.HasSides()) {
+    return;
+  }
+  TradeSide leading = TradeSide::kUnknown;
+  const TickRunEnds &run = from.m_tickRun;
+  TickRunEnds &before = into.m_tickRun;
+  if (bTickRule && run.m_bAny) {
+    if (before.m_bAny) {
+      const int nChange = CompareDecimals(run.m_first, before.m_last);
+      leading = nChange > 0   ? TradeSide::kBuy
+                : nChange < 0 ? TradeSide::kSell
+                              : before.m_lastSide;
+    }
+    if (!before.m_bAny) {
+      before.m_first = run.m_first;
+    }
+    before.m_bAny = true;
+    before.m_last = run.m_last;
+    before.m_lastSide =
+        run.m_lastSide != TradeSide::kUnknown ? run.m_lastSide : leading;
+  }
+  Merge(into.Side(leading), from.Side(TradeSide::kUnknown));
+  Merge(into.Side(TradeSide::kBuy), from.Side(TradeSide::kBuy));
+  Merge(into.Side(TradeSide::kSell), from.Side(TradeSide::kSell));
+}
+
 // A sum of volumes over ranges: exact, rounded once, while every range's
 // was; else the ranges' sums added as doubles in range order.
 class VolumeSum {
@@ -385,8 +426,9 @@ private:
 struct MergedBundle {
   std::string m_symbol;
   Session m_session;
-  RangeLevels m_levels; // its tick run unused: m_tickRun is the whole run's
-  TickRunEnds m_tickRun; // its trades merged so far, with the tick rule
+  // With the tick rule, m_levels.m_tickRun is the run of its trades merged
+  // so far: the tick rule runs over each profile's trades on their own.
+  RangeLevels m_levels;
   VolumeSum m_volume;
   int m_nVolumeTextDecimals = 0;
   SessionPrices m_prices; // in the merged ticks
@@ -426,7 +468,8 @@ public:
     }
     for (std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
       MergedBundle &total = TotalOf(*bundle);
-      MergeLevels(total, bundle->m_levels);
+      MergeRangeLevels(total.m_levels, bundle->m_levels,
+                       m_rowSides == RowSides::kTickRule);
       total.m_volume.Add(r.m_bExactVolumes, bundle->m_nVolumeUnits,
                          r.m_nVolumeDecimals, bundle->m_dVolume);
       total.m_nVolumeTextDecimals =
@@ -467,42 +510,6 @@ public:
   bool HasSides() const { return m_rowSides != RowSides::kNone; }
 
 private:
-  static void Merge(CLevelAccumulator &into, CLevelAccumulator &from) {
-    if (into.fnMerge(from) == 0) {
-      throw Failure(kExitInternal, "out of memory while merging levels");
-    }
-  }
-
-  // Merges a range's levels of one profile, aligned, behind the ones merged
-  // so far. With the tick rule, the trades the range read before its first
-  // change of price (in its unknown side) take the side the rule gives the
-  // first of them after the last trade merged so far of the same profile;
-  // they came before the range's other trades, so they are merged first.
-  void MergeLevels(MergedBundle &total, RangeLevels &levels) {
-    RangeLevels &merged = total.m_levels;
-    Merge(*merged.m_total, *levels.m_total);
-    if (!merged.HasSides()) {
-      return;
-    }
-    TradeSide leading = TradeSide::kUnknown;
-    const TickRunEnds &run = levels.m_tickRun;
-    TickRunEnds &sofar = total.m_tickRun;
-    if (m_rowSides == RowSides::kTickRule && run.m_bAny) {
-      if (sofar.m_bAny) {
-        const int nChange = CompareDecimals(run.m_first, sofar.m_last);
-        leading = nChange > 0   ? TradeSide::kBuy
-                  : nChange < 0 ? TradeSide::kSell
-                                : sofar.m_lastSide;
-      }
-      sofar.m_bAny = true;
-      sofar.m_last = run.m_last;
-      sofar.m_lastSide =
-          run.m_lastSide != TradeSide::kUnknown ? run.m_lastSide : leading;
-    }
-    Merge(merged.Side(leading), levels.Side(TradeSide::kUnknown));
-    Merge(merged.Side(TradeSide::kBuy), levels.Side(TradeSide::kBuy));
-    Merge(merged.Side(TradeSide::kSell), levels.Side(TradeSide::kSell));
-  }
 
   MergedBundle &TotalOf(const RangeBundle &bundle) {
     const auto key = std::make_pair(bundle.m_session.m_nStart, bundle.m_symbol);
