@@ -705,7 +705,11 @@ private:
       if (m_place.m_fate == RowRouter::Fate::kDrop) {
         return Outcome::kDropped;
       }
-      Select(m_place.m_symbol, *m_place.m_pSession);
+      if (m_pBundle == nullptr ||
+          m_pBundle->m_session.m_nStart != m_place.m_pSession->m_nStart ||
+          m_pBundle->m_symbol != m_place.m_symbol) {
+        Select(m_place.m_symbol, *m_place.m_pSession);
+      }
     }
 
     constexpr int nPrices = bBar ? 3 : 1;

@@ -52,30 +52,6 @@ void ScaleDeveloping(CDevelopingProfile &developing, std::int64_t nFactor) {
 
 } // namespace
 
-void SessionPrices::Note(Instant nOpenTime, int nOpen, Instant nCloseTime,
-                         int nClose, int nHigh, int nLow) {
-  if (!m_bPriced) {
-    m_bPriced = true;
-    m_nOpenTime = nOpenTime;
-    m_nOpen = nOpen;
-    m_nCloseTime = nCloseTime;
-    m_nClose = nClose;
-    m_nHigh = nHigh;
-    m_nLow = nLow;
-    return;
-  }
-  if (nOpenTime < m_nOpenTime) {
-    m_nOpenTime = nOpenTime;
-    m_nOpen = nOpen;
-  }
-  if (nCloseTime >= m_nCloseTime) {
-    m_nCloseTime = nCloseTime;
-    m_nClose = nClose;
-  }
-  m_nHigh = std::max(m_nHigh, nHigh);
-  m_nLow = std::min(m_nLow, nLow);
-}
-
 SessionPrices SessionProfile::Prices() const {
   SessionPrices prices;
   prices.m_bPriced = m_bPriced;

@@ -42,7 +42,28 @@ struct SessionPrices {
 
   // One row, or the prices of rows read after those so far.
   void Note(Instant nOpenTime, int nOpen, Instant nCloseTime, int nClose,
-            int nHigh, int nLow);
+            int nHigh, int nLow) {
+    if (!m_bPriced) {
+      m_bPriced = true;
+      m_nOpenTime = nOpenTime;
+      m_nOpen = nOpen;
+      m_nCloseTime = nCloseTime;
+      m_nClose = nClose;
+      m_nHigh = nHigh;
+      m_nLow = nLow;
+      return;
+    }
+    if (nOpenTime < m_nOpenTime) {
+      m_nOpenTime = nOpenTime;
+      m_nOpen = nOpen;
+    }
+    if (nCloseTime >= m_nCloseTime) {
+      m_nCloseTime = nCloseTime;
+      m_nClose = nClose;
+    }
+    m_nHigh = nHigh > m_nHigh ? nHigh : m_nHigh;
+    m_nLow = nLow < m_nLow ? nLow : m_nLow;
+  }
   void Note(const SessionPrices &later) {
     if (later.m_bPriced) {
       Note(later.m_nOpenTime, later.m_nOpen, later.m_nCloseTime,

@@ -5,6 +5,7 @@
 #include "zone_clock.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -87,9 +88,17 @@ public:
   // other text. Inline, for the rows of a file read in parallel.
   bool ReadInKnownHour(std::string_view text, Instant &instant) const {
     const std::size_t n = text.size();
-    if (!m_hour.m_bKnown || n < 19 ||
-        std::memcmp(text.data(), m_hour.m_prefix, 14) != 0 ||
-        text[16] != ':') {
+    if (!m_hour.m_bKnown || n < 19 || text[16] != ':') {
+      return false;
+    }
+    // The 14 bytes of the date and hour as two loads of 8 that overlap.
+    std::uint64_t nText[2];
+    std::uint64_t nHour[2];
+    std::memcpy(&nText[0], text.data(), 8);
+    std::memcpy(&nText[1], text.data() + 6, 8);
+    std::memcpy(&nHour[0], m_hour.m_prefix, 8);
+    std::memcpy(&nHour[1], m_hour.m_prefix + 6, 8);
+    if (nText[0] != nHour[0] || nText[1] != nHour[1]) {
       return false;
     }
     const unsigned nMinute1 = static_cast<unsigned>(text[14] - '0');
@@ -119,7 +128,9 @@ public:
       }
     }
     if (n - at != m_hour.m_nSuffix ||
-        std::memcmp(text.data() + at, m_hour.m_suffix, m_hour.m_nSuffix) != 0) {
+        (m_hour.m_nSuffix > 0 &&
+         std::memcmp(text.data() + at, m_hour.m_suffix, m_hour.m_nSuffix) !=
+             0)) {
       return false;
     }
     instant = m_hour.m_nStart +
