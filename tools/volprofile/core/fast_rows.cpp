@@ -115,6 +115,8 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
                          const std::optional<RowRouter::Spec> &route)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
+      m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
+                  columns.IsBars() && columns.m_nOpen >= 0),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
       m_bFastRows((!columns.IsBars() || !options.m_bSpread) &&
                   std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
@@ -138,7 +140,7 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
   if (sides == RowSides::kColumn && columns.m_nSide >= 0) {
     m_roles[static_cast<std::size_t>(columns.m_nSide)] = kSideField;
   }
-  if (sides == RowSides::kBarRule && columns.m_nOpen >= 0) {
+  if ((sides == RowSides::kBarRule || m_bBarOpens) && columns.m_nOpen >= 0) {
     m_roles[static_cast<std::size_t>(columns.m_nOpen)] = kOpenField;
   }
   for (char c : {cDelimiter, cLineEnd, '\r', '"'}) {
@@ -318,9 +320,10 @@ private:
 
   // The row's open, close, high and low into its bundle's prices, at the
   // time its routing found.
-  void NotePrices(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow) {
+  void NotePrices(std::int32_t nOpen, std::int32_t nClose, std::int32_t nHigh,
+                  std::int32_t nLow) {
     const Instant nTime = m_place.m_nTime;
-    m_pBundle->m_prices.Note(nTime, nPrice, nTime, nPrice, nHigh, nLow);
+    m_pBundle->m_prices.Note(nTime, nOpen, nTime, nClose, nHigh, nLow);
   }
 
   // One pass over the range; false when it must be read again plain.
@@ -370,6 +373,7 @@ private:
     // rows classify with their bundle's tick rule, lent to the builder, so
     // that both kinds of row make one run of trades.
     m_builder->m_bReadsSides = m_bSides;
+    m_builder->m_bBarOpens = m_parser.m_bBarOpens;
 
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
@@ -712,8 +716,10 @@ private:
       }
     }
 
-    constexpr int nPrices = bBar ? 3 : 1;
-    std::int32_t nTicks[3] = {0, 0, 0};
+    // A bar's open is a price of the row only when it opens sessions.
+    const bool bOpen = bBar && m_parser.m_bBarOpens;
+    const int nPrices = bBar ? (bOpen ? 4 : 3) : 1;
+    std::int32_t nTicks[4] = {0, 0, 0, 0};
     if (m_options.m_tickSize) {
       for (int k = 0; k < nPrices; ++k) {
         if (!TicksOfTickSize(nMantissas[k], nScales[k], nTicks[k])) {
@@ -725,7 +731,9 @@ private:
       // the row, then each price in ticks of it. Prices that do not fit
       // depend on the rows before the range.
       const int nRowScale =
-          bBar ? std::max({nScales[0], nScales[1], nScales[2]}) : nScales[0];
+          bBar ? std::max({nScales[0], nScales[1], nScales[2],
+                           bOpen ? nScales[3] : 0})
+               : nScales[0];
       if (nRowScale > m_result.m_nPriceScale && !RaisePriceScale(nRowScale)) {
         return Outcome::kTrouble;
       }
@@ -767,7 +775,7 @@ private:
                                      pVolume, pVolumeEnd, side);
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
-      NotePrices(nPrice, nHigh, nLow);
+      NotePrices(bOpen ? nTicks[3] : nTicks[0], nTicks[0], nHigh, nLow);
       const int nText = std::min(nVolumeText, kMaxVolumeDecimals);
       m_result.m_nVolumeTextDecimals =
           std::max(m_result.m_nVolumeTextDecimals, nText);
@@ -939,13 +947,15 @@ private:
     }
     added.SetSize(m_nKept);
     NoteDerivedPrice();
-    std::int32_t nRowPrices[3] = {0, 0, 0};
-    if (!ScaledTicks(m_builder->m_nRowPrice, nUp, nRowPrices[0]) ||
-        !ScaledTicks(m_builder->m_nRowHigh, nUp, nRowPrices[1]) ||
-        !ScaledTicks(m_builder->m_nRowLow, nUp, nRowPrices[2])) {
-      throw Failure(kExitInternal, "a row's prices do not fit its levels'");
+    std::int32_t nRowPrices[4] = {0, 0, 0, 0};
+    if (!ScaledTicks(m_builder->m_nRowOpen, nUp, nRowPrices[0]) ||
+        !ScaledTicks(m_builder->m_nRowClose, nUp, nRowPrices[1]) ||
+        !ScaledTicks(m_builder->m_nRowHigh, nUp, nRowPrices[2]) ||
+        !ScaledTicks(m_builder->m_nRowLow, nUp, nRowPrices[3])) {
+      m_sink->Levels().SetSize(m_nKept);
+      return Outcome::kTrouble; // an open outside the levels' range
     }
-    NotePrices(nRowPrices[0], nRowPrices[1], nRowPrices[2]);
+    NotePrices(nRowPrices[0], nRowPrices[1], nRowPrices[2], nRowPrices[3]);
     if (m_bScaled) {
       m_result.m_nVolumeUnits += nUnits;
       m_pBundle->m_nVolumeUnits += nUnits;

@@ -194,6 +194,7 @@ private:
   char m_cLineEnd;
   RowSides m_sides;
   std::optional<RowRouter::Spec> m_route;
+  bool m_bBarOpens; // a bar's open column opens sessions: read as a price
   std::size_t m_nNeeded; // the fields a row needs, routed fields included
   bool m_bFastRows; // the fast path can take this input's rows
   // What the fast path reads from each field up to the last one the rows

@@ -657,12 +657,14 @@ private:
       if (!prices.m_bPriced) {
         continue;
       }
+      // A bar's open may lie outside its range; it must fit as well.
+      const int nLow = std::min({prices.m_nLow, prices.m_nOpen, prices.m_nClose});
+      const int nHigh =
+          std::max({prices.m_nHigh, prices.m_nOpen, prices.m_nClose});
       before.m_nLowest =
-          before.m_bAny ? std::min(before.m_nLowest, prices.m_nLow)
-                        : prices.m_nLow;
+          before.m_bAny ? std::min(before.m_nLowest, nLow) : nLow;
       before.m_nHighest =
-          before.m_bAny ? std::max(before.m_nHighest, prices.m_nHigh)
-                        : prices.m_nHigh;
+          before.m_bAny ? std::max(before.m_nHighest, nHigh) : nHigh;
       before.m_bAny = true;
     }
     return before;

@@ -77,6 +77,15 @@ RowSides ProfileBuilder::FileColumns(const std::vector<Field> &header,
       }
     }
   }
+  if (columns.IsBars() && columns.m_nOpen < 0 && m_pRouter != nullptr &&
+      m_pRouter->ReadsBarOpens()) {
+    // A bar file's open column, if it has one, opens each session.
+    flow.m_bOpenIfAny = true;
+    if (auto why = ResolveColumns(header, m_options.m_columns, name, nLine,
+                                  columns, flow)) {
+      throw Failure(kExitBadInput, *why);
+    }
+  }
   if (m_pSides == nullptr) {
     return RowSides::kNone;
   }
@@ -259,7 +268,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
       side = m_pTickRule->Classify(price);
     }
     AddTick(nPrice, dVolume, side);
-    m_nRowPrice = m_nRowHigh = m_nRowLow = nPrice;
+    m_nRowPrice = m_nRowOpen = m_nRowClose = m_nRowHigh = m_nRowLow = nPrice;
     return std::nullopt;
   }
 
@@ -291,6 +300,16 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
       return error;
     }
   }
+  // With sessions, a bar's open is a price like the others: the first bar's
+  // opens its session.
+  const bool bOpenPrice = m_bBarOpens && columns.m_nOpen >= 0;
+  const Field *pOpenField =
+      bOpenPrice ? &fields[static_cast<std::size_t>(columns.m_nOpen)] : nullptr;
+  if (bOpenPrice) {
+    if (auto error = RefineForPrice(*pOpenField, open)) {
+      return error;
+    }
+  }
   if (auto error = Convert(priceField, "price", price, nClose)) {
     return error;
   }
@@ -299,6 +318,12 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   if (auto error = Convert(lowField, "low", low, nLow)) {
     return error;
+  }
+  std::int32_t nOpen = 0;
+  if (bOpenPrice) {
+    if (auto error = Convert(*pOpenField, "open", open, nOpen)) {
+      return error;
+    }
   }
   if (nHigh < nLow) {
     return RowError{highField.m_nColumn, fmt::format("high {} is below low {}",
@@ -315,7 +340,8 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   m_nRowHigh = nHigh;
   m_nRowLow = nLow;
-  m_nRowPrice = nClose;
+  m_nRowPrice = m_nRowClose = nClose;
+  m_nRowOpen = bOpenPrice ? nOpen : nClose;
   if (bClassify && columns.m_nOpen >= 0 &&
       m_options.m_sides.m_classify == SideClassification::kBar) {
     side = ClassifyBar(open, price);
@@ -410,6 +436,8 @@ void ProfileBuilder::ReadCsv(
   }
   ColumnMap columns;
   FileColumns(fields, name, nHeaderLine, columns);
+  m_bBarOpens = m_pRouter != nullptr && m_pRouter->ReadsBarOpens() &&
+                columns.IsBars() && columns.m_nOpen >= 0;
   if (columns.m_nSide >= 0) {
     StartSides();
   }
@@ -469,7 +497,7 @@ void ProfileBuilder::ReadCsv(
       }
       if (!error && pSession != nullptr) {
         m_pRouter->Took(*pSession, m_dRowVolume, m_nRowDecimals, m_nRowPrice,
-                        m_nRowHigh, m_nRowLow);
+                        m_nRowOpen, m_nRowClose, m_nRowHigh, m_nRowLow);
       }
     }
     if (!error) {
@@ -522,6 +550,14 @@ bool ProfileBuilder::PriceExtremes(int &nLowest, int &nHighest) const {
     // The builder's profile is the router's profile of everything.
     for (SessionProfile *pProfile : m_pRouter->Profiles().InOrder()) {
       note(pProfile->m_profile);
+      // A session's open (a bar's open column) must fit a finer unit too.
+      if (pProfile->m_bPriced) {
+        for (int n : {pProfile->m_nOpen, pProfile->m_nClose}) {
+          nLowest = bAny ? std::min(nLowest, n) : n;
+          nHighest = bAny ? std::max(nHighest, n) : n;
+          bAny = true;
+        }
+      }
     }
   }
   return bAny;

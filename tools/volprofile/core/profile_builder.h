@@ -226,10 +226,17 @@ private:
   CHostProfile &m_profile;
   CHostProfile *m_pTarget = &m_profile; // where AddRow adds the row
   TimeRouter *m_pRouter = nullptr;
-  // The row AddRow read last in ticks: its stored price and its range.
+  // The row AddRow read last in ticks: its stored price, its open and close
+  // (of a tick: its price; of a bar without an open read: its close) and its
+  // range.
   int m_nRowPrice = 0;
+  int m_nRowOpen = 0;
+  int m_nRowClose = 0;
   int m_nRowHigh = 0;
   int m_nRowLow = 0;
+  // Whether a bar's open column is read as a price, for its session's open
+  // (TimeRouter::ReadsBarOpens); set for each file.
+  bool m_bBarOpens = false;
   // Without a given tick size: the largest unit that every price read so far
   // and every loaded unit is a multiple of.
   std::optional<Decimal> m_unit;

@@ -183,12 +183,12 @@ void TimeRouter::CloseStep(SessionProfile &profile) {
 }
 
 void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
-                      int nPrice, int nHigh, int nLow) {
+                      int nPrice, int nOpen, int nClose, int nHigh, int nLow) {
   const Instant nTime = m_nRowTime;
   profile.m_dVolumeRead += dVolume;
   profile.m_nVolumeDecimals = std::max(profile.m_nVolumeDecimals, nDecimals);
   SessionPrices prices = profile.Prices();
-  prices.Note(nTime, nPrice, nTime, nPrice, nHigh, nLow);
+  prices.Note(nTime, nOpen, nTime, nClose, nHigh, nLow);
   profile.SetPrices(prices);
   if (!m_options.m_developing) {
     return;

@@ -77,11 +77,17 @@ public:
   };
   // Routes a row of fields (as many as NeededFields()).
   Routed Route(const std::vector<Field> &fields);
-  // After the row Route took was added: its volume and its price range in
-  // ticks, for the session's volumes, open, high, low, close and developing
-  // levels.
+  // After the row Route took was added: its volume, its stored price (for
+  // the developing levels), its open and close (a tick's price; a bar's
+  // open, or its close without an open column, and its close) and its range
+  // in ticks, for the session's volumes, open, high, low, close and
+  // developing levels.
   void Took(SessionProfile &profile, double dVolume, int nDecimals, int nPrice,
-            int nHigh, int nLow);
+            int nOpen, int nClose, int nHigh, int nLow);
+  // Whether a bar's open column gives its session's open: with sessions.
+  bool ReadsBarOpens() const {
+    return m_options.m_sessions.m_kind != SessionKind::kNone;
+  }
   // Scales every profile to a finer tick (SessionProfiles::Scale).
   bool Scale(std::int64_t nFactor) { return m_profiles.Scale(nFactor); }
   // Closes the open developing step of every session.
