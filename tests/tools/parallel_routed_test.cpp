@@ -36,6 +36,8 @@ struct SessionOutcome {
   double m_dVolumeRead = 0;
   int m_nVolumeDecimals = 0;
   SessionPrices m_prices;
+  bool m_bSides = false;
+  std::vector<CSession> m_sides[3]; // buying, selling, unknown
 };
 
 struct Outcome {
@@ -114,6 +116,15 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     }
     if (auto same = SameLevels(x.m_levels, y.m_levels, what); !same) {
       return same;
+    }
+    if (x.m_bSides != y.m_bSides) {
+      return ::testing::AssertionFailure() << what << ": sides or none";
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (auto same = SameLevels(x.m_sides[k], y.m_sides[k], what + " side");
+          !same) {
+        return same;
+      }
     }
   }
   for (int k = 0; k < 3; ++k) {
@@ -227,6 +238,18 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
       one.m_dVolumeRead = pProfile->m_dVolumeRead;
       one.m_nVolumeDecimals = pProfile->m_nVolumeDecimals;
       one.m_prices = pProfile->Prices();
+      if (pProfile->m_pSides) {
+        one.m_bSides = true;
+        pProfile->m_pSides->Finish();
+        CHostProfile *kinds[] = {&pProfile->m_pSides->m_buying,
+                                 &pProfile->m_pSides->m_selling,
+                                 &pProfile->m_pSides->m_unknown};
+        for (int k = 0; k < 3; ++k) {
+          for (int i = 0; i < kinds[k]->fnGetSize(); ++i) {
+            one.m_sides[k].push_back(kinds[k]->Levels().GetAt(i));
+          }
+        }
+      }
       o.m_sessions.push_back(std::move(one));
     }
     sides.Finish();
@@ -511,6 +534,14 @@ TEST(ParallelRoutedReader, TheTickRuleRestartsAtEachSessionAndInstrument) {
     return out;
   };
   using Levels = std::vector<std::pair<int, double>>;
+  // Each session keeps its own sides: 2026-03-10's ES and NQ.
+  ASSERT_EQ(plain.m_sessions.size(), 5u); // the whole one too
+  const SessionOutcome &es10 = plain.m_sessions[3];
+  ASSERT_EQ(es10.m_symbol, "ES");
+  ASSERT_TRUE(es10.m_bSides);
+  EXPECT_EQ(volumes(es10.m_sides[0]), Levels{});
+  EXPECT_EQ(volumes(es10.m_sides[1]), (Levels{{98, 32}}));
+  EXPECT_EQ(volumes(es10.m_sides[2]), (Levels{{99, 16}}));
   EXPECT_EQ(volumes(plain.m_sides[0]), (Levels{{101, 4}}));
   EXPECT_EQ(volumes(plain.m_sides[1]), (Levels{{98, 32}, {199, 8}}));
   EXPECT_EQ(volumes(plain.m_sides[2]),

@@ -185,14 +185,45 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     session.m_nLow = pProfile->m_nLow;
     session.m_nClose = pProfile->m_nClose;
     session.m_developing = pProfile->m_points;
-    session.m_report = MakeReport(
-        rows,
-        {unit, nHeight, options.m_dShare,
-         options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
-         pProfile->m_dVolumeRead, pProfile->m_nVolumeDecimals,
-         fmt::format("{}: {}{}", title,
-                     pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
-                     pProfile->m_session.m_name)});
+    ReportInput input{
+        unit,
+        nHeight,
+        options.m_dShare,
+        options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
+        pProfile->m_dVolumeRead,
+        pProfile->m_nVolumeDecimals,
+        fmt::format("{}: {}{}", title,
+                    pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
+                    pProfile->m_session.m_name)};
+    // Each session's order flow on its own rows, from its own sides; a
+    // session read without sides (a saved one) has only unknown volume.
+    COrderFlowGrid flow;
+    if (builder.HasSides() && nHeight > 0) {
+      if (!pProfile->m_pSides) {
+        pProfile->m_pSides = std::make_unique<SideProfiles>();
+        if (pProfile->m_pSides->m_unknown.fnAppendArray(pProfile->m_profile) ==
+            0) {
+          throw Failure(kExitInternal, "out of memory");
+        }
+      }
+      SideProfiles &sides = *pProfile->m_pSides;
+      sides.Finish();
+      pProfile->m_profile.Finish();
+      try {
+        flow.Build(pProfile->m_profile, sides.m_buying, sides.m_selling,
+                   sides.m_unknown, nHeight);
+      } catch (CException *e) {
+        throw LibraryFailure(e, LibraryStep::kValueArea, "");
+      }
+      input.m_pFlow = &flow;
+      input.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
+      input.m_imbalance.m_comparison =
+          options.m_imbalanceCompare == "horizontal"
+              ? ImbalanceComparison::kHorizontal
+              : ImbalanceComparison::kDiagonal;
+      input.m_imbalance.m_dMinVolume = options.m_dImbalanceMinVolume;
+    }
+    session.m_report = MakeReport(rows, input);
     report.m_sessions.push_back(std::move(session));
   }
   FindNakedPoints(report);

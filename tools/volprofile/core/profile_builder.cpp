@@ -104,20 +104,43 @@ RowSides ProfileBuilder::FileColumns(const std::vector<Field> &header,
   return RowSides::kNone;
 }
 
+SideProfiles &ProfileBuilder::SessionSides(SessionProfile &session) {
+  if (!session.m_pSides) {
+    session.m_pSides = std::make_unique<SideProfiles>();
+    if (session.m_profile.fnGetSize() > 0 &&
+        session.m_pSides->m_unknown.fnAppendArray(session.m_profile) == 0) {
+      throw Failure(kExitInternal, "out of memory while keeping the sides");
+    }
+  }
+  return *session.m_pSides;
+}
+
 void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
   m_rowSide = side;
+  SideProfiles *pSessionSides = m_bSides && m_pTargetSession != nullptr
+                                    ? &SessionSides(*m_pTargetSession)
+                                    : nullptr;
   m_pTarget->AddTick(nPrice, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddTick(nPrice, dVolume);
+  }
+  if (pSessionSides != nullptr) {
+    pSessionSides->Of(side).AddTick(nPrice, dVolume);
   }
 }
 
 void ProfileBuilder::AddRange(int nPrice, int nHigh, int nLow, double dVolume,
                               TradeSide side) {
   m_rowSide = side;
+  SideProfiles *pSessionSides = m_bSides && m_pTargetSession != nullptr
+                                    ? &SessionSides(*m_pTargetSession)
+                                    : nullptr;
   m_pTarget->AddRange(nPrice, nHigh, nLow, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddRange(nPrice, nHigh, nLow, dVolume);
+  }
+  if (pSessionSides != nullptr) {
+    pSessionSides->Of(side).AddRange(nPrice, nHigh, nLow, dVolume);
   }
 }
 
@@ -492,8 +515,10 @@ void ProfileBuilder::ReadCsv(
       }
       if (!error) {
         m_pTickRule = bRouted ? &m_sessionRules[pSession] : &m_tickRule;
+        m_pTargetSession = bRouted ? pSession : nullptr;
         error = AddRow(fields, columns);
         m_pTickRule = &m_tickRule;
+        m_pTargetSession = nullptr;
       }
       if (!error && pSession != nullptr) {
         m_pRouter->Took(*pSession, m_dRowVolume, m_nRowDecimals, m_nRowPrice,
@@ -678,6 +703,17 @@ bool ProfileBuilder::AddRoutedLevels(
   for (const RoutedLevels &one : routed) {
     SessionProfile &profile =
         m_pRouter->Profiles().At(one.m_symbol, one.m_session);
+    // The session's sides, as ReadCsv adds each routed row's.
+    if (m_bSides) {
+      SideProfiles &sides = SessionSides(profile);
+      if (one.m_pSides != nullptr) {
+        addTo(sides.m_buying, one.m_pSides->m_buying);
+        addTo(sides.m_selling, one.m_pSides->m_selling);
+        addTo(sides.m_unknown, one.m_pSides->m_unknown);
+      } else {
+        addTo(sides.m_unknown, *one.m_pLevels);
+      }
+    }
     const CArray<CSession, CSession &> &list = one.m_pLevels->Levels();
     for (int i = 0; i < list.GetSize(); ++i) {
       const CSession &level = list.GetAt(i);

@@ -212,6 +212,8 @@ private:
   bool Refine(const Decimal &step);
   // Starts keeping the sides: the volume read so far is unknown.
   void StartSides();
+  // The sides of a session, made when new: the volume it holds is unknown.
+  SideProfiles &SessionSides(SessionProfile &session);
   // Sets side from the row's side column, if it has one and the size is not
   // signed (side is then left as it is).
   std::optional<RowError> ReadSide(const std::vector<Field> &fields,
@@ -225,6 +227,9 @@ private:
   BuildOptions m_options;
   CHostProfile &m_profile;
   CHostProfile *m_pTarget = &m_profile; // where AddRow adds the row
+  // The session whose profile m_pTarget is, for routed rows: its sides get
+  // the row's side too.
+  SessionProfile *m_pTargetSession = nullptr;
   TimeRouter *m_pRouter = nullptr;
   // The row AddRow read last in ticks: its stored price, its open and close
   // (of a tick: its price; of a bar without an open read: its close) and its

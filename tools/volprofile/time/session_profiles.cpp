@@ -124,6 +124,10 @@ bool SessionProfiles::Scale(std::int64_t nFactor) {
   for (auto &entry : m_profiles) {
     SessionProfile &one = *entry.second;
     one.m_profile.Scale(nFactor);
+    // The sides' prices are among the profile's, which fitted.
+    if (one.m_pSides && !one.m_pSides->Scale(nFactor)) {
+      throw Failure(kExitInternal, "a session's sides do not scale with it");
+    }
     for (int *p : {&one.m_nOpen, &one.m_nHigh, &one.m_nLow, &one.m_nClose}) {
       *p = static_cast<int>(*p * nFactor);
     }

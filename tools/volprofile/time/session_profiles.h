@@ -4,6 +4,7 @@
 #include "host_profile.h"
 #include "instant.h"
 #include "sessions.h"
+#include "side_profiles.h"
 
 #include <volprofile/analysis/developing_levels.h>
 
@@ -92,6 +93,10 @@ struct SessionProfile {
   // The open, high, low and close above as SessionPrices, and back.
   SessionPrices Prices() const;
   void SetPrices(const SessionPrices &prices);
+  // With order flow: the session's buying, selling and unknown volume on
+  // its profile's prices (made at its first row read with sides; the volume
+  // it had then is unknown). Null: all of its volume is unknown.
+  std::unique_ptr<SideProfiles> m_pSides;
   // --developing: the levels so far, and the points of the closed steps.
   std::unique_ptr<CDevelopingProfile> m_developing;
   Instant m_nStepEnd = kEarliestInstant;  // of the step open now
