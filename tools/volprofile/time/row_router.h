@@ -106,6 +106,7 @@ public:
     Instant nTime = 0;
     if (columns.IsPair() ? !ParsePair(date, time, nTime)
                          : !m_parser.ReadInKnownHour(time, nTime) &&
+                               !m_parser.ReadEpochDigits(time, nTime) &&
                                m_parser.Parse(time, nTime)) {
       return false;
     }

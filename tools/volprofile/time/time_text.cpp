@@ -418,7 +418,7 @@ TimeParser::Configure(const TimeTextOptions &options) {
 std::optional<std::string> TimeParser::Parse(std::string_view text,
                                              Instant &instant) {
   if (m_options.m_format.empty()) {
-    if (ReadInKnownHour(text, instant)) {
+    if (ReadInKnownHour(text, instant) || ReadEpochDigits(text, instant)) {
       return std::nullopt;
     }
     std::int64_t nLocal = 0;

@@ -139,6 +139,62 @@ public:
     return true;
   }
 
+  // Reads a whole number since the epoch (digits only, as many as 18, not a
+  // compact date's 8 when the unit goes by magnitude) as Parse would read
+  // it; false, leaving instant, for any other text, and for one out of
+  // range, whose reason Parse gives. Inline, for the rows of a file read in
+  // parallel.
+  bool ReadEpochDigits(std::string_view text, Instant &instant) const {
+    const std::size_t n = text.size();
+    EpochUnit unit = m_options.m_epochUnit;
+    if (!m_options.m_format.empty() || n == 0 || n > 18 ||
+        (n == 8 && unit == EpochUnit::kByMagnitude)) {
+      return false;
+    }
+    std::uint64_t nValue = 0;
+    std::size_t at = 0;
+    // Eight digits at a time, as one word: each byte less '0' must be below
+    // 10, and the bytes then fold pairwise into the number they spell.
+    for (; at + 8 <= n; at += 8) {
+      std::uint64_t nWord = 0;
+      std::memcpy(&nWord, text.data() + at, 8);
+      nWord -= 0x3030303030303030ULL;
+      if (((nWord + 0x7676767676767676ULL) | nWord) & 0x8080808080808080ULL) {
+        return false;
+      }
+      nWord = nWord * 10 + (nWord >> 8);
+      nWord = (((nWord & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+               (((nWord >> 16) & 0x000000FF000000FFULL) *
+                (1 + (10000ULL << 32)))) >>
+              32;
+      nValue = nValue * 100000000ULL + nWord;
+    }
+    for (; at < n; ++at) {
+      const unsigned nDigit = static_cast<unsigned>(text[at] - '0');
+      if (nDigit > 9) {
+        return false;
+      }
+      nValue = nValue * 10 + nDigit;
+    }
+    if (unit == EpochUnit::kByMagnitude) {
+      unit = nValue < 100000000000ULL         ? EpochUnit::kSeconds
+             : nValue < 100000000000000ULL    ? EpochUnit::kMilliseconds
+             : nValue < 100000000000000000ULL ? EpochUnit::kMicroseconds
+                                              : EpochUnit::kNanoseconds;
+    }
+    const std::int64_t nPerUnit = unit == EpochUnit::kSeconds ? kNanosPerSecond
+                                  : unit == EpochUnit::kMilliseconds ? 1000000
+                                  : unit == EpochUnit::kMicroseconds ? 1000
+                                                                     : 1;
+    std::int64_t nNanos = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(nValue), nPerUnit,
+                               &nNanos)) {
+      return false;
+    }
+    instant = nNanos;
+    return true;
+  }
+
   // The general path alone, for tests that compare it with the fast path.
   std::optional<std::string> ParseWithoutFastPath(std::string_view text,
                                                   Instant &instant);
