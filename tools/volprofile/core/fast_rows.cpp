@@ -865,17 +865,8 @@ private:
       nColumn = static_cast<int>(line.size()) + 1;
       message = fmt::format("row has {} fields, the columns need {}",
                             m_fields.size(), nNeeded);
-    } else if (m_router &&
-               (m_router->Route(m_fields, m_place),
-                m_place.m_fate != RowRouter::Fate::kTake)) {
-      if (m_place.m_fate == RowRouter::Fate::kDrop) {
-        return Outcome::kDropped;
-      }
-      // A bad time: the row is bad before its prices are read, so they
-      // neither change the unit nor depend on the rows before.
-      m_error.m_nColumn = m_place.m_nColumn;
-      m_error.m_message = std::move(m_place.m_why);
-      return Outcome::kBad;
+    } else if (Outcome away = Outcome::kTaken; m_router && RoutedAway(away)) {
+      return away;
     } else {
       if (m_router) {
         Select(m_place.m_symbol, *m_place.m_pSession);
@@ -1010,6 +1001,25 @@ private:
       }
     }
     return Outcome::kTaken;
+  }
+
+  // Routes a row of split fields: true, with the outcome, when it goes no
+  // further (dropped, or bad for its time); else its bundle is selected.
+  bool RoutedAway(Outcome &outcome) {
+    m_router->Route(m_fields, m_place);
+    if (m_place.m_fate == RowRouter::Fate::kDrop) {
+      outcome = Outcome::kDropped;
+      return true;
+    }
+    if (m_place.m_fate == RowRouter::Fate::kBad) {
+      // A bad time: the row is bad before its prices are read, so they
+      // neither change the unit nor depend on the rows before.
+      m_error.m_nColumn = m_place.m_nColumn;
+      m_error.m_message = std::move(m_place.m_why);
+      outcome = Outcome::kBad;
+      return true;
+    }
+    return false;
   }
 
   // A side column's text as the plain reader reads it; false for one the
