@@ -456,6 +456,13 @@ TEST(ParallelRoutedReader, BarsDatePairsAndEpochTimesAsOnThePlainReader) {
     const Outcome plain = ExpectAsPlain({&barFile}, options, days);
     EXPECT_EQ(plain.m_sessions.size(), 3u + 1u); // the whole one too
   }
+  // Spread over their ticks (which needs --tick-size with sessions).
+  BuildOptions spread;
+  Decimal quarter;
+  ASSERT_TRUE(ParseDecimal("0.25", quarter));
+  spread.m_tickSize = quarter;
+  spread.m_bSpread = true;
+  EXPECT_FALSE(ExpectAsPlain({&barFile}, spread, days).m_bFailed);
   const ScratchFile epochFile(epoch);
   ExpectAsPlain({&epochFile}, BuildOptions{}, Sessions(SessionKind::kDay));
 }
