@@ -188,6 +188,22 @@ TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
               "selling_imbalance");
     EXPECT_EQ(whole.out.substr(nHeader + 1), expected) << threads;
   }
+  // --composite of every session merges their sides too: the plain run's
+  // order flow.
+  std::string one = "time,price,volume,side\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    one += rows[i].m_time + "," + rows[i].m_price + "," + rows[i].m_volume +
+           "," + sides[i % 8] + "\n";
+  }
+  tool.Write("one.csv", one);
+  const ToolRunner::Result plain =
+      tool.Run({"one.csv", "--tick-size", "0.25", "--format", "csv"});
+  const ToolRunner::Result composite =
+      tool.Run({"one.csv", "--tick-size", "0.25", "--format", "csv",
+                "--session", "day", "--composite"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find(",buying,"), std::string::npos);
+  EXPECT_EQ(composite.out, plain.out) << composite.err;
 }
 
 // The same rows in any order give the same sessions, open and close by time.

@@ -189,9 +189,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     return;
   }
   CHostProfile merged;
+  SideProfiles mergedSides; // of the sessions merged, with order flow
   double dVolumeRead = builder.VolumeRead();
   if (bPerSession) {
-    dVolumeRead = MergeSessions(sessions, options.m_time.m_nLast, merged);
+    dVolumeRead = MergeSessions(sessions, options.m_time.m_nLast, merged,
+                                builder.HasSides() ? &mergedSides : nullptr);
   }
   CHostProfile &profile = bPerSession ? merged : whole;
   profile.Finish();
@@ -222,12 +224,13 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   // The order flow's grid is laid out from the same plain profile at the
   // same height as the rows, so that its totals are the rows' volumes.
   COrderFlowGrid flow;
-  // The sides hold every row taken: they match the one profile, not a
-  // composite of chosen sessions.
-  if (builder.HasSides() && nTicksPerRow > 0 && !bPerSession) {
-    sides.Finish();
+  // The run's sides hold every row taken, and match the one profile; a
+  // composite of chosen sessions has its sessions' sides merged.
+  if (builder.HasSides() && nTicksPerRow > 0) {
+    SideProfiles &shown = bPerSession ? mergedSides : sides;
+    shown.Finish();
     try {
-      flow.Build(profile, sides.m_buying, sides.m_selling, sides.m_unknown,
+      flow.Build(profile, shown.m_buying, shown.m_selling, shown.m_unknown,
                  nTicksPerRow);
     } catch (CException *e) {
       throw LibraryFailure(e, LibraryStep::kValueArea, "");

@@ -130,7 +130,16 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
   }
 }
 
-double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into) {
+double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into,
+                     SideProfiles *pSides) {
+  const auto addTo = [](CHostProfile &to, CHostProfile &from) {
+    from.Finish();
+    for (int k = 0; k < from.fnGetSize(); ++k) {
+      const CSession &level = from.fnGetSession(k);
+      to.AddRange(level.m_nPrice, level.m_nHigh, level.m_nLow,
+                  level.m_dVolume);
+    }
+  };
   std::vector<SessionProfile *> shown = profiles.InOrder();
   const std::size_t nFirst =
       nLast > 0 && shown.size() > static_cast<std::size_t>(nLast)
@@ -146,6 +155,17 @@ double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into) {
                     level.m_dVolume);
     }
     dVolume += shown[i]->m_dVolumeRead;
+    if (pSides == nullptr) {
+      continue;
+    }
+    if (shown[i]->m_pSides) {
+      SideProfiles &sides = *shown[i]->m_pSides;
+      addTo(pSides->m_buying, sides.m_buying);
+      addTo(pSides->m_selling, sides.m_selling);
+      addTo(pSides->m_unknown, sides.m_unknown);
+    } else {
+      addTo(pSides->m_unknown, profile);
+    }
   }
   return dVolume;
 }
