@@ -134,7 +134,7 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
                          char cDelimiter, char cLineEnd, RowSides sides,
-                         const std::optional<RowRouter::Spec> &route)
+                         const std::optional<RowRouter::Setup> &route)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
       m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&

@@ -166,7 +166,7 @@ public:
   // with kNone the ranges keep no sides.
   RangeParser(const BuildOptions &options, const ColumnMap &columns,
               char cDelimiter, char cLineEnd, RowSides sides = RowSides::kNone,
-              const std::optional<RowRouter::Spec> &route = std::nullopt);
+              const std::optional<RowRouter::Setup> &route = std::nullopt);
 
   RowSides Sides() const { return m_sides; }
 
@@ -196,7 +196,7 @@ private:
   char m_cDelimiter;
   char m_cLineEnd;
   RowSides m_sides;
-  std::optional<RowRouter::Spec> m_route;
+  std::optional<RowRouter::Setup> m_route;
   bool m_bBarOpens; // a bar's open column opens sessions: read as a price
   std::size_t m_nNeeded; // the fields a row needs, routed fields included
   bool m_bFastRows; // the fast path can take this input's rows

@@ -957,9 +957,9 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
     return ParallelRead::kDone;
   }
 
-  std::optional<RowRouter::Spec> route;
+  std::optional<RowRouter::Setup> route;
   if (bRouted) {
-    route = pRouter->RowSpec();
+    route = pRouter->RowSetup();
   }
   const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd,
                            sides, route);

@@ -21,23 +21,23 @@ RowRouter::Configure(const TimeTextOptions &text,
   if (auto why = m_cutter.Configure(sessions)) {
     return why;
   }
-  m_spec.m_text = text;
-  m_spec.m_sessions = sessions;
+  m_setup.m_text = text;
+  m_setup.m_sessions = sessions;
   return std::nullopt;
 }
 
-std::optional<std::string> RowRouter::Configure(const Spec &spec) {
-  if (auto why = Configure(spec.m_text, spec.m_sessions)) {
+std::optional<std::string> RowRouter::Configure(const Setup &setup) {
+  if (auto why = Configure(setup.m_text, setup.m_sessions)) {
     return why;
   }
-  SetWindow(spec.m_window);
-  SetColumns(spec.m_columns);
+  SetWindow(setup.m_window);
+  SetColumns(setup.m_columns);
   return std::nullopt;
 }
 
 void RowRouter::SetColumns(const Columns &columns) {
   m_columns = columns;
-  m_spec.m_columns = columns;
+  m_setup.m_columns = columns;
 }
 
 std::size_t RowRouter::NeededFields() const {

@@ -34,7 +34,7 @@ public:
   };
 
   // All a router needs to route a file's rows as another router does.
-  struct Spec {
+  struct Setup {
     TimeTextOptions m_text;
     SessionOptions m_sessions;
     TimeWindow m_window;
@@ -43,10 +43,10 @@ public:
 
   RowRouter() = default;
 
-  // Sets up the router from a spec; returns the reason when it is unusable.
-  std::optional<std::string> Configure(const Spec &spec);
-  // The spec that sets up another router as this one.
-  Spec GetSpec() const { return m_spec; }
+  // Sets up the router from a setup; returns the reason when it is unusable.
+  std::optional<std::string> Configure(const Setup &setup);
+  // The setup that sets up another router as this one.
+  Setup GetSetup() const { return m_setup; }
 
   // Returns the reason when the zone, the format or the sessions' options
   // are unusable; the router is then unusable too.
@@ -55,7 +55,7 @@ public:
   // The rows kept by --from and --to (everything until set).
   void SetWindow(const TimeWindow &window) {
     m_window = window;
-    m_spec.m_window = window;
+    m_setup.m_window = window;
   }
   // For each file, once its header is known.
   void SetColumns(const Columns &columns);
@@ -135,7 +135,7 @@ private:
   SessionCutter m_cutter;
   TimeWindow m_window;
   Columns m_columns;
-  Spec m_spec;
+  Setup m_setup;
 };
 
 } // namespace cli

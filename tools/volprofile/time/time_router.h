@@ -99,7 +99,7 @@ public:
   // other threads.
   const TimeOptions &Options() const { return m_options; }
   // What sets up a RowRouter to route the current file's rows as this one.
-  RowRouter::Spec RowSpec() const { return m_rows.GetSpec(); }
+  RowRouter::Setup RowSetup() const { return m_rows.GetSetup(); }
   // The run's profiles, for rows routed elsewhere.
   SessionProfiles &Profiles() { return m_profiles; }
 
