@@ -123,6 +123,20 @@ bool ScaledTicks(std::int64_t nMantissa, int nUp, std::int32_t &nTicks) {
   return true;
 }
 
+// Whether two texts are the same: byte by byte, which for the short texts
+// of symbols costs less than a call to memcmp.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
@@ -292,14 +306,14 @@ private:
   void Select(std::string_view symbol, const Session &session) {
     if (m_pBundle != nullptr &&
         m_pBundle->m_session.m_nStart == session.m_nStart &&
-        m_pBundle->m_symbol == symbol) {
+        SameText(m_pBundle->m_symbol, symbol)) {
       return;
     }
     std::vector<std::unique_ptr<RangeBundle>> &bundles = m_result.m_bundles;
     if (m_index.empty()) {
       for (const std::unique_ptr<RangeBundle> &bundle : bundles) {
         if (bundle->m_session.m_nStart == session.m_nStart &&
-            bundle->m_symbol == symbol) {
+            SameText(bundle->m_symbol, symbol)) {
           m_pBundle = bundle.get();
           return;
         }
@@ -734,7 +748,7 @@ private:
       }
       if (m_pBundle == nullptr ||
           m_pBundle->m_session.m_nStart != m_place.m_pSession->m_nStart ||
-          m_pBundle->m_symbol != m_place.m_symbol) {
+          !SameText(m_pBundle->m_symbol, m_place.m_symbol)) {
         Select(m_place.m_symbol, *m_place.m_pSession);
       }
     }
