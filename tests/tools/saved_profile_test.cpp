@@ -18,8 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace volprofile::cli;
@@ -469,10 +472,43 @@ TEST(SavedProfile, Version4IsItsDocumentedLayoutAndLoadsBackEveryBit) {
   EXPECT_EQ(loaded[0].m_dVolumeRead, plain.m_dVolumeRead);
 }
 
-// Sessions with sides load through the tool as the same sessions do
-// without: per session, in the order and with the prices they were saved
-// with (the outputs of sessions show no order flow).
-TEST(SavedProfile, SessionsWithSidesLoadAsTheirSessions) {
+// The fields of the per-session CSV line of `session` at `price`, by
+// column name; empty when there is none.
+std::map<std::string, std::string> CsvLine(const std::string &csv,
+                                           const std::string &session,
+                                           const std::string &price) {
+  const auto split = [](const std::string &line) {
+    std::vector<std::string> fields;
+    std::size_t nAt = 0;
+    for (std::size_t nComma; (nComma = line.find(',', nAt)) !=
+                             std::string::npos;
+         nAt = nComma + 1) {
+      fields.push_back(line.substr(nAt, nComma - nAt));
+    }
+    fields.push_back(line.substr(nAt));
+    return fields;
+  };
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = split(line);
+  std::map<std::string, std::string> found;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> fields = split(line);
+    if (fields.size() == header.size() && fields[1] == session &&
+        fields[2] == price) {
+      for (std::size_t i = 0; i < header.size(); ++i) {
+        found[header[i]] = fields[i];
+      }
+    }
+  }
+  return found;
+}
+
+// Each session of a version-4 file loads with its own sides, not the
+// sides of all of them together; the sessions of a version-3 file hold no
+// known side, and show as unknown volume beside sessions that do.
+TEST(SavedProfile, SessionsLoadWithTheirOwnSides) {
   SavedSession first = SessionWithSides();
   first.m_symbol = "ES";
   first.m_name = "2026-03-09";
@@ -485,29 +521,134 @@ TEST(SavedProfile, SessionsWithSidesLoadAsTheirSessions) {
   first.m_nHigh = 9;
   first.m_nLow = 4;
   first.m_nClose = 6;
+  // The next day traded the other way round.
   SavedSession second = first;
   second.m_name = "2026-03-10";
   second.m_nStart = first.m_nEnd;
   second.m_nEnd = 2 * first.m_nEnd;
-  std::vector<SavedSession> withSides = {first, second};
-  std::vector<SavedSession> without = withSides;
+  std::swap(second.m_buying, second.m_selling);
+  SavedSession third = first;
+  third.m_name = "2026-03-11";
+  third.m_nStart = second.m_nEnd;
+  third.m_nEnd = 3 * first.m_nEnd;
+  std::vector<SavedSession> without = {first, second};
   for (SavedSession &session : without) {
     session.m_bSides = false;
   }
   ToolRunner tool;
-  tool.Write("sides.vpf", SaveSessions(withSides, Quarter()));
+  tool.Write("sides.vpf", SaveSessions({first, second}, Quarter()));
   tool.Write("plain.vpf", SaveSessions(without, Quarter()));
+  tool.Write("third.vpf", SaveSessions({third}, Quarter()));
   ASSERT_EQ(tool.Read("sides.vpf")[8], 4);
   ASSERT_EQ(tool.Read("plain.vpf")[8], 3);
-  const ToolRunner::Result a =
-      tool.Run({"--load", "sides.vpf", "--format", "csv"});
-  const ToolRunner::Result b =
+
+  struct Want {
+    const char *session;
+    const char *price;
+    double buying, selling, unknown;
+  };
+  const auto expect = [&](const std::vector<std::string> &args,
+                          std::initializer_list<Want> wants) {
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {"--format", "csv"});
+    const ToolRunner::Result result = tool.Run(run);
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const Want &want : wants) {
+      SCOPED_TRACE(std::string(want.session) + " " + want.price);
+      std::map<std::string, std::string> line =
+          CsvLine(result.out, want.session, want.price);
+      ASSERT_FALSE(line.empty()) << result.out;
+      EXPECT_EQ(std::stod(line["buying"]), want.buying);
+      EXPECT_EQ(std::stod(line["selling"]), want.selling);
+      EXPECT_EQ(std::stod(line["unknown"]), want.unknown);
+      EXPECT_EQ(std::stod(line["delta"]), want.buying - want.selling);
+    }
+  };
+  expect({"--load", "sides.vpf"},
+         {{"2026-03-09", "1.00", 3.0, 0.5, 0},
+          {"2026-03-09", "1.50", 1.0, 1.5, 0},
+          {"2026-03-10", "1.00", 0.5, 3.0, 0},
+          {"2026-03-10", "1.50", 1.5, 1.0, 0}});
+  expect({"--load", "plain.vpf", "--load", "third.vpf"},
+         {{"2026-03-09", "1.00", 0, 0, 3.5},
+          {"2026-03-10", "1.50", 0, 0, 2.5},
+          {"2026-03-11", "1.00", 3.0, 0.5, 0}});
+  // Loaded twice, a session adds its sides to its own.
+  expect({"--load", "sides.vpf", "--load", "plain.vpf"},
+         {{"2026-03-09", "1.00", 3.0, 0.5, 3.5},
+          {"2026-03-10", "1.50", 1.5, 1.0, 2.5}});
+  // Without sides anywhere the sessions show no order flow, as before.
+  const ToolRunner::Result plain =
       tool.Run({"--load", "plain.vpf", "--format", "csv"});
-  ASSERT_EQ(a.status, 0) << a.err;
-  EXPECT_EQ(a.out, b.out);
-  EXPECT_NE(a.out.find("ES,2026-03-10,1.50,1.50,1.50,2.5,"),
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("buying"), std::string::npos);
+  EXPECT_NE(plain.out.find("ES,2026-03-10,1.50,1.50,1.50,2.5,"),
             std::string::npos)
-      << a.out;
+      << plain.out;
+}
+
+// A per-session run with a side column loads from its save as it ran: the
+// same sessions with the same order flow in every output.
+TEST(SavedProfile, APerSessionRunWithSidesComesBackFromItsSave) {
+  ToolRunner tool;
+  tool.Write("ticks.csv",
+             "time,symbol,price,volume,side\n"
+             "2026-03-09T10:00:00Z,ES,1.00,3,B\n"
+             "2026-03-09T11:00:00Z,NQ,2.00,1,S\n"
+             "2026-03-09T12:00:00Z,ES,1.25,2,S\n"
+             "2026-03-09T13:00:00Z,ES,1.00,1,S\n"
+             "2026-03-10T10:00:00Z,ES,1.50,4,S\n"
+             "2026-03-10T10:30:00Z,NQ,2.25,2.5,B\n"
+             "2026-03-10T11:00:00Z,ES,1.25,1,B\n"
+             "2026-03-10T12:00:00Z,ES,1.50,0.5,N\n");
+  const std::vector<std::string> sessions = {"--session", "day",
+                                             "--tick-size", "0.25"};
+  std::vector<std::string> save = {"ticks.csv", "--save", "run.vpf"};
+  save.insert(save.end(), sessions.begin(), sessions.end());
+  ASSERT_EQ(tool.Run(save).status, 0);
+  ASSERT_EQ(tool.Read("run.vpf")[8], 4);
+  const auto withoutTitles = [](const std::string &text) {
+    nlohmann::json doc = nlohmann::json::parse(text);
+    for (nlohmann::json &session : doc) {
+      session["profile"].erase("title");
+    }
+    return doc;
+  };
+  for (const std::vector<std::string> &view :
+       {std::vector<std::string>{"--format", "csv"},
+        {"--format", "json"},
+        {"--format", "table", "--width", "70"}}) {
+    SCOPED_TRACE(view[1]);
+    std::vector<std::string> direct = {"ticks.csv"};
+    direct.insert(direct.end(), sessions.begin(), sessions.end());
+    direct.insert(direct.end(), view.begin(), view.end());
+    std::vector<std::string> loaded = {"--load", "run.vpf", "--tick-size",
+                                       "0.25"};
+    loaded.insert(loaded.end(), view.begin(), view.end());
+    const ToolRunner::Result a = tool.Run(direct);
+    const ToolRunner::Result b = tool.Run(loaded);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    if (view[1] == "json") {
+      EXPECT_EQ(withoutTitles(b.out), withoutTitles(a.out));
+      EXPECT_TRUE(withoutTitles(b.out)[0]["profile"].contains("order_flow"));
+    } else if (view[1] == "csv") {
+      EXPECT_EQ(b.out, a.out);
+    } else {
+      // The titles name the inputs; the rest is the same.
+      const auto body = [](std::string text) {
+        std::string kept;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+          if (line.find("Volume profile of") == std::string::npos) {
+            kept += line + "\n";
+          }
+        }
+        return kept;
+      };
+      EXPECT_EQ(body(b.out), body(a.out));
+    }
+  }
 }
 
 // Sides that no run could have made are refused, although the checksum is

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
@@ -59,7 +62,22 @@ int CommonRowHeight(const std::vector<SessionProfile *> &shown,
   return LayOutRows(ends, {0, options.m_nRows, 0}, unit, rows);
 }
 
-SavedSession ToSaved(SessionProfile &profile) {
+// The session's own sides, finished; a session that has none (read before
+// the run kept sides, or loaded without them) holds only unknown volume.
+SideProfiles &OwnSides(SessionProfile &profile) {
+  if (!profile.m_pSides) {
+    profile.m_pSides = std::make_unique<SideProfiles>();
+    if (profile.m_pSides->m_unknown.fnAppendArray(profile.m_profile) == 0) {
+      throw Failure(kExitInternal, "out of memory");
+    }
+  }
+  profile.m_pSides->Finish();
+  return *profile.m_pSides;
+}
+
+// The saved form of a session (finished), with its own sides when the run
+// keeps sides.
+SavedSession ToSaved(SessionProfile &profile, bool bSides) {
   SavedSession saved;
   saved.m_symbol = profile.m_symbol;
   saved.m_name = profile.m_session.m_name;
@@ -76,6 +94,18 @@ SavedSession ToSaved(SessionProfile &profile) {
   saved.m_nVolumeDecimals = profile.m_nVolumeDecimals;
   CArray<CSession, CSession &> &levels = profile.m_profile.Levels();
   saved.m_levels.assign(levels.GetData(), levels.GetData() + levels.GetSize());
+  if (bSides) {
+    SideProfiles &sides = OwnSides(profile);
+    saved.m_bSides = true;
+    for (const auto &[to, from] :
+         {std::pair<std::vector<CSession> *, CHostProfile *>{
+              &saved.m_buying, &sides.m_buying},
+          {&saved.m_selling, &sides.m_selling},
+          {&saved.m_unknown, &sides.m_unknown}}) {
+      CArray<CSession, CSession &> &side = from->Levels();
+      to->assign(side.GetData(), side.GetData() + side.GetSize());
+    }
+  }
   return saved;
 }
 
@@ -99,7 +129,8 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
     fill(levels, saved.m_levels);
     Session session{saved.m_name, saved.m_nStart, saved.m_nEnd};
     SessionProfile &profile = profiles.At(saved.m_symbol, session);
-    // The sides go where the builder keeps the sides of the rows it reads.
+    // The sides go to the session's own and to the run's, as a routed
+    // row's do.
     const ProfileBuilder::SavedFlow flow{buying, selling, unknown,
                                          saved.m_dVolumeRead,
                                          saved.m_nVolumeDecimals};
@@ -108,7 +139,7 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
       fill(selling, saved.m_selling);
       fill(unknown, saved.m_unknown);
     }
-    builder.AddSavedLevels(levels, unit, path, &profile.m_profile,
+    builder.AddSavedLevels(levels, unit, path, &profile,
                            saved.m_bSides ? &flow : nullptr);
     profile.m_dVolumeRead += saved.m_dVolumeRead;
     if (saved.m_bSides) {
@@ -203,7 +234,7 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     std::vector<SavedSession> saved;
     saved.reserve(shown.size());
     for (SessionProfile *pProfile : shown) {
-      saved.push_back(ToSaved(*pProfile));
+      saved.push_back(ToSaved(*pProfile, builder.HasSides()));
     }
     outputs.push_back({options.m_save, SaveSessions(saved, unit)});
   }
@@ -234,19 +265,10 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
         fmt::format("{}: {}{}", title,
                     pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
                     pProfile->m_session.m_name)};
-    // Each session's order flow on its own rows, from its own sides; a
-    // session read without sides (a saved one) has only unknown volume.
+    // Each session's order flow on its own rows, from its own sides.
     COrderFlowGrid flow;
     if (builder.HasSides() && nHeight > 0) {
-      if (!pProfile->m_pSides) {
-        pProfile->m_pSides = std::make_unique<SideProfiles>();
-        if (pProfile->m_pSides->m_unknown.fnAppendArray(pProfile->m_profile) ==
-            0) {
-          throw Failure(kExitInternal, "out of memory");
-        }
-      }
-      SideProfiles &sides = *pProfile->m_pSides;
-      sides.Finish();
+      SideProfiles &sides = OwnSides(*pProfile);
       pProfile->m_profile.Finish();
       try {
         flow.Build(pProfile->m_profile, sides.m_buying, sides.m_selling,

@@ -791,9 +791,9 @@ void ProfileBuilder::FinishSpreading() {
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                                     const Decimal &unit,
                                     const std::string &name,
-                                    CHostProfile *pInto,
+                                    SessionProfile *pSession,
                                     const SavedFlow *pFlow) {
-  CHostProfile &into = pInto != nullptr ? *pInto : m_profile;
+  CHostProfile &into = pSession != nullptr ? pSession->m_profile : m_profile;
   // Without a given tick size the unit becomes fine enough for the saved
   // one; either way the saved unit must be a whole number of ticks.
   std::int64_t nRatio = 0;
@@ -840,8 +840,14 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
     add(static_cast<int>(nPrice), static_cast<int>(nHigh),
         static_cast<int>(nLow), level.m_dVolume);
   };
+  // The session's own sides, made before its levels come in: the volume it
+  // held before them is unknown.
+  SideProfiles *pSessionSides = nullptr;
   if (pFlow != nullptr) {
     StartSides();
+    if (m_bSides && pSession != nullptr) {
+      pSessionSides = &SessionSides(*pSession);
+    }
   }
   for (int i = 0; i < levels.GetSize(); ++i) {
     const CSession &level = levels.GetAt(i);
@@ -855,8 +861,10 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                // A saved profile of the plain levels only: with order flow
                // its volume is of no known side.
                m_pTarget = &into;
+               m_pTargetSession = pSession;
                AddRange(nPrice, nHigh, nLow, dVolume, TradeSide::kUnknown);
                m_pTarget = &m_profile;
+               m_pTargetSession = nullptr;
              });
     if (pFlow == nullptr) {
       m_dVolumeRead += level.m_dVolume;
@@ -878,10 +886,15 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
         {TradeSide::kSell, pFlow->m_selling},
         {TradeSide::kUnknown, pFlow->m_unknown}}) {
     CHostProfile &sideProfile = m_pSides->Of(side);
+    CHostProfile *pOwnSide =
+        pSessionSides != nullptr ? &pSessionSides->Of(side) : nullptr;
     for (int i = 0; i < sideLevels.GetSize(); ++i) {
       addLevel(sideLevels.GetAt(i), i + 1,
                [&](int nPrice, int nHigh, int nLow, double dVolume) {
                  sideProfile.AddRange(nPrice, nHigh, nLow, dVolume);
+                 if (pOwnSide != nullptr) {
+                   pOwnSide->AddRange(nPrice, nHigh, nLow, dVolume);
+                 }
                });
     }
   }
