@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using nlohmann::json;
@@ -538,6 +539,104 @@ TEST(OrderFlowTool, ProfileViewsInTheTableAndTheSvg) {
   const json folded =
       Json(tool.Run({"t.csv", "--fold", "2", "--format", "json"}));
   EXPECT_FALSE(folded.contains("order_flow"));
+}
+
+// Per session, each view draws what it draws for one profile: each
+// session's table shows the bars of its rows read alone, and its column of
+// the SVG a bar of each side's colour where the view has one.
+TEST(OrderFlowTool, ProfileViewsPerSession) {
+  const char *const day1 = "2026-03-09T10:00:00Z,10.00,6,S\n"
+                           "2026-03-09T10:01:00Z,10.00,2,B\n"
+                           "2026-03-09T10:02:00Z,10.01,3,N\n"
+                           "2026-03-09T10:03:00Z,10.02,8,B\n"
+                           "2026-03-09T10:04:00Z,10.02,4,S\n";
+  const char *const day2 = "2026-03-10T10:00:00Z,10.01,5,B\n"
+                           "2026-03-10T10:01:00Z,10.02,1,S\n"
+                           "2026-03-10T10:02:00Z,10.03,7,S\n"
+                           "2026-03-10T10:03:00Z,10.03,2,B\n";
+  const std::string header = "time,price,size,side\n";
+  ToolRunner tool;
+  tool.Write("both.csv", header + day1 + day2);
+  tool.Write("day1.csv", header + day1);
+  tool.Write("day2.csv", header + day2);
+  // The lines of a table from its column header to the blank line after
+  // its rows.
+  const auto bars = [](const std::string &table, std::size_t nFrom) {
+    const std::size_t nStart = table.find("  price", nFrom);
+    return table.substr(nStart, table.find("\n\n", nStart) - nStart);
+  };
+  const std::vector<std::string> rows = {"--tick-size", "0.01",
+                                         "--ticks-per-row", "1", "--nodes",
+                                         "--width", "66"};
+  for (const char *view : {"volume", "delta", "bidask"}) {
+    SCOPED_TRACE(view);
+    std::vector<std::string> run = {"both.csv", "--session", "day",
+                                    "--profile", view, "--svg", "s.svg"};
+    run.insert(run.end(), rows.begin(), rows.end());
+    const ToolRunner::Result sessions = tool.Run(run);
+    ASSERT_EQ(sessions.status, 0) << sessions.err;
+    const std::size_t nSecond = sessions.out.find("== 2026-03-10 ==");
+    ASSERT_NE(nSecond, std::string::npos) << sessions.out;
+    for (const auto &[file, nAt] :
+         {std::pair<const char *, std::size_t>{"day1.csv", 0},
+          {"day2.csv", nSecond}}) {
+      std::vector<std::string> alone = {file, "--profile", view};
+      alone.insert(alone.end(), rows.begin(), rows.end());
+      const ToolRunner::Result one = tool.Run(alone);
+      ASSERT_EQ(one.status, 0) << one.err;
+      EXPECT_EQ(bars(sessions.out, nAt), bars(one.out, 0)) << file;
+    }
+    // In the SVG, a bar (or a swatch of the legend) per side drawn: the
+    // rows' sides from the CSV of the same run.
+    run.insert(run.end(), {"--format", "csv"});
+    run[6] = "csv.svg";
+    const ToolRunner::Result csv = tool.Run(run);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    int nBuying = 1;
+    int nSelling = 1;
+    int nUnknown = std::string(view) == "volume" ? 1 : 0;
+    for (const std::string &line : Lines(csv.out)) {
+      double dBuying = 0;
+      double dSelling = 0;
+      double dUnknown = 0;
+      // symbol,session,price,high,low,volume,poc,va,buying,selling,unknown
+      if (std::sscanf(line.c_str(), ",%*[^,],%*[^,],%*[^,],%*[^,],%*[^,],"
+                                    "%*[^,],%*[^,],%lf,%lf,%lf",
+                      &dBuying, &dSelling, &dUnknown) != 3) {
+        continue;
+      }
+      if (std::string(view) == "delta") {
+        nBuying += dBuying > dSelling ? 1 : 0;
+        nSelling += dSelling > dBuying ? 1 : 0;
+      } else {
+        nBuying += dBuying > 0 ? 1 : 0;
+        nSelling += dSelling > 0 ? 1 : 0;
+        nUnknown += std::string(view) == "volume" && dUnknown > 0 ? 1 : 0;
+      }
+    }
+    const std::string svg = tool.Read("s.svg");
+    const auto count = [&svg](const char *colour) {
+      int n = 0;
+      const std::string fill = std::string("fill=\"") + colour + "\"";
+      for (std::size_t nAt = svg.find(fill); nAt != std::string::npos;
+           nAt = svg.find(fill, nAt + 1)) {
+        ++n;
+      }
+      return n;
+    };
+    EXPECT_EQ(count("#1a9850"), nBuying) << svg;
+    EXPECT_EQ(count("#d73027"), nSelling);
+    EXPECT_EQ(count("#a9a9a9"), nUnknown);
+  }
+  // Without sides there is nothing to draw a delta of.
+  tool.Write("plain.csv", "time,price,size\n2026-03-09T10:00:00Z,1,2\n"
+                          "2026-03-10T10:00:00Z,2,2\n");
+  const ToolRunner::Result noSides =
+      tool.Run({"plain.csv", "--session", "day", "--profile", "bidask"});
+  EXPECT_EQ(noSides.status, 2);
+  EXPECT_NE(noSides.err.find("--profile bidask needs the sides"),
+            std::string::npos)
+      << noSides.err;
 }
 
 TEST(OrderFlowTool, SidesFollowARefinedTickThroughTheToolsLibrary) {

@@ -192,12 +192,16 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   // Saved sessions make the output per session, as reading them did: the
   // whole profile is always there, so any other is a session.
   const bool bPerSession = router.PerSession() || sessions.Count() > 1;
+  // Delta and bid x ask are drawn from the sides of the trades.
+  const auto needsSides = [&options] {
+    return Failure(kExitUsage,
+                   fmt::format("--profile {} needs the sides of the trades: a "
+                               "side column, --signed-size or --classify",
+                               options.m_profile));
+  };
   if (bPerSession && !options.m_time.m_bComposite) {
-    if (options.m_profile != "volume") {
-      throw Failure(kExitUsage,
-                    fmt::format("--profile {} is drawn for one profile of "
-                                "every row, not for sessions or symbols",
-                                options.m_profile));
+    if (options.m_profile != "volume" && !builder.HasSides()) {
+      throw needsSides();
     }
     RenderSessions(options, builder, sessions, Title(options), outputs);
     WriteOutputs(outputs);
@@ -264,16 +268,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     input.m_pFlow = &flow;
   }
   if (options.m_profile != "volume" && !input.m_pFlow) {
-    throw Failure(kExitUsage,
-                  bPerSession
-                      ? fmt::format("--profile {} is drawn for one profile "
-                                    "of every row, not for sessions or "
-                                    "symbols",
-                                    options.m_profile)
-                      : fmt::format("--profile {} needs the sides of the "
-                                    "trades: a side column, --signed-size or "
-                                    "--classify",
-                                    options.m_profile));
+    throw needsSides();
   }
   input.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
   input.m_imbalance.m_comparison = options.m_imbalanceCompare == "horizontal"

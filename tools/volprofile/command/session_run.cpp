@@ -283,7 +283,15 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
               ? ImbalanceComparison::kHorizontal
               : ImbalanceComparison::kDiagonal;
       input.m_imbalance.m_dMinVolume = options.m_dImbalanceMinVolume;
+      input.m_view = options.m_profile == "delta"    ? ProfileView::kDelta
+                     : options.m_profile == "bidask" ? ProfileView::kBidAsk
+                                                     : ProfileView::kVolume;
+      input.m_bBlueOrange = options.m_palette == "blue-orange";
     }
+    // The volume nodes by the run's rule, as one profile has them.
+    input.m_nodeRule.m_nSmoothingRows = options.m_nNodeSmoothing;
+    input.m_nodeRule.m_dProminencePercent = options.m_dNodeProminence;
+    input.m_bMarkNodes = options.AsksForNodes();
     session.m_report = MakeReport(rows, input);
     report.m_sessions.push_back(std::move(session));
   }

@@ -22,6 +22,16 @@ std::string RenderJson(const Report &report);
 // A picture of the profile.
 std::string RenderSvg(const Report &report);
 
+// The colours the pictures give buying, selling and unknown volume: green
+// and red or, for colour-blind eyes (Report::m_bBlueOrange), blue and
+// orange, as the charting tools colour up and down volume.
+struct SideColours {
+  const char *m_buying;
+  const char *m_selling;
+  const char *m_unknown;
+};
+SideColours SideColoursOf(const Report &report);
+
 // A volume as the shortest text that reads back as the same double.
 std::string ExactVolume(double dVolume);
 // A volume for people: rounded to nDecimals decimals (the decimals the

@@ -1,18 +1,22 @@
 // Sessions side by side along a time axis: one column per session, each
 // with its rows drawn as bars from the column's left edge (scaled to the
-// session's busiest row), its value area and point of control, the
+// session's busiest row) or, with order flow, coloured by side in the view
+// asked for, its value area and point of control, the
 // developing lines across the column's time, and the naked points of
 // control as rays to the right up to the session that reaches them.
 #include "session_report.h"
 
+#include "render.h"
 #include "text_escape.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace volprofile {
 namespace cli {
@@ -70,6 +74,87 @@ double TimeX(const SessionReport &session, Instant nTime, double dLeft,
   const double dShare =
       static_cast<double>(nTime - nStart) / static_cast<double>(nEnd - nStart);
   return dLeft + std::clamp(dShare, 0.0, 1.0) * dWidth;
+}
+
+// The rows of a session with order flow, in the view the report asks for:
+// each row's selling, buying and unknown volume from the column's left
+// edge (to the session's busiest row), its delta around the column's
+// middle (to its largest delta), or its selling and buying back to back
+// about the middle (to its largest side).
+std::string FlowBars(const Report &profile, const Axis &axis, double dLeft,
+                     double dBarSpace) {
+  const SideColours colours = SideColoursOf(profile);
+  const ReportOrderFlow &flow = *profile.m_flow;
+  double dScale = 0;
+  for (const ReportFlowRow &row : flow.m_rows) {
+    dScale = std::max(dScale, profile.m_view == ProfileView::kDelta
+                                  ? std::fabs(row.m_dDelta)
+                                  : std::max(row.m_dBuying, row.m_dSelling));
+  }
+  if (profile.m_view == ProfileView::kVolume) {
+    dScale = profile.m_dMaxVolume;
+  }
+  const double dMiddle = dLeft + 1 + dBarSpace / 2;
+  const double dWidth =
+      profile.m_view == ProfileView::kVolume ? dBarSpace : dBarSpace / 2;
+  fmt::memory_buffer out;
+  auto to = std::back_inserter(out);
+  // A bar of dVolume from x dFrom, to the right or leftwards; its length.
+  const auto bar = [&](double dFrom, bool bLeftwards, double dVolume,
+                       double dTop, double dHeight, const char *colour) {
+    const double dLength = dScale > 0 ? dVolume / dScale * dWidth : 0;
+    if (dLength > 0) {
+      fmt::format_to(to,
+                     "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
+                     "height=\"{:.2f}\" fill=\"{}\"/>\n",
+                     bLeftwards ? dFrom - dLength : dFrom, dTop, dLength,
+                     dHeight, colour);
+    }
+    return dLength;
+  };
+  for (std::size_t r = 0; r < profile.m_rows.size(); ++r) {
+    const ReportRow &row = profile.m_rows[r];
+    const ReportFlowRow &sides = flow.m_rows[r];
+    const double dTop = axis.Y(std::int64_t{row.m_nHigh} + 1);
+    const double dHeight = std::max(0.5, axis.Y(row.m_nLow) - dTop);
+    switch (profile.m_view) {
+    case ProfileView::kVolume: {
+      double dX = dLeft + 1;
+      dX += bar(dX, false, sides.m_dSelling, dTop, dHeight, colours.m_selling);
+      dX += bar(dX, false, sides.m_dBuying, dTop, dHeight, colours.m_buying);
+      dX += bar(dX, false, sides.m_dUnknown, dTop, dHeight, colours.m_unknown);
+      if (static_cast<int>(r) == profile.m_area.m_nPointOfControl) {
+        // The sides' colours leave none for the point of control: outlined
+        // in black, as the picture of one profile does.
+        fmt::format_to(to,
+                       "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
+                       "height=\"{:.2f}\" fill=\"none\" stroke=\"#111\" "
+                       "stroke-width=\"1.5\"/>\n",
+                       dLeft + 1, dTop, dX - dLeft - 1, dHeight);
+      }
+      break;
+    }
+    case ProfileView::kDelta:
+      if (sides.m_dDelta < 0) {
+        bar(dMiddle, true, -sides.m_dDelta, dTop, dHeight, colours.m_selling);
+      } else {
+        bar(dMiddle, false, sides.m_dDelta, dTop, dHeight, colours.m_buying);
+      }
+      break;
+    case ProfileView::kBidAsk:
+      bar(dMiddle, true, sides.m_dSelling, dTop, dHeight, colours.m_selling);
+      bar(dMiddle, false, sides.m_dBuying, dTop, dHeight, colours.m_buying);
+      break;
+    }
+  }
+  if (profile.m_view != ProfileView::kVolume) {
+    fmt::format_to(to,
+                   "<line x1=\"{0:.1f}\" y1=\"{1:.0f}\" x2=\"{0:.1f}\" "
+                   "y2=\"{2:.0f}\" stroke=\"#333333\" "
+                   "stroke-dasharray=\"2,2\"/>\n",
+                   dMiddle, kTop, kTop + kPlotHeight);
+  }
+  return fmt::to_string(out);
 }
 
 std::string Polyline(const std::vector<std::pair<double, double>> &points,
@@ -170,7 +255,11 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                      XmlEscaped(start));
     }
     // The rows.
-    for (std::size_t r = 0; r < profile.m_rows.size(); ++r) {
+    if (profile.m_flow) {
+      fmt::format_to(to, "{}", FlowBars(profile, axis, dLeft, dBarSpace));
+    }
+    for (std::size_t r = 0; r < profile.m_rows.size() && !profile.m_flow;
+         ++r) {
       const ReportRow &row = profile.m_rows[r];
       if (!(row.m_dVolume > 0)) {
         continue;
@@ -244,12 +333,42 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
       }
     }
   }
+  const Report &first = report.m_sessions[nFirst].m_report;
+  const char *bars = "bars: volume per row (each session to its busiest "
+                     "row); orange: point of control";
+  if (first.m_flow) {
+    // The sides' colours, beside the title.
+    const SideColours colours = SideColoursOf(first);
+    // Delta and bid x ask draw no unknown volume.
+    const std::pair<const char *, const char *> entries[] = {
+        {colours.m_buying, "buying"},
+        {colours.m_selling, "selling"},
+        {colours.m_unknown, "unknown"}};
+    const std::size_t nEntries = first.m_view == ProfileView::kVolume ? 3 : 2;
+    double dX = kLeft;
+    for (std::size_t k = 0; k < nEntries; ++k) {
+      const auto &[colour, text] = entries[k];
+      fmt::format_to(to,
+                     "<rect x=\"{:.0f}\" y=\"38\" width=\"10\" "
+                     "height=\"10\" fill=\"{}\"/><text x=\"{:.0f}\" "
+                     "y=\"47\">{}</text>\n",
+                     dX, colour, dX + 14, text);
+      dX += 80;
+    }
+    bars = first.m_view == ProfileView::kDelta
+               ? "bars: each row's delta, buying right and selling left of "
+                 "the column's middle (each session to its largest)"
+           : first.m_view == ProfileView::kBidAsk
+               ? "bars: each row's selling left and buying right of the "
+                 "column's middle (each session to its largest side)"
+               : "bars: each row's selling, buying and unknown volume (each "
+                 "session to its busiest row); outlined: point of control";
+  }
   fmt::format_to(to,
                  "<text x=\"{:.0f}\" y=\"{:.0f}\" font-size=\"10\" "
-                 "fill=\"#444444\">bars: volume per row (each session to its "
-                 "busiest row); orange: point of control; dashed blue: value "
+                 "fill=\"#444444\">{}; dashed blue: value "
                  "area; purple: naked point of control{}</text>\n</svg>\n",
-                 kLeft, dHeight - 12,
+                 kLeft, dHeight - 12, bars,
                  report.m_bDeveloping
                      ? "; red and dark blue lines: developing POC and value "
                        "area"

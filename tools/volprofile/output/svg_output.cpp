@@ -31,19 +31,8 @@ constexpr double kLabelGap = 16;
 const char *const kAreaColour = "#3b7dd8";
 const char *const kOutsideColour = "#b4c6dc";
 const char *const kPocColour = "#e8772e";
-const char *const kUnknownColour = "#a9a9a9";
 const char *const kHighNodeColour = "#6a3d9a";
 const char *const kLowNodeColour = "#8c6d31";
-
-struct SideColours {
-  const char *m_buying;
-  const char *m_selling;
-};
-
-SideColours ColoursOf(const Report &report) {
-  return report.m_bBlueOrange ? SideColours{"#1f77b4", "#ff7f0e"}
-                              : SideColours{"#1a9850", "#d73027"};
-}
 
 // The length the flow bars are drawn to: the largest row total, |delta|,
 // or side.
@@ -109,6 +98,11 @@ struct Marker {
 
 } // namespace
 
+SideColours SideColoursOf(const Report &report) {
+  return report.m_bBlueOrange ? SideColours{"#1f77b4", "#ff7f0e", "#a9a9a9"}
+                              : SideColours{"#1a9850", "#d73027", "#a9a9a9"};
+}
+
 std::string RenderSvg(const Report &report) {
   const int n = static_cast<int>(report.m_rows.size());
   const ReportRow &lowest = report.m_rows.front();
@@ -161,7 +155,7 @@ std::string RenderSvg(const Report &report) {
                  "height=\"{:.2f}\" fill=\"#eaf1fb\"/>\n",
                  kLeft, dBandTop, dPlotWidth, dBandBottom - dBandTop);
 
-  const SideColours sides = ColoursOf(report);
+  const SideColours sides = SideColoursOf(report);
   const bool bMiddle = report.m_flow && report.m_view != ProfileView::kVolume;
   const double dFlowScale = report.m_flow ? FlowScale(report) : 0.0;
   // A bar segment of a row: x, length, colour, and what its tooltip says.
@@ -205,7 +199,7 @@ std::string RenderSvg(const Report &report) {
               span + ": selling " + ReadableVolume(flow.m_dSelling, nDecimals));
       segment(kLeft + dSell, dBuy, dY, dBar, sides.m_buying,
               span + ": buying " + ReadableVolume(flow.m_dBuying, nDecimals));
-      segment(kLeft + dSell + dBuy, dUnknown, dY, dBar, kUnknownColour,
+      segment(kLeft + dSell + dBuy, dUnknown, dY, dBar, sides.m_unknown,
               span + ": unknown " + ReadableVolume(flow.m_dUnknown, nDecimals));
       dBuyEnd = dSellEnd = kLeft + dSell + dBuy + dUnknown + 6;
       if (i == area.m_nPointOfControl) {
@@ -417,7 +411,7 @@ std::string RenderSvg(const Report &report) {
                                     ? "delta below 0 (selling)"
                                     : "selling"}};
     if (report.m_view == ProfileView::kVolume) {
-      legend.push_back({kUnknownColour, "unknown"});
+      legend.push_back({sides.m_unknown, "unknown"});
     }
     legend.push_back({"#eaf1fb", "value area"});
     dStep = report.m_view == ProfileView::kDelta ? 185 : 110;
