@@ -206,6 +206,24 @@ TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
   EXPECT_EQ(composite.out, plain.out) << composite.err;
 }
 
+// Each session's volume nodes are found by the run's rule, as one
+// profile's are (they once kept the default rule whatever was asked).
+TEST(Sessions, VolumeNodesFollowTheRunsRule) {
+  ToolRunner tool;
+  tool.Write("in.csv", Csv(TwoDaysTwoSymbols(), true));
+  const ToolRunner::Result result =
+      tool.Run({"in.csv", "--session", "day", "--format", "json",
+                "--node-smoothing", "1", "--node-prominence", "25"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const json doc = json::parse(result.out);
+  ASSERT_EQ(doc.size(), 4u);
+  for (const json &session : doc) {
+    EXPECT_EQ(session.at("profile").at("volume_node_rule"),
+              json::parse(R"({"smoothing_rows": 1,
+                              "prominence_percent": 25})"));
+  }
+}
+
 // The same rows in any order give the same sessions, open and close by time.
 TEST(Sessions, RowsOutOfTimeOrderLandInTheirSessions) {
   std::vector<Row> rows = TwoDaysTwoSymbols();
