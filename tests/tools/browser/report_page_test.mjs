@@ -489,20 +489,8 @@ test('TPO profiles: counts, letters and the initial balance of each session', as
 test('sessions with sides: the kinds and each session\'s order flow', async () => {
   const ticks = sample('side-ticks', 'sides3.csv', 30000, 3);
   const options = ['--tick-size', '0.1', '--ticks-per-row', '10'];
-  let { doc } = runTool([ticks], [...options, '--session', 'day'], 'sides-sessions');
-  let file;
-  if (doc.every((entry) => entry.profile.order_flow)) {
-    file = inScratch('sides-sessions.html');
-  } else {
-    // The tool does not write sides per session yet: each session's profile
-    // from a run of its own over the session's hours, which has them.
-    doc = doc.map((entry, index) => ({
-      ...entry,
-      profile: runTool([ticks], [...options, '--from', entry.session.start, '--to', entry.session.end],
-        `day${index}`).doc,
-    }));
-    file = writePage(doc, 'sessions with sides', 'sides-sessions-joined');
-  }
+  const { page: file, doc } = runTool([ticks], [...options, '--session', 'day'], 'sides-sessions');
+  assert.ok(doc.every((entry) => entry.profile.order_flow), 'each session has its order flow');
   const { page, seen } = await openPage(browser, file);
   assert.deepEqual((await offeredLayers(page)).slice(0, 3), ['volume', 'delta', 'bidask']);
   await focusChart(page);
