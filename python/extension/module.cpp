@@ -649,6 +649,12 @@ void SetToolOption(cli::Options &options, const std::string &key,
     options.m_nTicksPerRow = value.cast<int>();
   } else if (key == "value_area") {
     options.m_dShare = value.cast<double>();
+  } else if (key == "load") {
+    // Saved profiles (a list of paths), loaded after the CSV files.
+    for (const py::handle &path : value) {
+      options.m_loads.push_back(
+          PathArgument(py::reinterpret_borrow<py::object>(path)));
+    }
   } else {
     throw py::type_error("read_csv got an unexpected keyword '" + key + "'");
   }
@@ -667,13 +673,13 @@ py::dict ReadFilesBinding(const std::vector<py::object> &paths,
   for (const py::object &path : paths) {
     options.m_inputs.push_back(PathArgument(path));
   }
-  if (options.m_inputs.empty()) {
-    throw py::value_error("read_csv needs at least one file");
-  }
   for (const auto &item : keywords) {
     if (!item.second.is_none()) {
       SetToolOption(options, py::str(item.first), item.second);
     }
+  }
+  if (options.m_inputs.empty() && options.m_loads.empty()) {
+    throw py::value_error("read_csv needs at least one file");
   }
   FilesRead read;
   {
@@ -1058,7 +1064,10 @@ levels are dropped first. Returns a new plain profile of price ranges.
             py::gil_scoped_release release;
             return NewHandle(LoadToolProfile(path));
           },
-          py::arg("path"), "Reads a saved profile file of the tool (--save)")
+          py::arg("path"),
+          "Reads a saved profile file of the tool (--save): its levels, "
+          "sessions merged; read_csv_report(load=...) keeps its sessions "
+          "and sides")
       .def("__repr__", [](ProfileHandle &self) {
         auto lock = Lock(self);
         const Profile &profile = *self.m_pProfile;

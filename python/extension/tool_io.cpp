@@ -134,6 +134,11 @@ FilesRead ReadFiles(const cli::Options &options) {
     for (const std::string &input : options.m_inputs) {
       cli::ReadInput(builder, build, nThreads, bRouteRows, input);
     }
+    // Saved profiles after the files, as the run loads them: their sessions
+    // and, from version 4, their sides.
+    for (const std::string &path : options.m_loads) {
+      cli::LoadSavedSessions(path, builder, sessions);
+    }
     builder.FinishSpreading();
     router.Finish();
     const Decimal unit = builder.Unit();

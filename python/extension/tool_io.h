@@ -49,11 +49,12 @@ struct FilesRead {
   std::vector<std::string> m_skippedMessages;
 };
 
-// Reads the CSV files options.m_inputs as a run of the tool with those
-// options reads them (the tool's own reading code, its threads, compressed
-// files, sides, sessions, windows and symbols). Failures: FileFailure
-// (cannot open or read), std::invalid_argument (bad input or options, with
-// the tool's message), MemoryFailure.
+// Reads the CSV files options.m_inputs, then the saved profiles
+// options.m_loads, as a run of the tool with those options reads them (the
+// tool's own reading code, its threads, compressed files, sides, sessions,
+// windows and symbols). Failures: FileFailure (cannot open or read),
+// std::invalid_argument (bad input or options, with the tool's message),
+// ArchiveFailure (a damaged saved profile), MemoryFailure.
 FilesRead ReadFiles(const cli::Options &options);
 
 // Writes the profile as the tool's saved profile file (the tool's --load

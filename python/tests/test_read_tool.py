@@ -179,6 +179,35 @@ def test_sides_are_the_tools_order_flow(trades):
         no_sides.order_flow()
 
 
+def test_a_save_with_sides_loads_with_its_sessions_and_sides(trades, tmp_path):
+    saved = tmp_path / "days.vprofile"
+    tool(trades / "trades.csv", "--tick-size", "0.25", "--session", "day",
+         save=saved)
+    read = vp.read_csv_report(trades / "trades.csv", tick_size="0.25",
+                              session="day")
+    loaded = vp.read_csv_report([], load=saved)
+    assert list(loaded.sessions) == list(read.sessions)
+    for key, profile in read.sessions.items():
+        assert profile_levels(loaded.sessions[key]) == profile_levels(profile)
+    assert loaded.sides is not None
+    for side in ("buying", "selling", "unknown"):
+        assert (profile_levels(loaded.sides[side])
+                == profile_levels(read.sides[side]))
+    pd.testing.assert_frame_equal(loaded.order_flow(ticks_per_row=1),
+                                  read.order_flow(ticks_per_row=1))
+    # Loaded after a file, as the tool's --load: its volume adds up.
+    both = vp.read_csv_report(trades / "one.csv", tick_size="0.25",
+                              load=[saved])
+    assert both.volume_read == pytest.approx(2 * read.volume_read)
+    # Profile.load keeps the levels only; a save without sides has none.
+    assert profile_levels(vp.Profile.load(saved)) == profile_levels(read.profile)
+    plain = tmp_path / "plain.vprofile"
+    read.profile.save(plain)
+    assert vp.read_csv_report([], load=plain).sides is None
+    with pytest.raises(ValueError, match="at least one file"):
+        vp.read_csv_report([])
+
+
 def data_dir_ticks():
     from conftest import DATA
     return DATA / "synthetic_ticks.csv"

@@ -60,21 +60,25 @@ _READ_OPTIONS = (
     "classify", "time_column", "date_column", "tz", "day_first",
     "epoch_unit", "time_format", "session", "session_start", "session_hours",
     "session_tz", "time_from", "time_to", "symbol", "developing",
-    "ticks_per_row", "value_area", "two_row_steps",
+    "ticks_per_row", "value_area", "two_row_steps", "load",
 )
+
+
+def _paths(path: _PathOrPaths) -> list:
+    if isinstance(path, (str, bytes, os.PathLike)):
+        return [os.fspath(path)]
+    return [os.fspath(p) for p in path]
 
 
 def _read(path: _PathOrPaths, options: dict) -> dict:
     unknown = sorted(set(options) - set(_READ_OPTIONS))
     if unknown:
         raise TypeError(f"read_csv got an unexpected keyword '{unknown[0]}'")
-    if isinstance(path, (str, bytes, os.PathLike)):
-        paths = [path]
-    else:
-        paths = list(path)
     given = {name: value for name, value in options.items()
              if value is not None and value is not False and value != ""}
-    return _read_files([os.fspath(p) for p in paths], given)
+    if "load" in given:
+        given["load"] = _paths(given["load"])
+    return _read_files(_paths(path), given)
 
 
 def read_csv(path: _PathOrPaths, **options) -> Profile:
@@ -102,7 +106,11 @@ def read_csv(path: _PathOrPaths, **options) -> Profile:
       ("09:30-16:00"), ``session_tz``; the window ``time_from`` and
       ``time_to`` (the tool's --from and --to); ``symbol`` (keep one
       instrument); ``developing``, ``ticks_per_row``, ``value_area``,
-      ``two_row_steps`` for the developing levels.
+      ``two_row_steps`` for the developing levels;
+    - ``load``: saved profiles of the tool (``--save``, ``Profile.save``),
+      a file or a list, added after the CSV files as the tool's --load adds
+      them: their sessions, and the sides of a file saved with them (which
+      ``Profile.load`` leaves out). ``path`` may then be an empty list.
 
     Returns the profile of every row kept (with sessions or symbols: all of
     them merged in order, as the tool's --composite). Errors: ``OSError``

@@ -91,7 +91,8 @@ def read_csv(path: PathOrPaths, *, tick_size: Optional[TickSize] = ...,
              time_from: Optional[str] = ..., time_to: Optional[str] = ...,
              symbol: Optional[str] = ..., developing: Optional[str] = ...,
              ticks_per_row: Optional[int] = ..., value_area: Optional[float] = ...,
-             two_row_steps: bool = ...) -> Profile: ...
+             two_row_steps: bool = ...,
+             load: Optional[PathOrPaths] = ...) -> Profile: ...
 def read_csv_counted(path: PathOrPaths,
                      **options: Any) -> Tuple[Profile, int]: ...
 
