@@ -587,6 +587,51 @@ TEST(SavedProfile, SessionsLoadWithTheirOwnSides) {
       << plain.out;
 }
 
+// Rows read without sessions (the profile of every row) beside loaded
+// sessions keep their sides, whichever reader takes them (the parallel
+// one, row by row, bars waiting for the tick to spread them), and a
+// composite of all merges them as one profile of the same rows does.
+TEST(SavedProfile, RowsOfEveryTimeKeepTheirSidesBesideLoadedSessions) {
+  ToolRunner tool;
+  tool.Write("days.csv", "time,price,volume,side\n"
+                         "2026-03-09T10:00:00Z,1.00,4,S\n"
+                         "2026-03-10T10:00:00Z,1.50,2,B\n");
+  ASSERT_EQ(tool.Run({"days.csv", "--session", "day", "--tick-size", "0.25",
+                      "--save", "days.vpf"})
+                .status,
+            0);
+  tool.Write("ticks.csv", "price,volume,side\n1.00,3,B\n1.25,1,S\n");
+  tool.Write("bars.csv", "price,high,low,volume,side\n1.00,1.00,1.00,3,B\n"
+                         "1.25,1.25,1.25,1,S\n");
+  // --spread without --tick-size reads every file row by row.
+  const std::vector<std::vector<std::string>> reads = {
+      {"ticks.csv"}, {"ticks.csv", "--spread"}, {"bars.csv", "--spread"}};
+  for (const std::vector<std::string> &read : reads) {
+    SCOPED_TRACE(read[0] + (read.size() > 1 ? " --spread" : ""));
+    std::vector<std::string> run = read;
+    run.insert(run.end(), {"--load", "days.vpf", "--format", "csv"});
+    const ToolRunner::Result result = tool.Run(run);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::map<std::string, std::string> bought =
+        CsvLine(result.out, "", "1.00");
+    std::map<std::string, std::string> sold = CsvLine(result.out, "", "1.25");
+    ASSERT_FALSE(bought.empty() || sold.empty()) << result.out;
+    EXPECT_EQ(bought["buying"], "3");
+    EXPECT_EQ(bought["unknown"], "0");
+    EXPECT_EQ(sold["selling"], "1");
+    EXPECT_EQ(sold["unknown"], "0");
+    EXPECT_EQ(CsvLine(result.out, "2026-03-09", "1.00")["selling"], "4");
+  }
+  const ToolRunner::Result composite =
+      tool.Run({"ticks.csv", "--load", "days.vpf", "--composite",
+                "--format", "csv", "--tick-size", "0.25"});
+  const ToolRunner::Result one = tool.Run(
+      {"ticks.csv", "days.csv", "--format", "csv", "--tick-size", "0.25"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("buying"), std::string::npos);
+  EXPECT_EQ(composite.out, one.out) << composite.err;
+}
+
 // A per-session run with a side column loads from its save as it ran: the
 // same sessions with the same order flow in every output.
 TEST(SavedProfile, APerSessionRunWithSidesComesBackFromItsSave) {

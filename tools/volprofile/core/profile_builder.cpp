@@ -516,7 +516,9 @@ void ProfileBuilder::ReadCsv(
       }
       if (!error) {
         m_pTickRule = bRouted ? &m_sessionRules[pSession] : &m_tickRule;
-        m_pTargetSession = bRouted ? pSession : nullptr;
+        // A row that passes through goes to the profile of every row, a
+        // session too: its own sides take the row's side as well.
+        m_pTargetSession = pSession;
         error = AddRow(fields, columns);
         m_pTickRule = &m_tickRule;
         m_pTargetSession = nullptr;
@@ -625,13 +627,25 @@ bool ProfileBuilder::AddReadLevels(
     // The volume read before is of no known side, as before a file's first
     // side column.
     StartSides();
-    addTo(m_pSides->m_buying, pSides->m_buying.Levels());
-    addTo(m_pSides->m_selling, pSides->m_selling.Levels());
-    addTo(m_pSides->m_unknown, pSides->m_unknown.Levels());
-  } else if (m_bSides) {
-    // An input without sides, read once they are kept: its volume is
-    // unknown, as the row reader adds it.
-    addTo(m_pSides->m_unknown, levels);
+  }
+  // The profile of every row is the router's whole session: its own sides
+  // take the levels' sides too, as they take a row's that passes through.
+  SideProfiles *pWholeSides =
+      m_bSides && m_pRouter != nullptr ? &SessionSides(m_pRouter->Whole())
+                                       : nullptr;
+  for (SideProfiles *pTo : {m_bSides ? m_pSides : nullptr, pWholeSides}) {
+    if (pTo == nullptr) {
+      continue;
+    }
+    if (pSides != nullptr) {
+      addTo(pTo->m_buying, pSides->m_buying.Levels());
+      addTo(pTo->m_selling, pSides->m_selling.Levels());
+      addTo(pTo->m_unknown, pSides->m_unknown.Levels());
+    } else {
+      // An input without sides, read once they are kept: its volume is
+      // unknown, as the row reader adds it.
+      addTo(pTo->m_unknown, levels);
+    }
   }
   addTo(m_profile, levels);
   m_dVolumeRead += dVolumeRead;
@@ -758,8 +772,10 @@ bool ProfileBuilder::RoutesRowsOf(const std::vector<Field> &header,
 }
 
 void ProfileBuilder::FinishSpreading() {
-  // The bars waited only in the builder's own profile.
+  // The bars waited only in the builder's own profile (the router's whole
+  // one, whose own sides they go to as well).
   m_pTarget = &m_profile;
+  m_pTargetSession = m_pRouter != nullptr ? &m_pRouter->Whole() : nullptr;
   for (const PendingSpread::Bar &bar : m_pending.Bars()) {
     const std::int64_t nTicks =
         static_cast<std::int64_t>(bar.m_nHigh) - bar.m_nLow + 1;
@@ -785,6 +801,7 @@ void ProfileBuilder::FinishSpreading() {
       AddTick(static_cast<int>(p), dShare, bar.m_side);
     }
   }
+  m_pTargetSession = nullptr;
   m_pending.Clear();
 }
 
