@@ -394,6 +394,89 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
   }
 }
 
+// Spread bars (with --tick-size) take the fast path where their fields are
+// plain: within one range each tick's shares add in file order, so a file
+// of one range gives the plain reader's levels bit for bit, fractional
+// shares, rows only the plain row code takes and bad rows included; and
+// shares that are exact in double give them at every range size.
+TEST(ParallelReader, SpreadBarsAreThePlainReadersSpread) {
+  std::mt19937 random(11);
+  std::string bars = "time,open,high,low,close,volume\n";
+  std::string exactBars = bars;
+  for (int i = 0; i < 2000; ++i) {
+    const int low = 18000 + static_cast<int>(random() % 40);
+    const int high = low + static_cast<int>(random() % 9);
+    const int close = low + static_cast<int>(random() % (high - low + 1));
+    const auto quarters = [](int ticks) {
+      return std::to_string(ticks / 4) + "." + std::to_string(ticks % 4 * 25);
+    };
+    const std::string fields = "09:30," + quarters(low) + "," +
+                               quarters(high) + "," + quarters(low) + "," +
+                               quarters(close) + ",";
+    exactBars += fields + std::to_string((high - low + 1) * 4 *
+                                         (1 + static_cast<int>(random() % 50))) +
+                 "\n";
+    const std::string volume =
+        std::to_string(1 + random() % 1000) +
+        (i % 3 == 0 ? "." + std::to_string(random() % 1000) : "");
+    switch (random() % 16) {
+    case 0:
+      bars += "09:30,\"" + quarters(low) + "\"," + quarters(high) + "," +
+              quarters(low) + "," + quarters(close) + "," + volume + "\n";
+      break;
+    case 1:
+      bars += fields + volume + "e0\r\n";
+      break;
+    case 2:
+      bars += fields + " " + volume + "\n";
+      break;
+    case 3: // more ticks than a bar is spread over
+      bars += "09:30,1,250002,1,1," + volume + "\n";
+      break;
+    case 4: // its close outside the bar
+      bars += "09:30,1," + quarters(high) + "," + quarters(low) + ",1," +
+              volume + "\n";
+      break;
+    case 5: // off the grid
+      bars += "09:30,1," + quarters(high) + ",4500.1," + quarters(close) +
+              "," + volume + "\n";
+      break;
+    default:
+      bars += fields + volume + (i % 7 == 0 ? "\r\n" : "\n");
+    }
+  }
+  BuildOptions spread = WithTickSize("0.25");
+  spread.m_bSpread = true;
+  spread.m_bSkipBad = true;
+  const ScratchFile file(bars);
+  const Outcome plain = ReadPlain(file.Path(), spread);
+  ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
+  ASSERT_GT(plain.m_nSkipped, 0);
+  for (int nThreads : kThreadCounts) {
+    EXPECT_TRUE(Same(ReadParallel(file.Path(), spread, nThreads, kRangeBytes),
+                     plain))
+        << nThreads << " threads";
+  }
+  spread.m_bSkipBad = false;
+  EXPECT_TRUE(Same(ReadParallel(file.Path(), spread, 3, 64),
+                   ReadPlain(file.Path(), spread)))
+      << "the first bad row ends the input";
+
+  const ScratchFile exactFile(exactBars);
+  const Outcome exactPlain = ReadPlain(exactFile.Path(), spread);
+  ASSERT_FALSE(exactPlain.m_bFailed) << exactPlain.m_message;
+  for (int nThreads : kThreadCounts) {
+    for (std::size_t nRange : kRangeSizes) {
+      EXPECT_TRUE(Same(ReadParallel(exactFile.Path(), spread, nThreads, nRange),
+                       exactPlain))
+          << nThreads << " threads, ranges of " << nRange;
+    }
+  }
+  EXPECT_TRUE(Same(ReadParallel(exactFile.Path(), spread, 3, 64, true),
+                   exactPlain))
+      << "through a pipe";
+}
+
 // Bad rows: the same file, line, column and message as the plain reader,
 // whatever the thread count and range size; with --skip-bad the same count
 // and first messages.

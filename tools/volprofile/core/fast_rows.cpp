@@ -111,7 +111,8 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
                          char cDelimiter, char cLineEnd)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd),
-      m_bFastRows((!columns.IsBars() || !options.m_bSpread) &&
+      m_bFastRows((!columns.IsBars() || !options.m_bSpread ||
+                   options.m_tickSize) &&
                   std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
                       nullptr) {
   const int nLast = columns.NeededFields() - 1;
@@ -349,6 +350,35 @@ private:
     return Outcome::kTaken;
   }
 
+  // A bar spread over its ticks of the tick size, as the plain path spreads
+  // it: an equal share of its volume added to each tick from its low to its
+  // high, in that order. A bar of too many ticks goes the plain way, which
+  // says so.
+  Outcome SpreadBar(std::int32_t nHigh, std::int32_t nLow, std::int64_t nUnits,
+                    int nDecimals, int nVolumeText, const char *pVolume,
+                    const char *pVolumeEnd) {
+    const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
+    if (nTicks > kMaxSpreadTicks) {
+      return Outcome::kFallback;
+    }
+    double dVolume = static_cast<double>(nUnits);
+    if (nDecimals > 0) {
+      std::from_chars(pVolume, pVolumeEnd, dVolume);
+    }
+    const double dShare = dVolume / static_cast<double>(nTicks);
+    CLevelAccumulator &levels = *m_result.m_levels;
+    for (std::int64_t p = nLow; p <= nHigh; ++p) {
+      if (levels.fnAddTick(static_cast<int>(p), dShare) == 0) {
+        throw Failure(kExitInternal, "out of memory while adding a row");
+      }
+    }
+    m_result.m_dVolume += dVolume;
+    m_result.m_nVolumeTextDecimals =
+        std::max(m_result.m_nVolumeTextDecimals,
+                 std::min(nVolumeText, kMaxVolumeDecimals));
+    return Outcome::kTaken;
+  }
+
   // price / tick = mantissa * 10^(tick scale - scale) / tick mantissa,
   // when that is whole; false for anything else (off the grid, out of
   // range), which the plain path reports or rounds.
@@ -471,6 +501,10 @@ private:
       nLow = nTicks[2];
       if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
         return Outcome::kFallback; // the plain path says what is wrong
+      }
+      if (m_options.m_bSpread) {
+        return SpreadBar(nHigh, nLow, nUnits, nDecimals, nVolumeText, pVolume,
+                         pVolumeEnd);
       }
       if (m_options.m_barPrice == BarPrice::kMid) {
         nPrice = static_cast<std::int32_t>(

@@ -79,7 +79,7 @@ struct PricesBefore {
 
 // Reads the rows of ranges of one CSV input: a fast path for the plain
 // shapes of tick rows (delimiter-separated fields of plain decimal text, no
-// quotes, no spaces; ticks, and bars that are not spread), and
+// quotes, no spaces; ticks, and bars, spread only with --tick-size), and
 // ProfileBuilder's row code for every other row, so
 // that a row gives the same levels and the same message either way. Any
 // number of threads may parse with one RangeParser at once.
