@@ -261,8 +261,28 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
             std::to_string((low + std::min(i % 3, i % 5)) / 4.0) + "," +
             std::to_string(100 + i) + (i % 9 == 0 ? "\r\n" : "\n");
   }
+  // Tick sizes of odd, even and power-of-two mantissas, each with prices on
+  // and off its grid (skipped with their messages), negative ones too.
+  const auto skippingOffGrid = [](const char *tick) {
+    BuildOptions options = WithTickSize(tick);
+    options.m_bSkipBad = true;
+    return options;
+  };
+  const std::string signedTicks =
+      "price,volume\n-4500.25,3\n-0.2,4\n0,5\n-0.75,6\n-12,7\n"
+      "-9223372036854775807,1\n922337203685477580.7,1\n-0.000001,2\n"
+      "36,8\n-36.0000,9\n4500.125,1\n";
   const Case cases[] = {
       {"free unit, quarters", TickRows(1, 3000, true), BuildOptions{}},
+      {"tick size 0.125", TickRows(7, 3000, false), skippingOffGrid("0.125")},
+      {"tick size 0.2", TickRows(8, 3000, false), skippingOffGrid("0.2")},
+      {"tick size 0.05", TickRows(9, 3000, true), skippingOffGrid("0.05")},
+      {"tick size 12", TickRows(10, 3000, true), skippingOffGrid("12")},
+      {"tick size 0.00001", TickRows(11, 3000, false),
+       skippingOffGrid("0.00001")},
+      {"signed prices, tick size 0.25", signedTicks, skippingOffGrid("0.25")},
+      {"signed prices, tick size 0.2", signedTicks, skippingOffGrid("0.2")},
+      {"signed prices, tick size 6", signedTicks, skippingOffGrid("6")},
       {"free unit, mixed decimals", TickRows(2, 3000, false), BuildOptions{}},
       {"tick size 0.25", TickRows(3, 3000, true), WithTickSize("0.25")},
       {"rounded to 0.5", TickRows(4, 3000, true), rounding},

@@ -123,6 +123,30 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
     m_roles[static_cast<std::size_t>(columns.m_nHigh)] = kHighField;
     m_roles[static_cast<std::size_t>(columns.m_nLow)] = kLowField;
   }
+  if (options.m_tickSize && options.m_tickSize->m_nMantissa > 0) {
+    const Decimal &tick = *options.m_tickSize;
+    for (int nScale = 0; nScale <= kMaxDecimalDigits; ++nScale) {
+      const int nUp = tick.m_nScale - nScale;
+      if (nUp >= 0 && nUp <= kMostDigits) {
+        m_nGridFactor[nScale] = kPowersOfTen[nUp];
+        m_nGridLimit[nScale] = INT64_MAX / kPowersOfTen[nUp];
+      }
+    }
+    auto nOdd = static_cast<std::uint64_t>(tick.m_nMantissa);
+    while ((nOdd & 1) == 0) {
+      nOdd >>= 1;
+      ++m_nTickShift;
+    }
+    // Newton's steps, each doubling the bits that are right: nOdd * nOdd is
+    // 1 modulo 8 for any odd number, and five steps reach 96 bits.
+    std::uint64_t nInverse = nOdd;
+    for (int k = 0; k < 5; ++k) {
+      nInverse *= 2 - nOdd * nInverse;
+    }
+    m_nTickInverse = nInverse;
+    m_nMostTickMultiple =
+        UINT64_MAX / static_cast<std::uint64_t>(tick.m_nMantissa);
+  }
 }
 
 // The state of one range's parse.
@@ -384,18 +408,23 @@ private:
   // range), which the plain path reports or rounds.
   bool TicksOfTickSize(std::int64_t nMantissa, int nScale,
                        std::int32_t &nTicks) const {
-    const Decimal &tick = *m_options.m_tickSize;
-    const int nUp = tick.m_nScale - nScale;
-    if (nUp < 0 || nUp > kMostDigits) {
-      return false;
-    }
-    const std::int64_t nFactor = kPowersOfTen[nUp];
-    if (nMantissa > INT64_MAX / nFactor || nMantissa < -(INT64_MAX / nFactor)) {
+    const RangeParser &grid = m_parser;
+    const std::int64_t nFactor = grid.m_nGridFactor[nScale];
+    const std::int64_t nLimit = grid.m_nGridLimit[nScale];
+    if (nFactor == 0 || nMantissa > nLimit || nMantissa < -nLimit) {
       return false;
     }
     const std::int64_t n = nMantissa * nFactor;
-    return n % tick.m_nMantissa == 0 &&
-           ScaledTicks(n / tick.m_nMantissa, 0, nTicks);
+    const std::uint64_t nMagnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n)
+                                           : static_cast<std::uint64_t>(n);
+    std::uint64_t q = nMagnitude * grid.m_nTickInverse;
+    const int nShift = grid.m_nTickShift;
+    q = (q >> nShift) | (q << ((64 - nShift) & 63));
+    if (q > grid.m_nMostTickMultiple) {
+      return false;
+    }
+    const auto nQuotient = static_cast<std::int64_t>(q);
+    return ScaledTicks(n < 0 ? -nQuotient : nQuotient, 0, nTicks);
   }
 
   // A row of plain fields at pLine (a tick, or a bar that is not spread),

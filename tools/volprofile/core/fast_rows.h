@@ -123,6 +123,18 @@ private:
   static constexpr unsigned char kHighField = 2;
   static constexpr unsigned char kLowField = 3;
   static constexpr unsigned char kVolumeField = 4;
+  // With --tick-size, its grid: a price of mantissa * 10^-s is mantissa *
+  // m_nGridFactor[s] units of the tick size's last decimal (0: none), while
+  // the mantissa's magnitude is at most m_nGridLimit[s]. Those units are a
+  // multiple of the tick's mantissa d = d' * 2^m_nTickShift (d' odd) when
+  // units * m_nTickInverse (d''s inverse modulo 2^64) turned right by
+  // m_nTickShift is at most m_nMostTickMultiple (2^64 - 1) / d, and that is
+  // then the quotient: no division per row.
+  std::int64_t m_nGridFactor[kMaxDecimalDigits + 1] = {};
+  std::int64_t m_nGridLimit[kMaxDecimalDigits + 1] = {};
+  std::uint64_t m_nTickInverse = 0;
+  int m_nTickShift = 0;
+  std::uint64_t m_nMostTickMultiple = 0;
 };
 
 // Reads plain decimal text, [-]digits[.digits] with at most 18 digits, from
