@@ -24,12 +24,47 @@ namespace {
 constexpr std::size_t kKeptErrors = 10;
 constexpr int kMostDigits = 18;
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Eight bytes at a time, the first in the lowest byte of a word.
+constexpr bool kWordsOfBytes = true;
+#else
+constexpr bool kWordsOfBytes = false;
+#endif
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+inline std::uint64_t LoadWord(const char *p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The high bit of each byte of `word` that is 0 (and maybe of bytes above
+// the first one that is: the lowest one set is exact).
+inline std::uint64_t ZeroBytes(std::uint64_t word) {
+  return (word - kEachByte) & ~word & kHighBits;
+}
+
+// The digits '0' to '9' from p on, up to `end`, appended to m (m * 10^n +
+// their value, wrapping past 2^64); p is left past them. Returns n. (Eight
+// at a time in a word was slower here: these runs are short, and the
+// multiplications that join a word's digits wait on each other.)
+inline int ReadDigits(const char *&p, const char *end, std::uint64_t &m) {
+  const char *const pFirst = p;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+  }
+  return static_cast<int>(p - pFirst);
+}
+
 // Plain decimal text, [-]digits[.digits] with at most 18 digits, from p to
 // the first byte that is not part of it; p is left there. The value is
-// mantissa * 10^-decimals with the fewest decimals.
+// mantissa * 10^-decimals with the fewest decimals, or with up to nKeep
+// where the text has them (trailing zeros the caller needs not take off).
 inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
                        std::int64_t &nMantissa, int &nDecimals,
-                       int &nTextDecimals) {
+                       int &nTextDecimals, int nKeep = 0) {
   bool bNegative = false;
   if (bSigned && p < end && *p == '-') {
     bNegative = true;
@@ -38,36 +73,28 @@ inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
   // Unsigned, so that too many digits wrap harmlessly before they are
   // refused.
   std::uint64_t m = 0;
-  const char *pDigits = p;
-  while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-    m = m * 10 + static_cast<unsigned>(*p - '0');
-    ++p;
-  }
-  if (p == pDigits) {
+  int nDigits = ReadDigits(p, end, m);
+  if (nDigits == 0) {
     return false;
   }
-  int nDigits = static_cast<int>(p - pDigits);
   int nScale = 0;
   nTextDecimals = 0;
   if (p < end && *p == '.') {
-    const char *pFraction = ++p;
-    // The value up to the last digit that is not 0: trailing zeros do not
-    // change it.
-    std::uint64_t nSignificant = m;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-      m = m * 10 + static_cast<unsigned>(*p - '0');
-      ++p;
-      if (p[-1] != '0') {
-        nSignificant = m;
-        nScale = static_cast<int>(p - pFraction);
-      }
-    }
-    if (p == pFraction) {
+    ++p;
+    nTextDecimals = ReadDigits(p, end, m);
+    if (nTextDecimals == 0) {
       return false;
     }
-    nTextDecimals = static_cast<int>(p - pFraction);
     nDigits += nTextDecimals;
-    m = nSignificant;
+    if (nDigits > kMostDigits) {
+      return false;
+    }
+    // Trailing zeros do not change the value.
+    nScale = nTextDecimals;
+    while (nScale > nKeep && m % 10 == 0) {
+      m /= 10;
+      --nScale;
+    }
   }
   if (nDigits > kMostDigits) {
     return false;
@@ -436,6 +463,15 @@ private:
     const unsigned char *const pRoles = m_parser.m_roles.data();
     const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
     const char *p = pLine;
+    const std::uint64_t nDelimiters =
+        kEachByte * static_cast<unsigned char>(cDelimiter);
+    const std::uint64_t nQuotes = kEachByte * static_cast<unsigned char>('"');
+    const std::uint64_t nLineEnds =
+        kEachByte * static_cast<unsigned char>(cLineEnd);
+    // With --tick-size a price's decimals up to the tick's give the same
+    // ticks, so their trailing zeros may stay.
+    const int nKeepScale =
+        m_options.m_tickSize ? m_options.m_tickSize->m_nScale : 0;
     // Price, high and low: mantissa and decimals.
     std::int64_t nMantissas[3] = {0, 0, 0};
     int nScales[3] = {0, 0, 0};
@@ -455,10 +491,24 @@ private:
         pVolumeEnd = p;
       } else if (role != kUnusedField) {
         if (!ReadNumber(p, end, true, nMantissas[role - kPriceField],
-                        nScales[role - kPriceField], nIgnored)) {
+                        nScales[role - kPriceField], nIgnored, nKeepScale)) {
           return Outcome::kFallback;
         }
       } else {
+        if constexpr (kWordsOfBytes) {
+          // To the first delimiter, quote or line end, eight bytes at a time.
+          while (end - p >= 8) {
+            const std::uint64_t word = LoadWord(p);
+            const std::uint64_t stops = ZeroBytes(word ^ nDelimiters) |
+                                        ZeroBytes(word ^ nQuotes) |
+                                        ZeroBytes(word ^ nLineEnds);
+            if (stops != 0) {
+              p += __builtin_ctzll(stops) / 8;
+              break;
+            }
+            p += 8;
+          }
+        }
         for (; p < end && *p != cDelimiter; ++p) {
           if (*p == '"' || *p == cLineEnd) {
             return Outcome::kFallback;
