@@ -6,6 +6,7 @@
 #include "decimal.h"
 #include "failure.h"
 #include "host_profile.h"
+#include "side_classifier.h"
 #include "volume.h"
 #include "volume_decimals.h"
 
@@ -135,9 +136,9 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 }
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
-                         char cDelimiter, char cLineEnd)
+                         char cDelimiter, char cLineEnd, RowSides sides)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
-      m_cLineEnd(cLineEnd),
+      m_cLineEnd(cLineEnd), m_sides(sides),
       m_bFastRows((!columns.IsBars() || !options.m_bSpread ||
                    options.m_tickSize) &&
                   std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
@@ -149,6 +150,12 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
   if (columns.IsBars()) {
     m_roles[static_cast<std::size_t>(columns.m_nHigh)] = kHighField;
     m_roles[static_cast<std::size_t>(columns.m_nLow)] = kLowField;
+  }
+  if (sides == RowSides::kColumn && columns.m_nSide >= 0) {
+    m_roles[static_cast<std::size_t>(columns.m_nSide)] = kSideField;
+  }
+  if (sides == RowSides::kBarRule && columns.m_nOpen >= 0) {
+    m_roles[static_cast<std::size_t>(columns.m_nOpen)] = kOpenField;
   }
   if (options.m_tickSize && options.m_tickSize->m_nMantissa > 0) {
     const Decimal &tick = *options.m_tickSize;
@@ -182,7 +189,8 @@ public:
   Run(const RangeParser &parser, RangeResult &result,
       const PricesBefore *pBefore = nullptr)
       : m_parser(parser), m_options(parser.m_options),
-        m_columns(parser.m_columns), m_result(result), m_pBefore(pBefore) {}
+        m_columns(parser.m_columns), m_result(result),
+        m_bSides(parser.m_sides != RowSides::kNone), m_pBefore(pBefore) {}
 
   void Parse(std::string_view bytes) {
     // Volumes go into a scaled accumulator until one is not plain decimal
@@ -191,6 +199,7 @@ public:
     while (!ParseAs(bytes)) {
       m_bScaled = false;
     }
+    Finish();
   }
 
 private:
@@ -203,11 +212,75 @@ private:
     kPlain     // its volume needs the plain accumulator
   };
 
+  std::unique_ptr<CLevelAccumulator> NewAccumulator() const {
+    return m_bScaled ? std::make_unique<CLevelAccumulator>(0)
+                     : std::make_unique<CLevelAccumulator>();
+  }
+
+  // Calls f on every accumulator of the range while it returns true;
+  // whether they all did.
+  template <typename F> bool EachAccumulator(F f) {
+    RangeLevels &levels = m_result.m_levels;
+    if (!f(*levels.m_total)) {
+      return false;
+    }
+    if (levels.HasSides()) {
+      for (std::unique_ptr<CLevelAccumulator> &side : levels.m_sides) {
+        if (!f(*side)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Scaled sums are exact in any order: while the range is scaled, its rows
+  // go to their sides only, and the total is their merge. Plain sums add in
+  // input order, so plain rows go to the total too.
+  void Finish() {
+    RangeLevels &levels = m_result.m_levels;
+    if (m_bSides && m_bScaled) {
+      for (std::unique_ptr<CLevelAccumulator> &side : levels.m_sides) {
+        if (levels.m_total->fnMerge(*side) == 0) {
+          throw Failure(kExitInternal, "out of memory while merging levels");
+        }
+      }
+    }
+    if (m_parser.m_sides == RowSides::kTickRule) {
+      levels.m_tickRun.m_bAny = m_pRule->HasPrevious();
+      levels.m_tickRun.m_first = m_pRule->First();
+      levels.m_tickRun.m_last = m_pRule->Previous();
+      levels.m_tickRun.m_lastSide = m_pRule->Side();
+    }
+  }
+
+  // Adds a row's level to the range's accumulators: nUnits on a scaled
+  // one, dVolume on a plain one. Returns 0 when memory cannot be had.
+  int AddToLevels(TradeSide side, std::int32_t nPrice, std::int32_t nHigh,
+                  std::int32_t nLow, std::int64_t nUnits, double dVolume) {
+    RangeLevels &levels = m_result.m_levels;
+    if (m_bScaled) {
+      CLevelAccumulator &into = m_bSides ? levels.Side(side) : *levels.m_total;
+      return into.fnAddScaledRange(nPrice, nHigh, nLow, nUnits);
+    }
+    return levels.m_total->fnAddRange(nPrice, nHigh, nLow, dVolume) != 0 &&
+                   (!m_bSides ||
+                    levels.Side(side).fnAddRange(nPrice, nHigh, nLow,
+                                                 dVolume) != 0)
+               ? 1
+               : 0;
+  }
+
   // One pass over the range; false when it must be read again plain.
   bool ParseAs(std::string_view bytes) {
     RangeResult &r = m_result;
-    r.m_levels = m_bScaled ? std::make_unique<CLevelAccumulator>(0)
-                           : std::make_unique<CLevelAccumulator>();
+    r.m_levels = RangeLevels{};
+    r.m_levels.m_total = NewAccumulator();
+    if (m_bSides) {
+      for (std::unique_ptr<CLevelAccumulator> &side : r.m_levels.m_sides) {
+        side = NewAccumulator();
+      }
+    }
     r.m_nPriceScale = 0;
     r.m_nLines = 0;
     r.m_nRows = 0;
@@ -241,6 +314,11 @@ private:
       }
       m_nKept = m_sink->Levels().GetSize();
     }
+    // The builder reads each row's side as the plain reader does, and the
+    // fast rows classify with its tick rule, so that both kinds of row make
+    // one run of trades.
+    m_builder->m_bReadsSides = m_bSides;
+    m_pRule = &m_builder->m_tickRule;
 
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
@@ -334,10 +412,12 @@ private:
       return true;
     }
     const int nUp = nScale - r.m_nPriceScale;
-    if (r.m_levels->fnGetSize() > 0 &&
-        (nUp > 9 ||
-         r.m_levels->fnRescale(static_cast<int>(kPowersOfTen[nUp]),
-                               r.m_levels->fnGetVolumeDecimals()) == 0)) {
+    if (!EachAccumulator([nUp](CLevelAccumulator &levels) {
+          return levels.fnGetSize() == 0 ||
+                 (nUp <= 9 &&
+                  levels.fnRescale(static_cast<int>(kPowersOfTen[nUp]),
+                                   levels.fnGetVolumeDecimals()) != 0);
+        })) {
       return false;
     }
     r.m_nPriceScale = nScale;
@@ -358,7 +438,9 @@ private:
       const VolumeUnits nFactor = kPowersOfTen[nDecimals - m_nVolumeDecimals];
       const VolumeUnits nMost = kMostVolumeUnits / nFactor;
       if (m_result.m_nVolumeUnits > nMost ||
-          m_result.m_levels->fnRescale(1, nDecimals) == 0) {
+          !EachAccumulator([nDecimals](CLevelAccumulator &levels) {
+            return levels.fnRescale(1, nDecimals) != 0;
+          })) {
         return false;
       }
       m_result.m_nVolumeUnits *= nFactor;
@@ -375,15 +457,14 @@ private:
 
   Outcome AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
                    std::int64_t nUnits, int nDecimals, const char *pVolume,
-                   const char *pVolumeEnd) {
-    CLevelAccumulator &levels = *m_result.m_levels;
+                   const char *pVolumeEnd, TradeSide side) {
     int nAdded = 0;
     if (m_bScaled) {
       std::int64_t n = 0;
       if (!ToUnits(nUnits, nDecimals, n)) {
         return Outcome::kPlain;
       }
-      nAdded = levels.fnAddScaledRange(nPrice, nHigh, nLow, n);
+      nAdded = AddToLevels(side, nPrice, nHigh, nLow, n, 0.0);
       m_result.m_nVolumeUnits += n;
     } else {
       // The plain path's double: whole numbers convert exactly (or, beyond
@@ -392,7 +473,7 @@ private:
       if (nDecimals > 0) {
         std::from_chars(pVolume, pVolumeEnd, dVolume);
       }
-      nAdded = levels.fnAddRange(nPrice, nHigh, nLow, dVolume);
+      nAdded = AddToLevels(side, nPrice, nHigh, nLow, 0, dVolume);
       m_result.m_dVolume += dVolume;
     }
     if (nAdded == 0) {
@@ -407,7 +488,7 @@ private:
   // says so.
   Outcome SpreadBar(std::int32_t nHigh, std::int32_t nLow, std::int64_t nUnits,
                     int nDecimals, int nVolumeText, const char *pVolume,
-                    const char *pVolumeEnd) {
+                    const char *pVolumeEnd, TradeSide side) {
     const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
     if (nTicks > kMaxSpreadTicks) {
       return Outcome::kFallback;
@@ -417,9 +498,9 @@ private:
       std::from_chars(pVolume, pVolumeEnd, dVolume);
     }
     const double dShare = dVolume / static_cast<double>(nTicks);
-    CLevelAccumulator &levels = *m_result.m_levels;
     for (std::int64_t p = nLow; p <= nHigh; ++p) {
-      if (levels.fnAddTick(static_cast<int>(p), dShare) == 0) {
+      const auto nTick = static_cast<std::int32_t>(p);
+      if (AddToLevels(side, nTick, nTick, nTick, 0, dShare) == 0) {
         throw Failure(kExitInternal, "out of memory while adding a row");
       }
     }
@@ -472,9 +553,11 @@ private:
     // ticks, so their trailing zeros may stay.
     const int nKeepScale =
         m_options.m_tickSize ? m_options.m_tickSize->m_nScale : 0;
-    // Price, high and low: mantissa and decimals.
-    std::int64_t nMantissas[3] = {0, 0, 0};
-    int nScales[3] = {0, 0, 0};
+    // Price, high, low and open: mantissa and decimals.
+    std::int64_t nMantissas[4] = {0, 0, 0, 0};
+    int nScales[4] = {0, 0, 0, 0};
+    const RowSides sides = m_parser.m_sides;
+    TradeSide side = TradeSide::kUnknown; // of the side column or the size
     int nIgnored = 0;
     std::int64_t nUnits = 0;
     int nDecimals = 0;
@@ -484,11 +567,38 @@ private:
     for (int nField = 0;; ++nField) {
       const unsigned char role = pRoles[nField];
       if (role == kVolumeField) {
+        bool bNegative = false;
+        if (sides == RowSides::kSignedSize && p < end && *p == '-') {
+          bNegative = true;
+          ++p;
+        }
         pVolume = p;
         if (!ReadNumber(p, end, false, nUnits, nDecimals, nVolumeText)) {
           return Outcome::kFallback;
         }
         pVolumeEnd = p;
+        if (sides == RowSides::kSignedSize) {
+          // A size of 0 trades nothing and is of no side.
+          side = nUnits == 0  ? TradeSide::kUnknown
+                 : bNegative ? TradeSide::kSell
+                             : TradeSide::kBuy;
+        }
+      } else if (role == kSideField) {
+        const char *pText = p;
+        while (p < end && *p != cDelimiter && *p != cLineEnd && *p != '\r' &&
+               *p != '"') {
+          ++p;
+        }
+        if (p < end && *p == '"') {
+          return Outcome::kFallback;
+        }
+        // A spelling not in the table (or spaced) goes the plain way, which
+        // trims the field or says what is wrong with it.
+        if (!ReadSideText(std::string_view(
+                              pText, static_cast<std::size_t>(p - pText)),
+                          side)) {
+          return Outcome::kFallback;
+        }
       } else if (role != kUnusedField) {
         if (!ReadNumber(p, end, true, nMantissas[role - kPriceField],
                         nScales[role - kPriceField], nIgnored, nKeepScale)) {
@@ -581,10 +691,6 @@ private:
       if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
         return Outcome::kFallback; // the plain path says what is wrong
       }
-      if (m_options.m_bSpread) {
-        return SpreadBar(nHigh, nLow, nUnits, nDecimals, nVolumeText, pVolume,
-                         pVolumeEnd);
-      }
       if (m_options.m_barPrice == BarPrice::kMid) {
         nPrice = static_cast<std::int32_t>(
             FloorDiv(static_cast<std::int64_t>(nHigh) + nLow, 2));
@@ -595,8 +701,20 @@ private:
         nPrice = static_cast<std::int32_t>(FloorDiv(2 * nSum + 3, 6));
       }
     }
-    const Outcome outcome =
-        AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals, pVolume, pVolumeEnd);
+    // As the plain reader: a trade is classified once it is known to be
+    // good (a row that fails after this ends or restarts the range's pass).
+    if (sides == RowSides::kTickRule) {
+      side = m_pRule->Classify(Decimal{nMantissas[0], nScales[0]});
+    } else if (bBar && sides == RowSides::kBarRule) {
+      side = ClassifyBar(Decimal{nMantissas[3], nScales[3]},
+                         Decimal{nMantissas[0], nScales[0]});
+    }
+    if (bBar && m_options.m_bSpread) {
+      return SpreadBar(nHigh, nLow, nUnits, nDecimals, nVolumeText, pVolume,
+                       pVolumeEnd, side);
+    }
+    const Outcome outcome = AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals,
+                                     pVolume, pVolumeEnd, side);
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
       m_result.m_nVolumeTextDecimals =
@@ -653,6 +771,7 @@ private:
     bool bBad = true;
     double dRowVolume = 0;
     int nRowTextDecimals = 0;
+    TradeSide side = TradeSide::kUnknown;
     int nColumn = 0;
     std::string message;
     if (!SplitFields(line, m_parser.m_cDelimiter, m_fields, m_unquoted,
@@ -674,7 +793,7 @@ private:
             none.Levels(), PowerOfTenUnit(m_result.m_nPriceScale), 0, 0, 0, {});
       }
       bBad = !AddRow(*m_builder, m_fields, m_columns, nColumn, message,
-                     dRowVolume, nRowTextDecimals);
+                     dRowVolume, nRowTextDecimals, side);
     }
     const bool bFreeUnit = !m_options.m_tickSize;
     const int nBuilderScale = bFreeUnit ? m_builder->Unit().m_nScale : 0;
@@ -711,8 +830,10 @@ private:
     if (m_bScaled) {
       std::string_view text =
           m_fields[static_cast<std::size_t>(m_columns.m_nVolume)].m_text;
-      if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
+      if (!text.empty() && (text.front() == '+' ||
+                            (text.front() == '-' &&
+                             m_parser.m_sides == RowSides::kSignedSize))) {
+        text.remove_prefix(1); // a signed size's sign is its side
       }
       const char *p = text.data();
       const char *end = p + text.size();
@@ -742,10 +863,7 @@ private:
         return Outcome::kTrouble;
       }
       const int nAdded =
-          m_bScaled
-              ? m_result.m_levels->fnAddScaledRange(nPrice, nHigh, nLow, nUnits)
-              : m_result.m_levels->fnAddRange(nPrice, nHigh, nLow,
-                                              level.m_dVolume);
+          AddToLevels(side, nPrice, nHigh, nLow, nUnits, level.m_dVolume);
       if (nAdded == 0) {
         added.SetSize(m_nKept);
         throw Failure(kExitInternal, "out of memory while adding a row");
@@ -782,10 +900,34 @@ private:
     return Outcome::kTaken;
   }
 
+  // A side column's text as the plain reader reads it; false for one the
+  // fast path leaves to it.
+  bool ReadSideText(std::string_view text, TradeSide &side) const {
+    const SideColumnKind kind = m_columns.m_sideKind;
+    if (kind == SideColumnKind::kSide && text.size() == 1) {
+      // The commonest spellings, without a search of the table.
+      switch (text[0]) {
+      case 'B':
+      case 'b':
+        side = TradeSide::kBuy;
+        return true;
+      case 'S':
+      case 's':
+        side = TradeSide::kSell;
+        return true;
+      default:
+        break;
+      }
+    }
+    return ParseTradeSide(text, kind, side) == nullptr;
+  }
+
   const RangeParser &m_parser;
   const BuildOptions &m_options;
   const ColumnMap &m_columns;
   RangeResult &m_result;
+  const bool m_bSides; // the rows' sides are kept
+  TickRule *m_pRule = nullptr; // the builder's, shared by every row
   bool m_bScaled = true;
   int m_nVolumeDecimals = 0;
   std::vector<Field> m_fields;
@@ -803,11 +945,12 @@ bool RangeParser::AddRow(ProfileBuilder &builder,
                          const std::vector<Field> &fields,
                          const ColumnMap &columns, int &nColumn,
                          std::string &message, double &dVolume,
-                         int &nTextDecimals) {
+                         int &nTextDecimals, TradeSide &side) {
   auto error = builder.AddRow(fields, columns);
   if (!error) {
     dVolume = builder.m_dRowVolume;
     nTextDecimals = builder.m_nRowDecimals;
+    side = builder.m_rowSide;
     return true;
   }
   nColumn = error->m_nColumn;

@@ -2,7 +2,9 @@
 #define VOLPROFILE_TOOLS_CORE_FAST_ROWS_H
 
 #include "columns.h"
+#include "decimal.h"
 #include "profile_builder.h"
+#include "trade_side.h"
 
 #include <volprofile/volprofile.h>
 
@@ -30,13 +32,39 @@ __extension__ typedef unsigned __int128 VolumeUnitBits;
 constexpr VolumeUnits kMostVolumeUnits =
     static_cast<VolumeUnits>(~static_cast<VolumeUnitBits>(0) >> 1);
 
+// The trades of a range that the tick rule classified, read without the
+// trades before the range: those up to its first change of price are in its
+// unknown side, and take the side the rule gives the first of them after
+// the last trade before the range (none at a file's start: unknown).
+struct TickRunEnds {
+  bool m_bAny = false; // the range classified trades
+  Decimal m_first;     // the price of its first
+  Decimal m_last;      // the price of its last
+  TradeSide m_lastSide = TradeSide::kUnknown; // unknown: no change of price
+};
+
+// The levels of one profile that a range's rows make: the total and, when
+// the sides of the trades are read, each side's volume on the same prices.
+// All of one range's accumulators are of one kind and in the same units.
+// Scaled (volumes in units of 10^-decimals, summed exactly) while every
+// volume is plain decimal text that fits; plain (volumes added as doubles
+// in the range's order) otherwise, and always with --spread.
+struct RangeLevels {
+  std::unique_ptr<CLevelAccumulator> m_total;
+  // Indexed by TradeSide: unknown, buying, selling; null without sides.
+  std::unique_ptr<CLevelAccumulator> m_sides[3];
+  TickRunEnds m_tickRun; // with the tick rule
+
+  bool HasSides() const { return m_sides[0] != nullptr; }
+  CLevelAccumulator &Side(TradeSide side) {
+    return *m_sides[static_cast<int>(side)];
+  }
+};
+
 // What one range of a CSV input's rows gives.
 struct RangeResult {
-  // The range's levels. Scaled (volumes in units of 10^-decimals, summed
-  // exactly) while every volume is plain decimal text that fits; plain
-  // (volumes added as doubles in the range's order) otherwise, and always
-  // with --spread.
-  std::unique_ptr<CLevelAccumulator> m_levels;
+  // The range's levels.
+  RangeLevels m_levels;
   // Without --tick-size, the prices are ticks of 10^-m_nPriceScale: the
   // finest step among the range's prices. With it, ticks of the tick size.
   int m_nPriceScale = 0;
@@ -87,8 +115,13 @@ class RangeParser {
 public:
   // cLineEnd: the byte that ends the input's lines, '\n' ("\r\n" too) or,
   // for classic Mac files, '\r'.
+  // sides: where the rows' sides come from (ProfileBuilder::FileColumns);
+  // with kNone the ranges keep no sides.
   RangeParser(const BuildOptions &options, const ColumnMap &columns,
-              char cDelimiter, char cLineEnd);
+              char cDelimiter, char cLineEnd,
+              RowSides sides = RowSides::kNone);
+
+  RowSides Sides() const { return m_sides; }
 
   // Parses the lines of `bytes` (the last one maybe without an end) into
   // `result`. Stops at the first bad row unless --skip-bad, at a line longer
@@ -108,21 +141,26 @@ private:
   // its text carries, false with the column and message of a bad row.
   static bool AddRow(ProfileBuilder &builder, const std::vector<Field> &fields,
                      const ColumnMap &columns, int &nColumn,
-                     std::string &message, double &dVolume, int &nTextDecimals);
+                     std::string &message, double &dVolume, int &nTextDecimals,
+                     TradeSide &side);
 
   BuildOptions m_options;
   ColumnMap m_columns;
   char m_cDelimiter;
   char m_cLineEnd;
+  RowSides m_sides;
   bool m_bFastRows; // the fast path can take this input's rows
   // What the fast path reads from each field up to the last one the rows
-  // need: kUnusedField, kPriceField, kHighField, kLowField or kVolumeField.
+  // need: kUnusedField, a price (price, high, low, open), kVolumeField or
+  // kSideField.
   std::vector<unsigned char> m_roles;
   static constexpr unsigned char kUnusedField = 0;
-  static constexpr unsigned char kPriceField = 1; // then high, then low
+  static constexpr unsigned char kPriceField = 1; // then high, low, open
   static constexpr unsigned char kHighField = 2;
   static constexpr unsigned char kLowField = 3;
-  static constexpr unsigned char kVolumeField = 4;
+  static constexpr unsigned char kOpenField = 4;
+  static constexpr unsigned char kVolumeField = 5;
+  static constexpr unsigned char kSideField = 6;
   // With --tick-size, its grid: a price of mantissa * 10^-s is mantissa *
   // m_nGridFactor[s] units of the tick size's last decimal (0: none), while
   // the mantissa's magnitude is at most m_nGridLimit[s]. Those units are a

@@ -10,6 +10,8 @@
 #include "fast_rows.h"
 #include "host_profile.h"
 #include "input_kind.h"
+#include "side_classifier.h"
+#include "side_profiles.h"
 
 #include <fmt/format.h>
 
@@ -333,13 +335,18 @@ bool ReadHeader(Feed &feed, Header &header, const std::string &name,
 class Merger {
 public:
   // `earlier`: the prices of the inputs read before this one.
+  // sides: where the rows' sides come from; kNone keeps none.
   Merger(const BuildOptions &options, const std::string &name,
-         std::int64_t nHeaderLine, const PricesBefore &earlier)
+         std::int64_t nHeaderLine, const PricesBefore &earlier, RowSides sides)
       : m_options(options), m_name(name), m_nLineBase(nHeaderLine + 1),
-        m_earlier(earlier),
-        m_total(options.m_bSpread ? std::make_unique<CLevelAccumulator>()
-                                  : std::make_unique<CLevelAccumulator>(0)),
-        m_nScale(earlier.m_nScale) {}
+        m_earlier(earlier), m_rowSides(sides), m_nScale(earlier.m_nScale) {
+    m_merged.m_total = NewAccumulator();
+    if (sides != RowSides::kNone) {
+      for (std::unique_ptr<CLevelAccumulator> &side : m_merged.m_sides) {
+        side = NewAccumulator();
+      }
+    }
+  }
 
   // Merges the next range's result; `bytes` are the range's, read again
   // when its prices need the prices before it.
@@ -362,10 +369,8 @@ public:
       }
       r = std::move(again);
     }
-    if (m_total->fnMerge(*r.m_levels) == 0) {
-      throw Failure(kExitInternal, "out of memory while merging levels");
-    }
-    r.m_levels.reset();
+    MergeLevels(r.m_levels);
+    r.m_levels = RangeLevels{};
     m_nRows += r.m_nRows;
     m_nSkipped += r.m_nSkipped;
     AddVolumes(r);
@@ -393,10 +398,78 @@ public:
   int VolumeTextDecimals() const { return m_nVolumeTextDecimals; }
   std::int64_t Skipped() const { return m_nSkipped; }
   const std::vector<std::string> &Messages() const { return m_messages; }
-  CLevelAccumulator &Total() { return *m_total; }
+  CLevelAccumulator &Total() { return *m_merged.m_total; }
+  // The merged sides; false without sides.
+  bool AppendSidesTo(SideProfiles &sides) {
+    if (!m_merged.HasSides()) {
+      return false;
+    }
+    if (m_merged.Side(TradeSide::kBuy).fnAppendTo(sides.m_buying) == 0 ||
+        m_merged.Side(TradeSide::kSell).fnAppendTo(sides.m_selling) == 0 ||
+        m_merged.Side(TradeSide::kUnknown).fnAppendTo(sides.m_unknown) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+    return true;
+  }
   int PriceScale() const { return m_nScale; }
 
 private:
+  std::unique_ptr<CLevelAccumulator> NewAccumulator() const {
+    return m_options.m_bSpread ? std::make_unique<CLevelAccumulator>()
+                               : std::make_unique<CLevelAccumulator>(0);
+  }
+
+  // Calls f on each of a range's accumulators (or the merged ones) while it
+  // returns true; whether they all did.
+  template <typename F> static bool EachAccumulator(RangeLevels &levels, F f) {
+    if (!f(levels.m_total)) {
+      return false;
+    }
+    if (levels.HasSides()) {
+      for (std::unique_ptr<CLevelAccumulator> &side : levels.m_sides) {
+        if (!f(side)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  static void Merge(CLevelAccumulator &into, CLevelAccumulator &from) {
+    if (into.fnMerge(from) == 0) {
+      throw Failure(kExitInternal, "out of memory while merging levels");
+    }
+  }
+
+  // Merges a range's levels, aligned, behind the ones merged so far. With
+  // the tick rule, the trades the range read before its first change of
+  // price (in its unknown side) take the side the rule gives the first of
+  // them after the last trade merged so far; they came before the range's
+  // other trades, so they are merged first.
+  void MergeLevels(RangeLevels &levels) {
+    Merge(*m_merged.m_total, *levels.m_total);
+    if (!m_merged.HasSides()) {
+      return;
+    }
+    TradeSide leading = TradeSide::kUnknown;
+    const TickRunEnds &run = levels.m_tickRun;
+    if (m_rowSides == RowSides::kTickRule && run.m_bAny) {
+      if (m_tickRun.m_bAny) {
+        const int nChange = CompareDecimals(run.m_first, m_tickRun.m_last);
+        leading = nChange > 0   ? TradeSide::kBuy
+                  : nChange < 0 ? TradeSide::kSell
+                                : m_tickRun.m_lastSide;
+      }
+      m_tickRun.m_bAny = true;
+      m_tickRun.m_last = run.m_last;
+      m_tickRun.m_lastSide =
+          run.m_lastSide != TradeSide::kUnknown ? run.m_lastSide : leading;
+    }
+    Merge(m_merged.Side(leading), levels.Side(TradeSide::kUnknown));
+    Merge(m_merged.Side(TradeSide::kBuy), levels.Side(TradeSide::kBuy));
+    Merge(m_merged.Side(TradeSide::kSell), levels.Side(TradeSide::kSell));
+  }
+
   static double RoundUnits(VolumeUnits nUnits, int nDecimals) {
     const double dUnits = static_cast<double>(nUnits);
     return nDecimals == 0 ? dUnits
@@ -437,33 +510,54 @@ private:
 
   // Brings the total and the range to the same units; false, with the
   // total as it was, when the prices do not fit the finer step.
+  // A range's accumulators are of one kind and units; so are the merged
+  // ones, and a range's sides lie on its total's prices.
   bool Align(RangeResult &r) {
+    RangeLevels &range = r.m_levels;
+    const auto makeAllPlain = [&] {
+      EachAccumulator(m_merged, MakePlain);
+      EachAccumulator(range, MakePlain);
+    };
     // One kind of accumulator: plain once any range is.
-    const bool bPlain = r.m_levels->fnGetVolumeDecimals() < 0 ||
-                        m_total->fnGetVolumeDecimals() < 0;
+    const bool bPlain = range.m_total->fnGetVolumeDecimals() < 0 ||
+                        m_merged.m_total->fnGetVolumeDecimals() < 0;
     if (bPlain) {
-      MakePlain(m_total);
-      MakePlain(r.m_levels);
+      makeAllPlain();
     }
     if (!m_options.m_tickSize) {
       const int nScale = std::max(m_nScale, r.m_nPriceScale);
-      if (!RescalePrices(*r.m_levels, nScale - r.m_nPriceScale) ||
+      const int nRangeUp = nScale - r.m_nPriceScale;
+      if (!EachAccumulator(range,
+                           [nRangeUp](std::unique_ptr<CLevelAccumulator> &a) {
+                             return RescalePrices(*a, nRangeUp);
+                           }) ||
           !EarlierFit(nScale)) {
         return false;
       }
       r.m_nPriceScale = nScale;
-      if (!RescalePrices(*m_total, nScale - m_nScale)) {
+      const int nUp = nScale - m_nScale;
+      if (!RescalePrices(*m_merged.m_total, nUp)) {
         return false;
+      }
+      // The sides' prices are among the total's, which fitted.
+      if (m_merged.HasSides()) {
+        for (std::unique_ptr<CLevelAccumulator> &side : m_merged.m_sides) {
+          if (!RescalePrices(*side, nUp)) {
+            throw Failure(kExitInternal, "out of memory while merging levels");
+          }
+        }
       }
       m_nScale = nScale;
     }
     if (!bPlain) {
-      const int nDecimals = std::max(m_total->fnGetVolumeDecimals(),
-                                     r.m_levels->fnGetVolumeDecimals());
-      if (m_total->fnRescale(1, nDecimals) == 0 ||
-          r.m_levels->fnRescale(1, nDecimals) == 0) {
-        MakePlain(m_total);
-        MakePlain(r.m_levels);
+      const int nDecimals = std::max(m_merged.m_total->fnGetVolumeDecimals(),
+                                     range.m_total->fnGetVolumeDecimals());
+      const auto rescale = [nDecimals](std::unique_ptr<CLevelAccumulator> &a) {
+        return a->fnRescale(1, nDecimals) != 0;
+      };
+      if (!EachAccumulator(m_merged, rescale) ||
+          !EachAccumulator(range, rescale)) {
+        makeAllPlain();
       }
     }
     return true;
@@ -498,7 +592,7 @@ private:
       before.m_nHighest = static_cast<int>(m_earlier.m_nHighest * nFactor);
     }
     CHostProfile levels;
-    if (m_total->fnAppendTo(levels) == 0) {
+    if (m_merged.m_total->fnAppendTo(levels) == 0) {
       throw Failure(kExitInternal, "out of memory while merging levels");
     }
     const CArray<CSession, CSession &> &list = levels.Levels();
@@ -524,9 +618,9 @@ private:
   }
 
   // A scaled accumulator's levels, each sum rounded once, in a plain one.
-  static void MakePlain(std::unique_ptr<CLevelAccumulator> &levels) {
+  static bool MakePlain(std::unique_ptr<CLevelAccumulator> &levels) {
     if (levels->fnGetVolumeDecimals() < 0) {
-      return;
+      return true;
     }
     CHostProfile rounded;
     auto plain = std::make_unique<CLevelAccumulator>();
@@ -542,13 +636,16 @@ private:
       }
     }
     levels = std::move(plain);
+    return true;
   }
 
   const BuildOptions &m_options;
   const std::string &m_name;
   std::int64_t m_nLineBase; // line number of the next range's first line
   PricesBefore m_earlier;
-  std::unique_ptr<CLevelAccumulator> m_total;
+  RowSides m_rowSides;
+  RangeLevels m_merged; // its tick run unused: m_tickRun is the whole run's
+  TickRunEnds m_tickRun; // the trades merged so far, with the tick rule
   int m_nScale;
   std::int64_t m_nRows = 0;
   std::int64_t m_nSkipped = 0;
@@ -722,17 +819,12 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                                             "unterminated quote in header"));
   }
   ColumnMap columns;
-  if (auto why = ResolveColumns(fields, options.m_columns, name, header.m_nLine,
-                                columns)) {
-    throw Failure(kExitBadInput, *why);
-  }
-  if (builder.ReadsSidesOf(fields, name, header.m_nLine) ||
-      builder.RoutesRowsOf(fields, name)) {
-    // The trades' sides are read row by row in file order (the tick rule
-    // compares each trade with the one before), and a file of several
-    // instruments keeps each one's profile apart (the router sends each row
-    // to its own): by the plain reader, from the start of a file, or from
-    // the header on of a stream that has given it.
+  const RowSides sides =
+      builder.FileColumns(fields, name, header.m_nLine, columns);
+  if (builder.RoutesRowsOf(fields, name)) {
+    // A file of several instruments keeps each one's profile apart (the
+    // router sends each row to its own): by the plain reader, from the
+    // start of a file, or from the header on of a stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }
@@ -760,14 +852,15 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
     return ParallelRead::kDone;
   }
 
-  const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd);
+  const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd,
+                           sides);
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
     earlier.m_bAny =
         builder.PriceExtremes(earlier.m_nLowest, earlier.m_nHighest);
   }
-  Merger merger(options, name, header.m_nLine, earlier);
+  Merger merger(options, name, header.m_nLine, earlier, sides);
   std::int64_t nBytes = header.m_nBytes;
   try {
     // A mapped range costs memory only while it is parsed (its pages are
@@ -807,11 +900,14 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   if (merger.Total().fnAppendTo(levels) == 0) {
     throw Failure(kExitInternal, "out of memory while merging levels");
   }
+  SideProfiles sideLevels;
+  const bool bSides = merger.AppendSidesTo(sideLevels);
   const Decimal unit = options.m_tickSize ? *options.m_tickSize
                                           : PowerOfTenUnit(merger.PriceScale());
   if (!builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
                              merger.VolumeTextDecimals(), merger.Skipped(),
-                             merger.Messages())) {
+                             merger.Messages(),
+                             bSides ? &sideLevels : nullptr)) {
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }

@@ -50,9 +50,18 @@ enum class ParallelRead {
 // order (a range's exact sum rounded once where its own volumes allowed
 // one). The sum of all volumes for the report follows the same rule.
 //
-// A file whose trades' sides are read (ProfileBuilder::ReadsSidesOf) is
-// read by ProfileBuilder::ReadCsv instead, row by row: a stream from its
-// header on, a mapped file by returning kReadAgainPlain before any row.
+// The trades' sides (a side column, signed sizes, the tick or the bar rule)
+// are kept per range beside the total, on the same prices and summed by the
+// same rule, and given to the builder with the levels. The tick rule reads
+// each range without the trades before it: a range's trades before its
+// first change of price take their side when the range is merged, from the
+// last trade before them, so that every trade gets the side the rule gives
+// it in file order.
+//
+// A file whose rows go to profiles of their own (ProfileBuilder::
+// RoutesRowsOf) is read by ProfileBuilder::ReadCsv instead, row by row: a
+// stream from its header on, a mapped file by returning kReadAgainPlain
+// before any row.
 //
 // Returns kReadAgainPlain (for a mapped file only, nothing added then) when
 // the builder refuses the levels, which the checks while merging should

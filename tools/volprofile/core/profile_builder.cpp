@@ -42,29 +42,61 @@ void ProfileBuilder::StartSides() {
   m_bSides = true;
 }
 
-bool ProfileBuilder::ReadsSidesOf(const std::vector<Field> &header,
-                                  const std::string &name,
-                                  std::int64_t nLine) const {
+RowSides ProfileBuilder::FileColumns(const std::vector<Field> &header,
+                                     const std::string &name,
+                                     std::int64_t nLine,
+                                     ColumnMap &columns) const {
   const SideOptions &sides = m_options.m_sides;
-  if (m_pSides == nullptr) {
-    return false;
-  }
-  if (sides.Forced()) {
-    return true;
-  }
-  if (!sides.m_bFindColumn) {
-    return false;
-  }
   OrderFlowColumns flow;
-  flow.m_bSide = true;
-  ColumnMap columns;
-  return ResolveColumns(header, m_options.m_columns, name, nLine, columns,
-                        flow)
-             .has_value() ||
-         columns.m_nSide >= 0;
+  flow.m_bSide = m_pSides && sides.m_bFindColumn && !sides.m_bSignedSize;
+  // The open is read only for a bar file to classify; a tick file has none.
+  flow.m_bOpen = false;
+  if (auto why =
+          ResolveColumns(header, m_options.m_columns, name, nLine, columns,
+                         flow)) {
+    throw Failure(kExitBadInput, *why);
+  }
+  if (m_pSides && columns.m_nSide < 0 &&
+      sides.m_classify != SideClassification::kNone) {
+    const bool bBarRule = sides.m_classify == SideClassification::kBar;
+    if (bBarRule != columns.IsBars()) {
+      throw Failure(
+          kExitBadInput,
+          AtLocation(name, nLine, 0,
+                     bBarRule ? "--classify bar classifies bars, and this "
+                                "file holds ticks (no high and low columns): "
+                                "use --classify tick"
+                              : "--classify tick classifies ticks, and this "
+                                "file holds bars: use --classify bar"));
+    }
+    if (bBarRule) {
+      flow.m_bOpen = true;
+      if (auto why = ResolveColumns(header, m_options.m_columns, name, nLine,
+                                    columns, flow)) {
+        throw Failure(kExitBadInput, *why);
+      }
+    }
+  }
+  if (m_pSides == nullptr) {
+    return RowSides::kNone;
+  }
+  if (sides.m_bSignedSize) {
+    return RowSides::kSignedSize;
+  }
+  if (columns.m_nSide >= 0) {
+    return RowSides::kColumn;
+  }
+  if (sides.m_classify == SideClassification::kTick) {
+    return RowSides::kTickRule;
+  }
+  if (sides.m_classify == SideClassification::kBar && columns.m_nOpen >= 0) {
+    return RowSides::kBarRule;
+  }
+  return RowSides::kNone;
 }
 
 void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
+  m_rowSide = side;
   m_pTarget->AddTick(nPrice, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddTick(nPrice, dVolume);
@@ -73,6 +105,7 @@ void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
 
 void ProfileBuilder::AddRange(int nPrice, int nHigh, int nLow, double dVolume,
                               TradeSide side) {
+  m_rowSide = side;
   m_pTarget->AddRange(nPrice, nHigh, nLow, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddRange(nPrice, nHigh, nLow, dVolume);
@@ -204,7 +237,7 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   // Trades of no side of their own are classified, if asked, once the row
   // is known to be good: a bad row takes no part in the tick rule.
-  const bool bClassify = m_bSides && columns.m_nSide < 0 &&
+  const bool bClassify = (m_bSides || m_bReadsSides) && columns.m_nSide < 0 &&
                          !m_options.m_sides.m_bSignedSize;
   m_dRowVolume = dVolume;
   m_nRowDecimals = VolumeTextDecimals(volumeField.m_text);
@@ -375,37 +408,8 @@ void ProfileBuilder::ReadCsv(
     throw Failure(kExitBadInput, AtLocation(name, nHeaderLine, nBadColumn,
                                             "unterminated quote in header"));
   }
-  const SideOptions &sides = m_options.m_sides;
-  OrderFlowColumns flow;
-  flow.m_bSide = m_pSides && sides.m_bFindColumn && !sides.m_bSignedSize;
-  // The open is read only for a bar file to classify; a tick file has none.
-  flow.m_bOpen = false;
   ColumnMap columns;
-  if (auto why = ResolveColumns(fields, m_options.m_columns, name,
-                                nHeaderLine, columns, flow)) {
-    throw Failure(kExitBadInput, *why);
-  }
-  if (m_pSides && columns.m_nSide < 0 &&
-      sides.m_classify != SideClassification::kNone) {
-    const bool bBarRule = sides.m_classify == SideClassification::kBar;
-    if (bBarRule != columns.IsBars()) {
-      throw Failure(
-          kExitBadInput,
-          AtLocation(name, nHeaderLine, 0,
-                     bBarRule ? "--classify bar classifies bars, and this "
-                                "file holds ticks (no high and low columns): "
-                                "use --classify tick"
-                              : "--classify tick classifies ticks, and this "
-                                "file holds bars: use --classify bar"));
-    }
-    if (bBarRule) {
-      flow.m_bOpen = true;
-      if (auto why = ResolveColumns(fields, m_options.m_columns, name,
-                                    nHeaderLine, columns, flow)) {
-        throw Failure(kExitBadInput, *why);
-      }
-    }
-  }
+  FileColumns(fields, name, nHeaderLine, columns);
   if (columns.m_nSide >= 0) {
     StartSides();
   }
@@ -511,7 +515,7 @@ bool ProfileBuilder::PriceExtremes(int &nLowest, int &nHighest) const {
 bool ProfileBuilder::AddReadLevels(
     const CArray<CSession, CSession &> &levels, const Decimal &unit,
     double dVolumeRead, int nVolumeDecimals, std::int64_t nSkipped,
-    const std::vector<std::string> &skippedMessages) {
+    const std::vector<std::string> &skippedMessages, SideProfiles *pSides) {
   std::int64_t nRatio = 1;
   if (!m_options.m_tickSize && (levels.GetSize() > 0 || unit.m_nScale > 0)) {
     const Decimal target = m_unit ? CommonUnit(*m_unit, unit) : unit;
@@ -530,13 +534,29 @@ bool ProfileBuilder::AddReadLevels(
       return false;
     }
   }
-  for (int i = 0; i < levels.GetSize(); ++i) {
-    const CSession &level = levels.GetAt(i);
-    m_profile.AddRange(static_cast<int>(level.m_nPrice * nRatio),
+  const auto addTo = [nRatio](CHostProfile &profile,
+                              const CArray<CSession, CSession &> &from) {
+    for (int i = 0; i < from.GetSize(); ++i) {
+      const CSession &level = from.GetAt(i);
+      profile.AddRange(static_cast<int>(level.m_nPrice * nRatio),
                        static_cast<int>(level.m_nHigh * nRatio),
                        static_cast<int>(level.m_nLow * nRatio),
                        level.m_dVolume);
+    }
+  };
+  if (pSides != nullptr && m_pSides != nullptr) {
+    // The volume read before is of no known side, as before a file's first
+    // side column.
+    StartSides();
+    addTo(m_pSides->m_buying, pSides->m_buying.Levels());
+    addTo(m_pSides->m_selling, pSides->m_selling.Levels());
+    addTo(m_pSides->m_unknown, pSides->m_unknown.Levels());
+  } else if (m_bSides) {
+    // An input without sides, read once they are kept: its volume is
+    // unknown, as the row reader adds it.
+    addTo(m_pSides->m_unknown, levels);
   }
+  addTo(m_profile, levels);
   m_dVolumeRead += dVolumeRead;
   m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);
   if (m_pRouter != nullptr) {

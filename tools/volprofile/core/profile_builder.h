@@ -33,6 +33,16 @@ enum class SideClassification {
   kBar   // a bar's close against its open, on bars
 };
 
+// Where the sides of one file's trades come from.
+enum class RowSides {
+  kNone,       // nowhere: not kept, or the file gives none (its volume is
+               // unknown then, once sides are kept)
+  kColumn,     // its side column
+  kSignedSize, // the sign of its volumes
+  kTickRule,   // the tick rule, over the file's trades in order
+  kBarRule     // each bar's close against its open
+};
+
 // Where the sides of the trades come from (order flow). With none of these
 // set and no side column in the inputs, nothing but the plain profile is
 // read.
@@ -86,12 +96,13 @@ public:
   // Whether the sides are kept (order flow is shown).
   bool HasSides() const { return m_bSides; }
 
-  // Whether a file of this header (its fields, at line nLine of `name`)
-  // must be read by ReadCsv, row by row, for its sides: with side profiles,
-  // when the options classify or sign the sides or the header has a side
-  // column (or one it cannot resolve, whose message ReadCsv gives).
-  bool ReadsSidesOf(const std::vector<Field> &header, const std::string &name,
-                    std::int64_t nLine) const;
+  // Finds the columns of a file from its header (its fields, at line nLine
+  // of `name`) as ReadCsv does, the side and open columns included, and
+  // says where the sides of its rows come from. Throws Failure (bad input)
+  // for a header ReadCsv refuses, with its message.
+  RowSides FileColumns(const std::vector<Field> &header,
+                       const std::string &name, std::int64_t nLine,
+                       ColumnMap &columns) const;
 
   // Reads one CSV stream named `name` in messages. Calls progress with the
   // bytes read now and then. Throws Failure: bad input (a bad header, an
@@ -110,12 +121,16 @@ public:
   // prices in ticks of `unit` (the tick size, or without one a power of ten
   // at least as fine as every price of the input), the sum of its rows'
   // volumes and the most decimals their text carries, and the rows it
-  // skipped. Returns false, changing nothing, when that unit takes the
-  // prices read so far or these levels out of range.
+  // skipped. With pSides, the input's sides too (on the same prices): the
+  // sides are kept from then on, as a side column in ReadCsv starts them;
+  // without, its volume is unknown if sides are kept. Returns false,
+  // changing nothing, when that unit takes the prices read so far or these
+  // levels out of range.
   bool AddReadLevels(const CArray<CSession, CSession &> &levels,
                      const Decimal &unit, double dVolumeRead,
                      int nVolumeDecimals, std::int64_t nSkipped,
-                     const std::vector<std::string> &skippedMessages);
+                     const std::vector<std::string> &skippedMessages,
+                     SideProfiles *pSides = nullptr);
 
   // The lowest and the highest price (lows and highs included) of the
   // levels added so far, in ticks of Unit(); false when there are none.
@@ -196,12 +211,16 @@ private:
   int m_nVolumeDecimals = 0;
   double m_dRowVolume = 0; // of the row AddRow read last
   int m_nRowDecimals = 0;
+  TradeSide m_rowSide = TradeSide::kUnknown; // of the row AddRow took last
   PendingSpread m_pending;
   std::vector<std::string> m_sources; // the inputs read, for its messages
   std::int64_t m_nLine = 0;           // the line AddRow reads
   SideProfiles *m_pSides = nullptr;
   bool m_bSides = false; // whether the sides are kept
-  TickRule m_tickRule;   // restarted at each file
+  // Whether AddRow reads and classifies the rows' sides (m_rowSide) though
+  // no side profiles are kept: a range's rows read by RangeParser.
+  bool m_bReadsSides = false;
+  TickRule m_tickRule; // restarted at each file
 };
 
 } // namespace cli

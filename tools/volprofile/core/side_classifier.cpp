@@ -41,23 +41,9 @@ int CompareDecimals(const Decimal &a, const Decimal &b) {
   return -CompareShifted(b.m_nMantissa, a.m_nScale - b.m_nScale, a.m_nMantissa);
 }
 
-TradeSide TickRule::Classify(const Decimal &price) {
-  if (m_bHasPrevious) {
-    const int nChange = CompareDecimals(price, m_previous);
-    if (nChange > 0) {
-      m_side = TradeSide::kBuy;
-    } else if (nChange < 0) {
-      m_side = TradeSide::kSell;
-    }
-    // At the same price the previous side stays.
-  }
-  m_previous = price;
-  m_bHasPrevious = true;
-  return m_side;
-}
-
 void TickRule::Reset() {
   m_bHasPrevious = false;
+  m_first = Decimal();
   m_previous = Decimal();
   m_side = TradeSide::kUnknown;
 }

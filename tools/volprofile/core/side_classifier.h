@@ -28,13 +28,42 @@ int CompareDecimals(const Decimal &a, const Decimal &b);
 class TickRule {
 public:
   // The side of the next trade, at `price`.
-  TradeSide Classify(const Decimal &price);
+  TradeSide Classify(const Decimal &price) {
+    if (m_bHasPrevious) {
+      // Prices of one step, the common case, compare by their mantissas.
+      const int nChange =
+          price.m_nScale == m_previous.m_nScale
+              ? (price.m_nMantissa > m_previous.m_nMantissa) -
+                    (price.m_nMantissa < m_previous.m_nMantissa)
+              : CompareDecimals(price, m_previous);
+      if (nChange > 0) {
+        m_side = TradeSide::kBuy;
+      } else if (nChange < 0) {
+        m_side = TradeSide::kSell;
+      }
+      // At the same price the previous side stays.
+    } else {
+      m_first = price;
+      m_bHasPrevious = true;
+    }
+    m_previous = price;
+    return m_side;
+  }
 
   // Starts a new run: the next trade has no previous one.
   void Reset();
 
+  // The run so far, for a reader that reads a run in parts and joins them:
+  // whether it has a trade, the prices of its first and its last trade, and
+  // the side the last one took (unknown while the price has not changed).
+  bool HasPrevious() const { return m_bHasPrevious; }
+  const Decimal &First() const { return m_first; }
+  const Decimal &Previous() const { return m_previous; }
+  TradeSide Side() const { return m_side; }
+
 private:
   bool m_bHasPrevious = false;
+  Decimal m_first;
   Decimal m_previous;
   TradeSide m_side = TradeSide::kUnknown;
 };

@@ -1,0 +1,524 @@
+// The trades' sides through the parallel reader against the plain reader
+// (ProfileBuilder::ReadCsv): side columns, signed sizes, the tick rule and
+// the bar rule, at every thread count and range size.
+#include "failure.h"
+#include "host_profile.h"
+#include "input_source.h"
+#include "parallel_reader.h"
+#include "profile_builder.h"
+#include "side_profiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace volprofile {
+namespace cli {
+namespace {
+
+struct Outcome {
+  bool m_bFailed = false;
+  std::string m_message;
+  bool m_bSides = false;
+  // The total, buying, selling and unknown levels.
+  std::vector<CSession> m_levels[4];
+  std::string m_unit;
+  std::int64_t m_nSkipped = 0;
+  std::vector<std::string> m_skipped;
+  double m_dVolumeRead = 0;
+  bool m_bReadAgain = false;
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const char *const kKinds[] = {"total", "buying", "selling", "unknown"};
+
+::testing::AssertionResult Same(const Outcome &a, const Outcome &b) {
+  if (a.m_bFailed != b.m_bFailed || a.m_message != b.m_message) {
+    return ::testing::AssertionFailure()
+           << (a.m_bFailed ? a.m_message : "read") << " vs "
+           << (b.m_bFailed ? b.m_message : "read");
+  }
+  if (a.m_bSides != b.m_bSides || a.m_unit != b.m_unit ||
+      a.m_nSkipped != b.m_nSkipped || a.m_skipped != b.m_skipped ||
+      !SameBits(a.m_dVolumeRead, b.m_dVolumeRead)) {
+    return ::testing::AssertionFailure()
+           << "sides " << a.m_bSides << "/" << b.m_bSides << ", unit "
+           << a.m_unit << "/" << b.m_unit << ", skipped " << a.m_nSkipped
+           << "/" << b.m_nSkipped << ", volume " << a.m_dVolumeRead << "/"
+           << b.m_dVolumeRead;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const std::vector<CSession> &x = a.m_levels[k];
+    const std::vector<CSession> &y = b.m_levels[k];
+    if (x.size() != y.size()) {
+      return ::testing::AssertionFailure() << kKinds[k] << ": " << x.size()
+                                           << " levels vs " << y.size();
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (x[i].m_nPrice != y[i].m_nPrice || x[i].m_nHigh != y[i].m_nHigh ||
+          x[i].m_nLow != y[i].m_nLow ||
+          !SameBits(x[i].m_dVolume, y[i].m_dVolume)) {
+        return ::testing::AssertionFailure()
+               << kKinds[k] << " level " << i << ": " << x[i].m_nPrice << " "
+               << x[i].m_dVolume << " vs " << y[i].m_nPrice << " "
+               << y[i].m_dVolume;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class ScratchFile {
+public:
+  explicit ScratchFile(const std::string &content) {
+    char pattern[] = "/tmp/volprofile-sides-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    m_path = pattern;
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    EXPECT_EQ(n, static_cast<ssize_t>(content.size()));
+    ::close(fd);
+  }
+  ~ScratchFile() { std::remove(m_path.c_str()); }
+  const std::string &Path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+struct HowRead {
+  bool m_bParallel = false;
+  int m_nThreads = 1;
+  std::size_t m_nRangeBytes = kRangeBytes;
+  bool m_bPipe = false;
+};
+
+// Reads one input of `files` after the other into one builder with sides.
+Outcome Read(const std::vector<const ScratchFile *> &files,
+             const BuildOptions &options, const HowRead &how) {
+  Outcome o;
+  CHostProfile profile(64);
+  SideProfiles sides;
+  ProfileBuilder builder(options, profile, &sides);
+  try {
+    for (const ScratchFile *scratch : files) {
+      std::FILE *file = std::fopen(scratch->Path().c_str(), "rb");
+      if (!how.m_bParallel) {
+        builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+        std::fclose(file);
+        continue;
+      }
+      int fds[2] = {-1, -1};
+      std::thread writer;
+      if (how.m_bPipe) {
+        EXPECT_EQ(::pipe(fds), 0);
+        writer = std::thread([&] {
+          char buffer[4096];
+          for (std::size_t n;
+               (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
+              break;
+            }
+          }
+          ::close(fds[1]);
+        });
+      }
+      const auto finishPipe = [&] {
+        if (how.m_bPipe) {
+          char buffer[4096];
+          while (::read(fds[0], buffer, sizeof buffer) > 0) {
+          }
+          writer.join();
+          ::close(fds[0]);
+        }
+        std::fclose(file);
+      };
+      try {
+        const OpenedInput input(how.m_bPipe ? fds[0] : ::fileno(file),
+                                "in.csv");
+        ParallelReadOptions parallel;
+        parallel.m_nThreads = how.m_nThreads;
+        parallel.m_nRangeBytes = how.m_nRangeBytes;
+        if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
+                              [](std::int64_t) {}) ==
+            ParallelRead::kReadAgainPlain) {
+          o.m_bReadAgain = true;
+          std::rewind(file);
+          builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+        }
+      } catch (...) {
+        finishPipe();
+        throw;
+      }
+      finishPipe();
+    }
+    profile.Finish();
+    sides.Finish();
+    o.m_bSides = builder.HasSides();
+    CHostProfile *kinds[] = {&profile, &sides.m_buying, &sides.m_selling,
+                             &sides.m_unknown};
+    for (int k = 0; k < 4; ++k) {
+      for (int i = 0; i < kinds[k]->fnGetSize(); ++i) {
+        o.m_levels[k].push_back(kinds[k]->Levels().GetAt(i));
+      }
+    }
+    o.m_unit = FormatDecimal(builder.Unit());
+    o.m_nSkipped = builder.SkippedRows();
+    o.m_skipped = builder.SkippedMessages();
+    o.m_dVolumeRead = builder.VolumeRead();
+  } catch (const Failure &failure) {
+    o.m_bFailed = true;
+    o.m_message = failure.what();
+  }
+  return o;
+}
+
+const int kThreadCounts[] = {1, 2, 3, 8};
+const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
+
+// Every thread count and range size, from the file and through a pipe,
+// against the plain reader; none handed back to it.
+void ExpectAsPlain(const std::vector<const ScratchFile *> &files,
+                   const BuildOptions &options) {
+  const Outcome plain = Read(files, options, HowRead{});
+  for (int nThreads : kThreadCounts) {
+    for (std::size_t nRange : kRangeSizes) {
+      SCOPED_TRACE(::testing::Message()
+                   << nThreads << " threads, ranges of " << nRange);
+      const Outcome parallel =
+          Read(files, options, HowRead{true, nThreads, nRange});
+      EXPECT_FALSE(parallel.m_bReadAgain);
+      EXPECT_TRUE(Same(parallel, plain));
+    }
+  }
+  EXPECT_TRUE(Same(Read(files, options, HowRead{true, 3, 64, true}), plain))
+      << "through a pipe";
+}
+
+void ExpectTextAsPlain(const std::string &content, const BuildOptions &options) {
+  const ScratchFile file(content);
+  ExpectAsPlain({&file}, options);
+}
+
+BuildOptions Options(bool bSkipBad = false, const char *tick = nullptr) {
+  BuildOptions options;
+  options.m_bSkipBad = bSkipBad;
+  if (tick != nullptr) {
+    Decimal unit;
+    EXPECT_TRUE(ParseDecimal(tick, unit));
+    options.m_tickSize = unit;
+  }
+  return options;
+}
+
+// A random walk of prices on quarters, often flat; whole-number sizes.
+std::string WalkPrice(std::mt19937 &random, int &ticks) {
+  const int step = static_cast<int>(random() % 5);
+  ticks += step == 0 ? -1 : step == 1 ? 1 : 0;
+  if (ticks % 4 == 0) {
+    return std::to_string(ticks / 4); // a coarser step: another scale
+  }
+  return std::to_string(ticks / 4) + "." + std::to_string(ticks % 4 * 25);
+}
+
+// A side column in every spelling of the table, upper and lower case, with
+// rows the fast path leaves to the plain row code (spaced, quoted, CRLF).
+TEST(ParallelSides, SideColumnsInEverySpellingAsThePlainReader) {
+  const char *const sideSpellings[] = {
+      "B", "S", "b", "s", "buy", "SELL", "Bid", "ask", "1", "-1", "N", "n", ""};
+  const char *const makerSpellings[] = {"true", "false", "TRUE", "False",
+                                        "1",    "0",     "N",    ""};
+  for (bool bMaker : {false, true}) {
+    SCOPED_TRACE(bMaker ? "buyer-maker flag" : "side column");
+    std::mt19937 random(bMaker ? 3 : 4);
+    std::string text = bMaker ? "time,price,qty,is_buyer_maker,id\n"
+                              : "time,price,size,side\n";
+    int ticks = 18000;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string price = WalkPrice(random, ticks);
+      const std::string size = std::to_string(1 + random() % 40);
+      const std::string side =
+          bMaker ? makerSpellings[random() % std::size(makerSpellings)]
+                 : sideSpellings[random() % std::size(sideSpellings)];
+      const std::string tail = bMaker ? ",7" : "";
+      switch (random() % 9) {
+      case 0:
+        text += "09:30," + price + "," + size + ", " + side + " " + tail + "\n";
+        break;
+      case 1:
+        text += "09:30," + price + "," + size + ",\"" + side + "\"" + tail +
+                "\r\n";
+        break;
+      case 2:
+        text += "09:30,\"" + price + "\"," + size + "," + side + tail + "\n";
+        break;
+      default:
+        text += "09:30," + price + "," + size + "," + side + tail +
+                (i % 7 == 0 ? "\r\n" : "\n");
+      }
+    }
+    text += "09:31,4501,7,B"; // a last line without its end
+    if (bMaker) {
+      text.back() = '1';
+    }
+    ExpectTextAsPlain(text, Options());
+    ExpectTextAsPlain(text, Options(false, "0.25"));
+  }
+}
+
+// Bad sides stop the read at the plain reader's line and column, or are
+// skipped with its count and messages; a row bad otherwise is bad the same
+// way with a side column.
+TEST(ParallelSides, BadSidesAreReportedAsThePlainReaderReportsThem) {
+  const char *const badRows[] = {
+      "09:30,4500.25,3,X",     "09:30,4500.25,3,true", "09:30,4500.25,3,bye",
+      "09:30,4500.25,3,\"b,s\"", "09:30,45x0,3,B",      "09:30,4500.25,-3,S",
+      "09:30,4500.25,3",       "09:30,4500.1,3,S",
+  };
+  std::mt19937 random(11);
+  std::string text = "time,price,size,aggressor\n";
+  int ticks = 18000;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 89 == 30) {
+      text += std::string(badRows[random() % std::size(badRows)]) + "\n";
+    } else {
+      text += "09:30," + WalkPrice(random, ticks) + "," +
+              std::to_string(1 + random() % 9) + "," +
+              (random() % 2 ? "B" : "S") + "\n";
+    }
+  }
+  for (bool bSkip : {false, true}) {
+    SCOPED_TRACE(bSkip ? "--skip-bad" : "stop at the first");
+    for (const char *tick : {static_cast<const char *>(nullptr), "0.25"}) {
+      const ScratchFile file(text);
+      const Outcome reference = Read({&file}, Options(bSkip, tick), HowRead{});
+      EXPECT_EQ(reference.m_bFailed, !bSkip) << reference.m_message;
+      if (bSkip) {
+        EXPECT_GT(reference.m_nSkipped, 10);
+      }
+      ExpectAsPlain({&file}, Options(bSkip, tick));
+    }
+  }
+  // A buyer-maker column refuses a side's spelling.
+  ExpectTextAsPlain("price,volume,buyer_maker\n1,2,false\n1,2,B\n", Options());
+  ExpectTextAsPlain("price,volume,buyer_maker\n1,2,false\n1,2,B\n", Options(true));
+}
+
+// Signed sizes: the sign is the side, 0 and -0 are of no side; exponents,
+// '+' and bad signs take the plain row code.
+TEST(ParallelSides, SignedSizesAsThePlainReader) {
+  std::mt19937 random(21);
+  std::string text = "price,size,note\n";
+  int ticks = 18000;
+  const char *const odd[] = {"+4", "-0", "0", "3e0", "-2e1", "--3", "-+3", "-"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string size = std::to_string(1 + random() % 30);
+    if (random() % 2) {
+      size = "-" + size;
+    }
+    if (i % 23 == 5) {
+      size = odd[random() % std::size(odd)];
+    }
+    text += WalkPrice(random, ticks) + "," + size + ",x\n";
+  }
+  BuildOptions options = Options(true);
+  options.m_sides.m_bSignedSize = true;
+  ExpectTextAsPlain(text, options);
+  options.m_bSkipBad = false;
+  ExpectTextAsPlain(text, options); // stops at the first bad size
+}
+
+// The tick rule across range boundaries: ranges that hold no change of
+// price at all, flat runs at the file's start (unknown), prices of
+// different steps that are equal or not, rows taken by the plain row code
+// and bad rows (which take no part), and --round, which compares the
+// prices as read, not their ticks.
+TEST(ParallelSides, TheTickRuleAcrossRangesAsThePlainReader) {
+  std::mt19937 random(31);
+  std::string text = "time,price,size\n";
+  for (int i = 0; i < 25; ++i) {
+    text += "09:30,4500,2\n09:30,4500.0,1\n"; // flat from the start
+  }
+  int ticks = 18000;
+  for (int i = 0; i < 4000; ++i) {
+    if (i % 400 < 60) {
+      // a long flat run: many tiny ranges without a change of price
+      text += "09:30," + std::to_string(ticks / 4) + "." +
+              std::to_string(ticks % 4 * 25) + "0," +
+              std::to_string(1 + random() % 5) + "\n";
+      continue;
+    }
+    const std::string price = WalkPrice(random, ticks);
+    const std::string size = std::to_string(1 + random() % 40);
+    switch (random() % 15) {
+    case 0:
+      text += "09:30,\"" + price + "\"," + size + "\n";
+      break;
+    case 1:
+      text += "09:30, " + price + " ," + size + "\r\n";
+      break;
+    case 2:
+      text += "09:30,4400.1," + size + "\n"; // off the 0.25 grid
+      break;
+    case 3:
+      text += "09:30,bad," + size + "\n";
+      break;
+    default:
+      text += "09:30," + price + "," + size + "\n";
+    }
+  }
+  BuildOptions options = Options(true);
+  options.m_sides.m_classify = SideClassification::kTick;
+  ExpectTextAsPlain(text, options);
+  BuildOptions onGrid = Options(true, "0.25");
+  onGrid.m_sides.m_classify = SideClassification::kTick;
+  ExpectTextAsPlain(text, onGrid);
+  BuildOptions rounded = Options(true, "0.5");
+  rounded.m_bRound = true;
+  rounded.m_sides.m_classify = SideClassification::kTick;
+  ExpectTextAsPlain(text, rounded);
+  // A side column takes precedence over the rule.
+  ExpectTextAsPlain("price,volume,side\n1,2,S\n2,3,S\n1,2,B\n", options);
+  // --classify tick on bars is refused at the header, as by the plain reader.
+  ExpectTextAsPlain("high,low,close,volume\n2,1,1,5\n", options);
+}
+
+// The bar rule: a close above the open buys, below sells, at it is unknown;
+// opens of other steps than the close, and bars the plain row code takes.
+TEST(ParallelSides, TheBarRuleAsThePlainReader) {
+  std::mt19937 random(41);
+  std::string text = "time,open,high,low,close,volume\n";
+  for (int i = 0; i < 1500; ++i) {
+    const int low = 18000 + static_cast<int>(random() % 20);
+    const int high = low + static_cast<int>(random() % 6);
+    const int close = low + static_cast<int>(random() % (high - low + 1));
+    const int open = low + static_cast<int>(random() % (high - low + 1));
+    const auto quarters = [](int n) {
+      return std::to_string(n / 4) + "." + std::to_string(n % 4 * 25);
+    };
+    std::string openText = random() % 4 ? quarters(open) : quarters(open) + "0";
+    if (i % 97 == 3) {
+      openText = "x"; // a malformed open
+    }
+    text += "09:30," + openText + "," + quarters(high) + "," + quarters(low) +
+            "," + quarters(close) + "," + std::to_string(100 + i % 50) +
+            (i % 13 == 0 ? "\r\n" : "\n");
+  }
+  for (BarPrice price : {BarPrice::kClose, BarPrice::kMid}) {
+    BuildOptions options = Options(true);
+    options.m_barPrice = price;
+    options.m_sides.m_classify = SideClassification::kBar;
+    ExpectTextAsPlain(text, options);
+    BuildOptions onGrid = Options(true, "0.25");
+    onGrid.m_barPrice = price;
+    onGrid.m_sides.m_classify = SideClassification::kBar;
+    ExpectTextAsPlain(text, onGrid);
+  }
+  BuildOptions spread = Options(false, "0.25");
+  spread.m_bSpread = true;
+  spread.m_sides.m_classify = SideClassification::kBar;
+  std::string wellFormed;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = text.find('\n', i) + 1;
+    const std::string line = text.substr(i, end - i);
+    if (line.find(",x,") == std::string::npos) {
+      wellFormed += line;
+    }
+    i = end;
+  }
+  // Spread shares are doubles, added in the ranges' order: as the plain
+  // reader's in one range, and the same for every thread count in any.
+  const ScratchFile spreadFile(wellFormed);
+  EXPECT_TRUE(Same(Read({&spreadFile}, spread, HowRead{true, 3, kRangeBytes}),
+                   Read({&spreadFile}, spread, HowRead{})));
+  for (std::size_t nRange : {std::size_t{64}, std::size_t{4096}}) {
+    const Outcome reference =
+        Read({&spreadFile}, spread, HowRead{true, 1, nRange});
+    ASSERT_FALSE(reference.m_bFailed) << reference.m_message;
+    for (int nThreads : {2, 8}) {
+      EXPECT_TRUE(Same(Read({&spreadFile}, spread, HowRead{true, nThreads, nRange}),
+                       reference))
+          << nThreads << " threads, ranges of " << nRange;
+    }
+  }
+  // A file of bars without an open column is refused, as by the plain reader.
+  BuildOptions options;
+  options.m_sides.m_classify = SideClassification::kBar;
+  ExpectTextAsPlain("high,low,close,volume\n2,1,1,5\n", options);
+}
+
+// Several inputs: the volume before the first file with sides is unknown,
+// and a file without sides read after one with them adds unknown volume.
+TEST(ParallelSides, VolumeOfInputsWithoutSidesIsUnknown) {
+  const ScratchFile plain("price,volume\n4500,3\n4500.25,4\n4501,5\n");
+  const ScratchFile sided(
+      "price,volume,side\n4500,1,B\n4500.5,2,S\n4501,3,N\n4500.25,4,B\n");
+  ExpectAsPlain({&plain, &sided}, Options());
+  ExpectAsPlain({&sided, &plain}, Options());
+  ExpectAsPlain({&plain, &sided, &plain, &sided}, Options());
+  const Outcome read = Read({&sided, &plain}, Options(), HowRead{true, 2, 1});
+  ASSERT_FALSE(read.m_bFailed) << read.m_message;
+  double dUnknown = 0;
+  for (const CSession &level : read.m_levels[3]) {
+    dUnknown += level.m_dVolume;
+  }
+  EXPECT_EQ(dUnknown, 3.0 + 12.0);
+}
+
+// Decimal volumes: each side is its exact sum, the same for every thread
+// count and range size, and the sides add up to the total exactly.
+TEST(ParallelSides, DecimalVolumesOfTheSidesAreExactSums) {
+  std::mt19937 random(51);
+  std::string text = "price,volume,side\n";
+  long long units[3][8] = {}; // side, price: thousandths
+  const char *const names[] = {"N", "B", "S"};
+  for (int i = 0; i < 4000; ++i) {
+    const int price = static_cast<int>(random() % 8);
+    const int side = static_cast<int>(random() % 3);
+    const long long n = static_cast<long long>(random() % 100000);
+    units[side][price] += n;
+    char volume[32];
+    std::snprintf(volume, sizeof volume, "%lld.%03lld", n / 1000, n % 1000);
+    text += std::to_string(100 + price) + "," + volume + "," + names[side] +
+            "\n";
+  }
+  const ScratchFile file(text);
+  for (int nThreads : kThreadCounts) {
+    for (std::size_t nRange : kRangeSizes) {
+      SCOPED_TRACE(::testing::Message()
+                   << nThreads << " threads, ranges of " << nRange);
+      const Outcome o =
+          Read({&file}, Options(), HowRead{true, nThreads, nRange});
+      ASSERT_FALSE(o.m_bFailed) << o.m_message;
+      // buying, selling, unknown: TradeSide kBuy 1, kSell 2, kUnknown 0.
+      const int sideOf[] = {1, 2, 0};
+      for (int k = 1; k < 4; ++k) {
+        ASSERT_EQ(o.m_levels[k].size(), 8u) << kKinds[k];
+        for (int price = 0; price < 8; ++price) {
+          EXPECT_TRUE(SameBits(
+              o.m_levels[k][static_cast<std::size_t>(price)].m_dVolume,
+              static_cast<double>(units[sideOf[k - 1]][price]) / 1000.0))
+              << kKinds[k] << " " << price;
+        }
+      }
+      for (int price = 0; price < 8; ++price) {
+        const long long sum =
+            units[0][price] + units[1][price] + units[2][price];
+        EXPECT_TRUE(
+            SameBits(o.m_levels[0][static_cast<std::size_t>(price)].m_dVolume,
+                     static_cast<double>(sum) / 1000.0));
+      }
+    }
+  }
+}
+
+} // namespace
+} // namespace cli
+} // namespace volprofile
