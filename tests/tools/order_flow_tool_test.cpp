@@ -216,6 +216,11 @@ TEST(OrderFlowTool, UnknownVolumeIsKeptAndShownApart) {
       tool.Run({"plain.csv", "t.csv", "--load", "p.vpf", "--format", "json"}));
   EXPECT_EQ(Sides(mixed), (std::vector<std::string>{"1/0/18", "0/0/6"}));
   EXPECT_EQ(mixed.at("total_volume"), 25);
+  // So does a file without one read after it (its volume was missing from
+  // the sides once).
+  const json after = Json(
+      tool.Run({"t.csv", "plain.csv", "--load", "p.vpf", "--format", "json"}));
+  EXPECT_EQ(Sides(after), (std::vector<std::string>{"1/0/18", "0/0/6"}));
 }
 
 TEST(OrderFlowTool, TickRuleOnAHandMadeSequence) {

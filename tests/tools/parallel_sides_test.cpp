@@ -454,6 +454,36 @@ TEST(ParallelSides, TheBarRuleAsThePlainReader) {
   ExpectTextAsPlain("high,low,close,volume\n2,1,1,5\n", options);
 }
 
+// Without --tick-size, ranges whose prices in the finest step leave the
+// range of ticks are read again after the prices before them: their sides
+// and their place in the tick rule are those of the plain reader.
+TEST(ParallelSides, RangesReadAgainKeepTheirSides) {
+  std::string ticks = "price,volume\n";
+  std::string sided = "price,volume,side\n";
+  const auto add = [&](const std::string &row, const char *side) {
+    ticks += row + "\n";
+    sided += row + "," + side + "\n";
+  };
+  for (int i = 0; i < 50; ++i) {
+    add("20000000,1", "B");
+    add(i % 3 ? "1,2" : "2,2", "S");
+  }
+  add("0.5,1", "B");
+  add("0.25,1", "S");
+  add("3000000000,2", "B");
+  for (int i = 0; i < 50; ++i) {
+    add("3,1", "N");
+    add(i % 4 ? "-0.001,4" : "-0.002,4", "B");
+  }
+  for (bool bSkip : {false, true}) {
+    SCOPED_TRACE(bSkip ? "--skip-bad" : "stop at the first");
+    ExpectTextAsPlain(sided, Options(bSkip));
+    BuildOptions tickRule = Options(bSkip);
+    tickRule.m_sides.m_classify = SideClassification::kTick;
+    ExpectTextAsPlain(ticks, tickRule);
+  }
+}
+
 // Several inputs: the volume before the first file with sides is unknown,
 // and a file without sides read after one with them adds unknown volume.
 TEST(ParallelSides, VolumeOfInputsWithoutSidesIsUnknown) {

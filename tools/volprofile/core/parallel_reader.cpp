@@ -331,6 +331,47 @@ bool ReadHeader(Feed &feed, Header &header, const std::string &name,
   }
 }
 
+void Merge(CLevelAccumulator &into, CLevelAccumulator &from) {
+  if (into.fnMerge(from) == 0) {
+    throw Failure(kExitInternal, "out of memory while merging levels");
+  }
+}
+
+// Merges the levels of a range, aligned with `into` (the same kind and
+// units), behind those of the ranges before it. With the tick rule
+// (bTickRule), into.m_tickRun is the run of the trades merged so far, and
+// the trades the range read before its first change of price (in its
+// unknown side) take the side the rule gives the first of them after the
+// last trade merged; they came before the range's other trades, so they are
+// merged first.
+void MergeRangeLevels(RangeLevels &into, RangeLevels &from, bool bTickRule) {
+  Merge(*into.m_total, *from.m_total);
+  if (!into.HasSides()) {
+    return;
+  }
+  TradeSide leading = TradeSide::kUnknown;
+  const TickRunEnds &run = from.m_tickRun;
+  TickRunEnds &before = into.m_tickRun;
+  if (bTickRule && run.m_bAny) {
+    if (before.m_bAny) {
+      const int nChange = CompareDecimals(run.m_first, before.m_last);
+      leading = nChange > 0   ? TradeSide::kBuy
+                : nChange < 0 ? TradeSide::kSell
+                              : before.m_lastSide;
+    }
+    if (!before.m_bAny) {
+      before.m_first = run.m_first;
+    }
+    before.m_bAny = true;
+    before.m_last = run.m_last;
+    before.m_lastSide =
+        run.m_lastSide != TradeSide::kUnknown ? run.m_lastSide : leading;
+  }
+  Merge(into.Side(leading), from.Side(TradeSide::kUnknown));
+  Merge(into.Side(TradeSide::kBuy), from.Side(TradeSide::kBuy));
+  Merge(into.Side(TradeSide::kSell), from.Side(TradeSide::kSell));
+}
+
 // The ranges' results joined in range order.
 class Merger {
 public:
@@ -369,7 +410,7 @@ public:
       }
       r = std::move(again);
     }
-    MergeLevels(r.m_levels);
+    MergeRangeLevels(m_merged, r.m_levels, m_rowSides == RowSides::kTickRule);
     r.m_levels = RangeLevels{};
     m_nRows += r.m_nRows;
     m_nSkipped += r.m_nSkipped;
@@ -435,40 +476,6 @@ private:
     return true;
   }
 
-  static void Merge(CLevelAccumulator &into, CLevelAccumulator &from) {
-    if (into.fnMerge(from) == 0) {
-      throw Failure(kExitInternal, "out of memory while merging levels");
-    }
-  }
-
-  // Merges a range's levels, aligned, behind the ones merged so far. With
-  // the tick rule, the trades the range read before its first change of
-  // price (in its unknown side) take the side the rule gives the first of
-  // them after the last trade merged so far; they came before the range's
-  // other trades, so they are merged first.
-  void MergeLevels(RangeLevels &levels) {
-    Merge(*m_merged.m_total, *levels.m_total);
-    if (!m_merged.HasSides()) {
-      return;
-    }
-    TradeSide leading = TradeSide::kUnknown;
-    const TickRunEnds &run = levels.m_tickRun;
-    if (m_rowSides == RowSides::kTickRule && run.m_bAny) {
-      if (m_tickRun.m_bAny) {
-        const int nChange = CompareDecimals(run.m_first, m_tickRun.m_last);
-        leading = nChange > 0   ? TradeSide::kBuy
-                  : nChange < 0 ? TradeSide::kSell
-                                : m_tickRun.m_lastSide;
-      }
-      m_tickRun.m_bAny = true;
-      m_tickRun.m_last = run.m_last;
-      m_tickRun.m_lastSide =
-          run.m_lastSide != TradeSide::kUnknown ? run.m_lastSide : leading;
-    }
-    Merge(m_merged.Side(leading), levels.Side(TradeSide::kUnknown));
-    Merge(m_merged.Side(TradeSide::kBuy), levels.Side(TradeSide::kBuy));
-    Merge(m_merged.Side(TradeSide::kSell), levels.Side(TradeSide::kSell));
-  }
 
   static double RoundUnits(VolumeUnits nUnits, int nDecimals) {
     const double dUnits = static_cast<double>(nUnits);
@@ -644,8 +651,7 @@ private:
   std::int64_t m_nLineBase; // line number of the next range's first line
   PricesBefore m_earlier;
   RowSides m_rowSides;
-  RangeLevels m_merged; // its tick run unused: m_tickRun is the whole run's
-  TickRunEnds m_tickRun; // the trades merged so far, with the tick rule
+  RangeLevels m_merged;
   int m_nScale;
   std::int64_t m_nRows = 0;
   std::int64_t m_nSkipped = 0;
