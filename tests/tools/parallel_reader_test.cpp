@@ -497,6 +497,123 @@ TEST(ParallelReader, SpreadBarsAreThePlainReadersSpread) {
       << "through a pipe";
 }
 
+// Without --tick-size, spread bars of the only input are read twice: for the
+// unit, then spread on it. The levels are those of the same file with that
+// unit as --tick-size, bit for bit at every thread count and range size;
+// in one range those of the plain reader, whose bars wait for the final
+// unit (here refined by a late price of three decimals). A bar too wide
+// for that unit, and a bad row that ends the input, leave the file to the
+// plain reader.
+Outcome ReadSpread(const std::string &path, const BuildOptions &options,
+                   int nThreads, std::size_t nRangeBytes) {
+  Outcome o;
+  CHostProfile profile(64);
+  ProfileBuilder builder(options, profile);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  try {
+    const OpenedInput input(::fileno(file), "in.csv");
+    ParallelReadOptions parallel;
+    parallel.m_nThreads = nThreads;
+    parallel.m_nRangeBytes = nRangeBytes;
+    if (ReadSpreadCsvInParallel(builder, options, input, "in.csv", parallel,
+                                [](std::int64_t) {}) ==
+        ParallelRead::kReadAgainPlain) {
+      o.m_bReadAgain = true;
+      std::rewind(file);
+      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    }
+    builder.FinishSpreading();
+    Finish(builder, profile, o);
+  } catch (const Failure &failure) {
+    o.m_bFailed = true;
+    o.m_nStatus = failure.Status();
+    o.m_message = failure.what();
+  }
+  std::fclose(file);
+  return o;
+}
+
+Outcome ReadPlainSpread(const std::string &path, const BuildOptions &options) {
+  Outcome o;
+  CHostProfile profile(64);
+  ProfileBuilder builder(options, profile);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  try {
+    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    builder.FinishSpreading();
+    Finish(builder, profile, o);
+  } catch (const Failure &failure) {
+    o.m_bFailed = true;
+    o.m_nStatus = failure.Status();
+    o.m_message = failure.what();
+  }
+  std::fclose(file);
+  return o;
+}
+
+TEST(ParallelReader, SpreadWithoutTickSizeIsSpreadOnTheUnitFound) {
+  std::mt19937 random(13);
+  std::string bars = "time,open,high,low,close,volume\n";
+  for (int i = 0; i < 600; ++i) {
+    const bool bFine = i == 450;
+    const int low = bFine ? 18001 : 18000 + static_cast<int>(random() % 40);
+    const int high = low + (bFine ? 5 : static_cast<int>(random() % 6));
+    const auto quarters = [](int ticks) {
+      return std::to_string(ticks / 4) + "." + std::to_string(ticks % 4 * 25);
+    };
+    // One close of three decimals, late (4500.251): the unit becomes 0.001.
+    const std::string close = bFine ? quarters(low) + "1" : quarters(low);
+    bars += "09:30,1," + quarters(high) + "," + quarters(low) + "," + close +
+            "," + std::to_string(1 + random() % 900) +
+            (i % 4 == 0 ? "." + std::to_string(random() % 100) : "") +
+            (i % 11 == 0 ? "\r\n" : "\n");
+  }
+  const ScratchFile file(bars);
+  BuildOptions spread;
+  spread.m_bSpread = true;
+  const Outcome plain = ReadPlainSpread(file.Path(), spread);
+  ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
+  ASSERT_EQ(plain.m_unit, "0.001");
+  BuildOptions ticked = WithTickSize("0.001");
+  ticked.m_bSpread = true;
+  for (int nThreads : kThreadCounts) {
+    EXPECT_TRUE(Same(ReadSpread(file.Path(), spread, nThreads, kRangeBytes),
+                     plain))
+        << nThreads << " threads, one range";
+    for (std::size_t nRange : {std::size_t{64}, std::size_t{4096}}) {
+      const Outcome o = ReadSpread(file.Path(), spread, nThreads, nRange);
+      EXPECT_FALSE(o.m_bReadAgain);
+      EXPECT_TRUE(Same(o, ReadParallel(file.Path(), ticked, 1, nRange)))
+          << nThreads << " threads, ranges of " << nRange;
+    }
+  }
+
+  // Bad rows, skipped: the plain reader's counts and messages.
+  BuildOptions skipping = spread;
+  skipping.m_bSkipBad = true;
+  const std::string bad = bars + "09:31,1,4500.5,4500.75,4500.5,7\n" +
+                          "09:31,1,4500.5,4500,4500,x\n" +
+                          bars.substr(bars.find('\n') + 1);
+  const ScratchFile badFile(bad);
+  const Outcome skipped = ReadSpread(badFile.Path(), skipping, 3, kRangeBytes);
+  EXPECT_FALSE(skipped.m_bReadAgain);
+  EXPECT_EQ(skipped.m_nSkipped, 2);
+  EXPECT_TRUE(Same(skipped, ReadPlainSpread(badFile.Path(), skipping)));
+  // Not skipped, and bars too wide for the unit (the first one only at the
+  // final unit, the second one already at its own): the plain reader's
+  // message, from the plain reader.
+  for (const std::string &content :
+       {bad, "high,low,close,volume\n1001,1,1,5\n2,1,1,5\n2.125,1,2,1\n"s,
+        "high,low,close,volume\n2,1,1,5\n1000002,1,1,5\n2,1,1,x\n"s}) {
+    const ScratchFile other(content);
+    const Outcome o = ReadSpread(other.Path(), spread, 3, 16);
+    EXPECT_TRUE(o.m_bReadAgain);
+    const Outcome reference = ReadPlainSpread(other.Path(), spread);
+    EXPECT_TRUE(reference.m_bFailed);
+    EXPECT_TRUE(Same(o, reference)) << content;
+  }
+}
+
 // Bad rows: the same file, line, column and message as the plain reader,
 // whatever the thread count and range size; with --skip-bad the same count
 // and first messages.

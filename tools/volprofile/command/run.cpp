@@ -72,9 +72,11 @@ bool UseColours() {
          (noColour == nullptr || noColour[0] == '\0');
 }
 
-// Reads one CSV input ("-": standard input, which stays open).
+// Reads one CSV input ("-": standard input, which stays open); bOnlyInput:
+// no other input or saved profile comes into the profile.
 void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
-               int nThreads, bool bRouteRows, const std::string &path) {
+               int nThreads, bool bRouteRows, bool bOnlyInput,
+               const std::string &path) {
   const bool bStdin = path == "-";
   const std::string name = bStdin ? "<stdin>" : path;
   OwnedFile owned;
@@ -94,10 +96,14 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
                               ? input.StoredSize()
                               : -1);
   const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
-  if ((build.m_bSpread && !build.m_tickSize) || bRouteRows) {
+  const bool bSpreadOnUnitFound = build.m_bSpread && !build.m_tickSize;
+  if ((bSpreadOnUnitFound && (!bOnlyInput || input.Mapped() == nullptr)) ||
+      bRouteRows) {
     // Bars spread on the tick found from all the prices wait in the builder
-    // for the last one, and rows of sessions, windows and symbols go each to
-    // its own profile: the plain reader, on the (decompressed) bytes.
+    // for the last one (the only input, a mapped file, is read twice
+    // instead: for the tick, then spread on it), and rows of sessions,
+    // windows and symbols go each to its own profile: the plain reader, on
+    // the (decompressed) bytes.
     OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
     if (input.Stream() && stream == nullptr) {
       throw Failure(kExitInternal, "out of memory");
@@ -114,8 +120,12 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
   }
   ParallelReadOptions parallel;
   parallel.m_nThreads = nThreads;
-  if (ReadCsvInParallel(builder, build, input, name, parallel, update) ==
-      ParallelRead::kReadAgainPlain) {
+  const ParallelRead read =
+      bSpreadOnUnitFound
+          ? ReadSpreadCsvInParallel(builder, build, input, name, parallel,
+                                    update)
+          : ReadCsvInParallel(builder, build, input, name, parallel, update);
+  if (read == ParallelRead::kReadAgainPlain) {
     std::rewind(file);
     builder.ReadCsv(file, name, update);
   }
@@ -157,7 +167,8 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   // routes each row; the parallel reader makes one profile of a file.
   const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
   for (const std::string &input : options.m_inputs) {
-    ReadInput(builder, build, nThreads, bRouteRows, input);
+    ReadInput(builder, build, nThreads, bRouteRows,
+              options.m_inputs.size() == 1 && options.m_loads.empty(), input);
   }
   for (const std::string &path : options.m_loads) {
     LoadSavedSessions(path, builder, sessions);

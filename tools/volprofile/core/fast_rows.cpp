@@ -288,6 +288,7 @@ private:
     r.m_errors.clear();
     r.m_bUnitTrouble = false;
     r.m_nFirstDerivedScale = -1;
+    r.m_nWidestBar = 0;
     r.m_bExactVolumes = m_bScaled;
     r.m_nVolumeUnits = 0;
     r.m_nVolumeDecimals = 0;
@@ -420,6 +421,7 @@ private:
         })) {
       return false;
     }
+    r.m_nWidestBar = WidenedBar(r.m_nWidestBar, nUp);
     r.m_nPriceScale = nScale;
     return true;
   }
@@ -691,6 +693,10 @@ private:
       if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
         return Outcome::kFallback; // the plain path says what is wrong
       }
+      m_result.m_nWidestBar =
+          std::max(m_result.m_nWidestBar,
+                   std::min(static_cast<std::int64_t>(nHigh) - nLow,
+                            kMaxSpreadTicks));
       if (m_options.m_barPrice == BarPrice::kMid) {
         nPrice = static_cast<std::int32_t>(
             FloorDiv(static_cast<std::int64_t>(nHigh) + nLow, 2));
@@ -868,6 +874,9 @@ private:
         added.SetSize(m_nKept);
         throw Failure(kExitInternal, "out of memory while adding a row");
       }
+      m_result.m_nWidestBar = std::max(
+          m_result.m_nWidestBar,
+          std::min(static_cast<std::int64_t>(nHigh) - nLow, kMaxSpreadTicks));
     }
     added.SetSize(m_nKept);
     NoteDerivedPrice();

@@ -8,6 +8,7 @@
 
 #include <volprofile/volprofile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -91,9 +92,29 @@ struct RangeResult {
   // is taken in ticks of the unit so far; finer prices before the range
   // would have given another tick.
   int m_nFirstDerivedScale = -1;
+  // The widest bar taken, its high less its low in ticks of the range's
+  // prices, at most kMaxSpreadTicks: what spreading on the unit found
+  // would meet.
+  std::int64_t m_nWidestBar = 0;
   // An exception (out of memory, a library failure) that ended the range.
   std::exception_ptr m_exception;
 };
+
+// A bar's high less its low in ticks (at most kMaxSpreadTicks) in ticks
+// nUp decimals finer, again at most kMaxSpreadTicks.
+inline std::int64_t WidenedBar(std::int64_t nTicks, int nUp) {
+  if (nTicks == 0 || nUp <= 0) {
+    return nTicks;
+  }
+  if (nUp > 6) {
+    return kMaxSpreadTicks; // a tick is more than a million finer ones
+  }
+  std::int64_t n = nTicks;
+  for (int k = 0; k < nUp && n < kMaxSpreadTicks; ++k) {
+    n *= 10;
+  }
+  return std::min(n, kMaxSpreadTicks);
+}
 
 // The prices read before a range, for reading it again exactly: their
 // step (ticks of 10^-m_nScale) and, when there are any, the lowest and the

@@ -395,6 +395,10 @@ public:
     if (r.m_exception) {
       std::rethrow_exception(r.m_exception);
     }
+    // The widest bar, in ticks of the range's prices before they are
+    // aligned with the ranges before.
+    std::int64_t nWidest = r.m_nWidestBar;
+    int nWidestScale = r.m_nPriceScale;
     if (r.m_bUnitTrouble ||
         (r.m_nFirstDerivedScale >= 0 && r.m_nFirstDerivedScale < m_nScale) ||
         !Align(r)) {
@@ -405,11 +409,17 @@ public:
       if (again.m_exception) {
         std::rethrow_exception(again.m_exception);
       }
+      nWidest = again.m_nWidestBar;
+      nWidestScale = again.m_nPriceScale;
       if (again.m_bUnitTrouble || !Align(again)) {
         throw Failure(kExitInternal, "the prices of a range do not fit");
       }
       r = std::move(again);
     }
+    const int nTo = std::max(m_nWidestScale, nWidestScale);
+    m_nWidestBar = std::max(WidenedBar(m_nWidestBar, nTo - m_nWidestScale),
+                            WidenedBar(nWidest, nTo - nWidestScale));
+    m_nWidestScale = nTo;
     MergeRangeLevels(m_merged, r.m_levels, m_rowSides == RowSides::kTickRule);
     r.m_levels = RangeLevels{};
     m_nRows += r.m_nRows;
@@ -437,6 +447,11 @@ public:
                           : m_dVolume;
   }
   int VolumeTextDecimals() const { return m_nVolumeTextDecimals; }
+  // The widest bar's high less its low in ticks of 10^-nScale (a scale at
+  // least that of every range), at most kMaxSpreadTicks.
+  std::int64_t WidestBar(int nScale) const {
+    return WidenedBar(m_nWidestBar, nScale - m_nWidestScale);
+  }
   std::int64_t Skipped() const { return m_nSkipped; }
   const std::vector<std::string> &Messages() const { return m_messages; }
   CLevelAccumulator &Total() { return *m_merged.m_total; }
@@ -661,6 +676,8 @@ private:
   int m_nVolumeDecimals = 0;
   double m_dVolume = 0;
   int m_nVolumeTextDecimals = 0;
+  std::int64_t m_nWidestBar = 0; // in ticks of 10^-m_nWidestScale
+  int m_nWidestScale = 0;
 };
 
 // A range on its way through the threads.
@@ -910,6 +927,9 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   const bool bSides = merger.AppendSidesTo(sideLevels);
   const Decimal unit = options.m_tickSize ? *options.m_tickSize
                                           : PowerOfTenUnit(merger.PriceScale());
+  if (parallel.m_pWidestBar != nullptr) {
+    *parallel.m_pWidestBar = merger.WidestBar(merger.PriceScale());
+  }
   if (!builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
                              merger.VolumeTextDecimals(), merger.Skipped(),
                              merger.Messages(),
@@ -923,6 +943,50 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                               name, FormatDecimal(unit)));
   }
   return ParallelRead::kDone;
+}
+
+ParallelRead
+ReadSpreadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
+                        const OpenedInput &input, const std::string &name,
+                        const ParallelReadOptions &parallel,
+                        const std::function<void(std::int64_t)> &progress) {
+  int nLowest = 0;
+  int nHighest = 0;
+  if (input.Mapped() == nullptr || options.m_tickSize ||
+      builder.PriceExtremes(nLowest, nHighest)) {
+    return ParallelRead::kReadAgainPlain;
+  }
+  // The first pass reads the bars as bars stored at their close, which
+  // checks every row as spreading does but for the span of a bar, and
+  // refines the unit as the plain reader does.
+  BuildOptions unitOptions = options;
+  unitOptions.m_bSpread = false;
+  unitOptions.m_barPrice = BarPrice::kClose;
+  CHostProfile scratch;
+  ProfileBuilder finder(unitOptions, scratch);
+  std::int64_t nWidest = 0;
+  ParallelReadOptions first = parallel;
+  first.m_pWidestBar = &nWidest;
+  try {
+    if (ReadCsvInParallel(finder, unitOptions, input, name, first,
+                          [](std::int64_t) {}) != ParallelRead::kDone) {
+      return ParallelRead::kReadAgainPlain;
+    }
+  } catch (const Failure &failure) {
+    if (failure.Status() == kExitBadInput) {
+      return ParallelRead::kReadAgainPlain;
+    }
+    throw;
+  }
+  if (nWidest >= kMaxSpreadTicks) {
+    return ParallelRead::kReadAgainPlain;
+  }
+  BuildOptions spreadOptions = options;
+  spreadOptions.m_tickSize = finder.Unit();
+  ParallelReadOptions second = parallel;
+  second.m_pWidestBar = nullptr;
+  return ReadCsvInParallel(builder, spreadOptions, input, name, second,
+                           progress);
 }
 
 } // namespace cli
