@@ -59,6 +59,28 @@ inline int ReadDigits(const char *&p, const char *end, std::uint64_t &m) {
   return static_cast<int>(p - pFirst);
 }
 
+// The one-letter spellings of a side column, the commonest by far, by byte:
+// the side (as an int), or -1 for a letter not in the table. A lookup,
+// because buys and sells follow no pattern a branch could learn.
+struct OneLetterSides {
+  signed char m_side[256];
+  constexpr OneLetterSides() : m_side() {
+    for (signed char &side : m_side) {
+      side = -1;
+    }
+    for (unsigned char c : {'B', 'b', '1'}) {
+      m_side[c] = static_cast<signed char>(TradeSide::kBuy);
+    }
+    for (unsigned char c : {'S', 's'}) {
+      m_side[c] = static_cast<signed char>(TradeSide::kSell);
+    }
+    for (unsigned char c : {'N', 'n'}) {
+      m_side[c] = static_cast<signed char>(TradeSide::kUnknown);
+    }
+  }
+};
+constexpr OneLetterSides kOneLetterSides;
+
 // Plain decimal text, [-]digits[.digits] with at most 18 digits, from p to
 // the first byte that is not part of it; p is left there. The value is
 // mantissa * 10^-decimals with the fewest decimals, or with up to nKeep
@@ -570,9 +592,10 @@ private:
       const unsigned char role = pRoles[nField];
       if (role == kVolumeField) {
         bool bNegative = false;
-        if (sides == RowSides::kSignedSize && p < end && *p == '-') {
-          bNegative = true;
-          ++p;
+        if (sides == RowSides::kSignedSize && p < end) {
+          // Without a branch: buys and sells come in no pattern.
+          bNegative = *p == '-';
+          p += bNegative ? 1 : 0;
         }
         pVolume = p;
         if (!ReadNumber(p, end, false, nUnits, nDecimals, nVolumeText)) {
@@ -914,18 +937,11 @@ private:
   bool ReadSideText(std::string_view text, TradeSide &side) const {
     const SideColumnKind kind = m_columns.m_sideKind;
     if (kind == SideColumnKind::kSide && text.size() == 1) {
-      // The commonest spellings, without a search of the table.
-      switch (text[0]) {
-      case 'B':
-      case 'b':
-        side = TradeSide::kBuy;
+      const int nSide =
+          kOneLetterSides.m_side[static_cast<unsigned char>(text[0])];
+      if (nSide >= 0) {
+        side = static_cast<TradeSide>(nSide);
         return true;
-      case 'S':
-      case 's':
-        side = TradeSide::kSell;
-        return true;
-      default:
-        break;
       }
     }
     return ParseTradeSide(text, kind, side) == nullptr;

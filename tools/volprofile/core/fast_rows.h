@@ -130,8 +130,11 @@ struct PricesBefore {
 // shapes of tick rows (delimiter-separated fields of plain decimal text, no
 // quotes, no spaces; ticks, and bars, spread only with --tick-size), and
 // ProfileBuilder's row code for every other row, so
-// that a row gives the same levels and the same message either way. Any
-// number of threads may parse with one RangeParser at once.
+// that a row gives the same levels and the same message either way. The
+// fast path also reads a side column's one-letter and table spellings,
+// signed sizes and a bar's open, and classifies by the tick or the bar rule
+// with the row code's rule, so that a row's side is the same either way.
+// Any number of threads may parse with one RangeParser at once.
 class RangeParser {
 public:
   // cLineEnd: the byte that ends the input's lines, '\n' ("\r\n" too) or,

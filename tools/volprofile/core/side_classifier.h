@@ -4,6 +4,8 @@
 #include "decimal.h"
 #include "trade_side.h"
 
+#include <algorithm>
+
 namespace volprofile {
 namespace cli {
 
@@ -30,18 +32,13 @@ public:
   // The side of the next trade, at `price`.
   TradeSide Classify(const Decimal &price) {
     if (m_bHasPrevious) {
-      // Prices of one step, the common case, compare by their mantissas.
-      const int nChange =
-          price.m_nScale == m_previous.m_nScale
-              ? (price.m_nMantissa > m_previous.m_nMantissa) -
-                    (price.m_nMantissa < m_previous.m_nMantissa)
-              : CompareDecimals(price, m_previous);
-      if (nChange > 0) {
-        m_side = TradeSide::kBuy;
-      } else if (nChange < 0) {
-        m_side = TradeSide::kSell;
-      }
-      // At the same price the previous side stays.
+      const int nChange = Compare(price, m_previous);
+      // Up: a buy (1), down: a sell (2), the same price: the side before;
+      // without branches, since the price's moves do not follow a pattern.
+      const int nMoved = -static_cast<int>(nChange != 0);
+      const int nNewSide = 1 + static_cast<int>(nChange < 0);
+      m_side = static_cast<TradeSide>((nNewSide & nMoved) |
+                                      (static_cast<int>(m_side) & ~nMoved));
     } else {
       m_first = price;
       m_bHasPrevious = true;
@@ -62,6 +59,23 @@ public:
   TradeSide Side() const { return m_side; }
 
 private:
+  // CompareDecimals, inline for scales at most 18 apart: the mantissa of
+  // the fewer decimals, times a power of ten, fits 128 bits.
+  static int Compare(const Decimal &a, const Decimal &b) {
+    const int nShift = a.m_nScale - b.m_nScale;
+    if (nShift < -kMaxDecimalDigits || nShift > kMaxDecimalDigits) {
+      return CompareDecimals(a, b);
+    }
+    __extension__ typedef __int128 Wide;
+    // Both scaled, whichever needs it, so that no branch depends on the
+    // prices' steps (which vary from trade to trade).
+    const int nUpA = std::max(-nShift, 0);
+    const int nUpB = std::max(nShift, 0);
+    const Wide x = static_cast<Wide>(a.m_nMantissa) * kPowersOfTen[nUpA];
+    const Wide y = static_cast<Wide>(b.m_nMantissa) * kPowersOfTen[nUpB];
+    return (x > y) - (x < y);
+  }
+
   bool m_bHasPrevious = false;
   Decimal m_first;
   Decimal m_previous;

@@ -9,7 +9,9 @@ namespace cli {
 
 // The side that was aggressive in a trade: a buy lifted the offer, a sell hit
 // the bid. Unknown volume is kept in the total and shown apart.
-enum class TradeSide { kUnknown, kBuy, kSell };
+// The values index per-side arrays and take part in branch-free updates:
+// they stay 0, 1 and 2.
+enum class TradeSide { kUnknown = 0, kBuy = 1, kSell = 2 };
 
 // What a side column's values say. The same word means different things in
 // the two: "1" is a buy in a side column and a sell (the buyer rested) in a
