@@ -57,7 +57,8 @@ def run(paths, workers, repeats):
             times.append(time.perf_counter() - start)
         # The reduction alone: the partial profiles computed and kept on the
         # workers first, then only the tree of merges.
-        partials = [dask.delayed(vp.read_csv)(os.fspath(path), tick_size="0.25")
+        partials = [dask.delayed(vp.read_csv)(os.fspath(path), tick_size="0.25",
+                                              threads=1)
                     for path in paths]
         persisted = client.persist(partials)
         wait(persisted)
@@ -93,10 +94,13 @@ def main():
     print(f"speed-up 4 workers / 1 worker: {results[1][0] / results[4][0]:.2f}x "
           f"(target >= 3); same profile bit for bit: True")
 
-    start = time.perf_counter()
-    local = vp.merge(vp.read_csv(path, tick_size="0.25") for path in paths)
-    print(f"one process without Dask: {time.perf_counter() - start:.2f} s, "
-          f"same profile: {local == results[4][2]}")
+    for threads in (1, None):
+        start = time.perf_counter()
+        local = vp.merge(vp.read_csv(path, tick_size="0.25", threads=threads)
+                         for path in paths)
+        print(f"one process without Dask, read_csv threads={threads}: "
+              f"{time.perf_counter() - start:.2f} s, "
+              f"same profile: {local == results[4][2]}")
 
 
 if __name__ == "__main__":

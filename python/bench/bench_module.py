@@ -1,13 +1,17 @@
 """Module against the C++ library and against pandas, on 10M ticks in numpy
-arrays. Run by hand (PYTHONPATH at the build's python folder):
+arrays, and read_csv against pandas on the same ticks in a CSV file. Run by
+hand (PYTHONPATH at the build's python folder):
 
     PYTHONPATH=build/release/python /usr/bin/python3 python/bench/bench_module.py
 
-Prints the median of several runs of each, and the ratios."""
+Prints the median of several runs of each, and the ratios, all from one run
+(the machine may be shared: only ratios of one run compare)."""
 
 import argparse
+import os
 import statistics
 import time
+from pathlib import Path
 
 import numpy as np
 import pandas as pd
@@ -29,6 +33,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ticks", type=int, default=10_000_000)
     parser.add_argument("--repeats", type=int, default=7)
+    parser.add_argument("--csv", default="/tmp/volprofile-bench-module.csv",
+                        help="the CSV file of the same ticks (written once)")
     options = parser.parse_args()
 
     rng = np.random.default_rng(1)
@@ -76,13 +82,31 @@ def main():
     for name, seconds in figures.items():
         print(f"{name:45s} {seconds * 1000:9.1f} ms  {seconds / base:6.2f}x library")
     pandas = figures["pandas: groupby('price').sum()"]
-    for name in ("module: float prices, 1 thread", "module: float prices"):
+    for name in ("module: int32 ticks, 1 thread", "module: float prices, 1 thread",
+                 "module: float prices"):
         seconds = figures[name]
         print(f"{name}: {seconds / base:.2f}x the library (target <= 1.5), "
               f"pandas {pandas / seconds:.1f}x slower (target >= 5)")
     seconds = figures["module: float prices, fractional volumes"]
     print(f"fractional volumes: {seconds / base:.2f}x the library, pandas "
           f"{figures['pandas: groupby, fractional volumes'] / seconds:.1f}x slower")
+
+    csv = Path(options.csv)
+    if not csv.exists() or os.path.getsize(csv) == 0:
+        frame.to_csv(csv, index=False, float_format="%.2f")
+    reads = {
+        "read_csv, threads=1": median_seconds(
+            lambda: vp.read_csv(csv, tick_size="0.25", threads=1), 3),
+        "read_csv (one thread per core)": median_seconds(
+            lambda: vp.read_csv(csv, tick_size="0.25"), 3),
+        "pandas read_csv + groupby": median_seconds(
+            lambda: pd.read_csv(csv).groupby("price")["volume"].sum(), 3),
+    }
+    print(f"{csv} ({os.path.getsize(csv) / 1e6:.0f} MB):")
+    for name, seconds in reads.items():
+        print(f"{name:45s} {seconds * 1000:9.1f} ms")
+    assert vp.read_csv(csv, tick_size="0.25", threads=1) == vp.read_csv(
+        csv, tick_size="0.25")
 
     profile = vp.Profile("0.25")
     profile.add_ticks(prices, volumes)

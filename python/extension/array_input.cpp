@@ -2,6 +2,7 @@
 #include "array_input.h"
 
 #include "profile.h"
+#include "vector_clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,8 @@ InputError FloatToTick(T price, std::size_t i, const cli::Decimal &unit,
 }
 
 template <class T>
-InputError FloatsToTicks(const T *pPrices, const cli::Decimal &unit,
+inline __attribute__((always_inline)) InputError
+FloatsToTicks(const T *pPrices, const cli::Decimal &unit,
                          std::int32_t *pTicks, std::size_t begin,
                          std::size_t end) {
   const double dScale = DecimalScale(unit.m_nScale);
@@ -123,36 +125,36 @@ InputError FloatsToTicks(const T *pPrices, const cli::Decimal &unit,
     const std::size_t e = std::min(end, b + kBlock);
     unsigned nDoubt = 1;
     if (bQuick) {
-      // Two loops over the block, each of a form the compiler vectorises
-      // (a flag kept as a double, not as an integer): the ticks, then the
-      // check that they give the prices back.
+      // Loops over the block, each of a form the compiler vectorises (one
+      // element type per loop, a flag kept as a double): the ticks as
+      // doubles, the check that they give the prices back, and the ticks
+      // as integers. An out-of-range tick is kept as 0, which gives 0 back:
+      // never an out-of-range price, so such a price is in doubt too.
+      double kept[kBlock];
       for (std::size_t i = b; i < e; ++i) {
         const double dTicks =
             (static_cast<double>(pPrices[i]) * dTicksPerPrice +
              kRoundingMagic) -
             kRoundingMagic;
-        const double dKept = (dTicks >= static_cast<double>(kMinTick) &&
-                              dTicks <= static_cast<double>(kMaxTick))
-                                 ? dTicks
-                                 : 0.0;
-        pTicks[i - begin] = static_cast<std::int32_t>(dKept);
+        kept[i - b] = (dTicks >= static_cast<double>(kMinTick) &&
+                       dTicks <= static_cast<double>(kMaxTick))
+                          ? dTicks
+                          : 0.0;
       }
-      // An out-of-range tick was stored as 0, which gives 0 back: never an
-      // out-of-range price, so such a price is in doubt too.
-      const std::int32_t *pBlockTicks = pTicks + (b - begin);
       double dDoubt = 0.0;
       if (bMultiply) {
         for (std::size_t i = b; i < e; ++i) {
-          const T back = static_cast<T>(
-              static_cast<double>(pBlockTicks[i - b]) * dPriceOfTick);
+          const T back = static_cast<T>(kept[i - b] * dPriceOfTick);
           dDoubt = back == pPrices[i] ? dDoubt : 1.0;
         }
       } else {
         for (std::size_t i = b; i < e; ++i) {
-          const T back = static_cast<T>(
-              static_cast<double>(pBlockTicks[i - b]) * dMantissa / dScale);
+          const T back = static_cast<T>(kept[i - b] * dMantissa / dScale);
           dDoubt = back == pPrices[i] ? dDoubt : 1.0;
         }
+      }
+      for (std::size_t i = b; i < e; ++i) {
+        pTicks[i - begin] = static_cast<std::int32_t>(kept[i - b]);
       }
       nDoubt = dDoubt != 0.0 ? 1 : 0;
     }
@@ -166,6 +168,20 @@ InputError FloatsToTicks(const T *pPrices, const cli::Decimal &unit,
     }
   }
   return {};
+}
+
+VOLPROFILE_VECTOR_CLONES
+InputError DoublesToTicks(const double *pPrices, const cli::Decimal &unit,
+                          std::int32_t *pTicks, std::size_t begin,
+                          std::size_t end) {
+  return FloatsToTicks(pPrices, unit, pTicks, begin, end);
+}
+
+VOLPROFILE_VECTOR_CLONES
+InputError SinglesToTicks(const float *pPrices, const cli::Decimal &unit,
+                          std::int32_t *pTicks, std::size_t begin,
+                          std::size_t end) {
+  return FloatsToTicks(pPrices, unit, pTicks, begin, end);
 }
 
 } // namespace
@@ -182,11 +198,68 @@ InputError ToTicks(const NumericView &prices, const cli::Decimal &unit,
         pTicks[i - begin] = static_cast<std::int32_t>(pPrices[i]);
       }
       return {};
+    } else if constexpr (std::is_same_v<T, double>) {
+      return DoublesToTicks(pPrices, unit, pTicks, begin, end);
     } else {
-      return FloatsToTicks(pPrices, unit, pTicks, begin, end);
+      return SinglesToTicks(pPrices, unit, pTicks, begin, end);
     }
   });
 }
+
+namespace {
+
+// ToPlainVolumes over an array of T, with every volume below dExactLimit
+// whole taken as exact.
+template <class T>
+inline __attribute__((always_inline)) InputError
+PlainVolumes(const T *pIn, double *pConverted, std::size_t begin,
+             std::size_t end, double dExactLimit, VolumeSummary &summary) {
+  // Converted first (when asked), then checked from where they are.
+  if constexpr (!std::is_same_v<T, double>) {
+    if (pConverted != nullptr) {
+      for (std::size_t i = begin; i < end; ++i) {
+        pConverted[i - begin] = static_cast<double>(pIn[i]);
+      }
+    }
+  }
+  // Flags kept as doubles, so that the compiler vectorises the loop.
+  double dBad = 0.0;
+  double dNotWhole = 0.0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double dVolume = static_cast<double>(pIn[i]);
+    dBad = (dVolume >= 0.0 && dVolume <= std::numeric_limits<double>::max())
+               ? dBad
+               : 1.0;
+    // Above the limit, or NaN, a volume is not taken as exact.
+    const double dWhole = (dVolume + kRoundingMagic) - kRoundingMagic;
+    dNotWhole = (dWhole == dVolume && dVolume < dExactLimit) ? dNotWhole : 1.0;
+  }
+  if (dBad != 0.0) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const double dVolume = static_cast<double>(pIn[i]);
+      if (std::isnan(dVolume)) {
+        return {InputProblem::kNotANumber, i};
+      }
+      if (std::isinf(dVolume)) {
+        return {InputProblem::kInfinite, i};
+      }
+      if (dVolume < 0) {
+        return {InputProblem::kNegative, i};
+      }
+    }
+  }
+  summary.m_bWhole = dNotWhole == 0.0;
+  return {};
+}
+
+VOLPROFILE_VECTOR_CLONES
+InputError PlainDoubleVolumes(const double *pIn, std::size_t begin,
+                              std::size_t end, double dExactLimit,
+                              VolumeSummary &summary) {
+  return PlainVolumes(pIn, nullptr, begin, end, dExactLimit, summary);
+}
+
+} // namespace
 
 InputError ToPlainVolumes(const NumericView &volumes, double *pConverted,
                           std::size_t begin, std::size_t end,
@@ -199,43 +272,11 @@ InputError ToPlainVolumes(const NumericView &volumes, double *pConverted,
           static_cast<double>(std::max<std::size_t>(1, volumes.m_nCount)));
   return Dispatch(volumes, [&](auto *pIn) -> InputError {
     using T = std::remove_const_t<std::remove_pointer_t<decltype(pIn)>>;
-    // Converted first (when asked), then checked from where they are.
-    if constexpr (!std::is_same_v<T, double>) {
-      if (pConverted != nullptr) {
-        for (std::size_t i = begin; i < end; ++i) {
-          pConverted[i - begin] = static_cast<double>(pIn[i]);
-        }
-      }
+    if constexpr (std::is_same_v<T, double>) {
+      return PlainDoubleVolumes(pIn, begin, end, dExactLimit, summary);
+    } else {
+      return PlainVolumes(pIn, pConverted, begin, end, dExactLimit, summary);
     }
-    // Flags kept as doubles, so that the compiler vectorises the loop.
-    double dBad = 0.0;
-    double dNotWhole = 0.0;
-    for (std::size_t i = begin; i < end; ++i) {
-      const double dVolume = static_cast<double>(pIn[i]);
-      dBad = (dVolume >= 0.0 && dVolume <= std::numeric_limits<double>::max())
-                 ? dBad
-                 : 1.0;
-      // Above the limit, or NaN, a volume is not taken as exact.
-      const double dWhole = (dVolume + kRoundingMagic) - kRoundingMagic;
-      dNotWhole =
-          (dWhole == dVolume && dVolume < dExactLimit) ? dNotWhole : 1.0;
-    }
-    if (dBad != 0.0) {
-      for (std::size_t i = begin; i < end; ++i) {
-        const double dVolume = static_cast<double>(pIn[i]);
-        if (std::isnan(dVolume)) {
-          return {InputProblem::kNotANumber, i};
-        }
-        if (std::isinf(dVolume)) {
-          return {InputProblem::kInfinite, i};
-        }
-        if (dVolume < 0) {
-          return {InputProblem::kNegative, i};
-        }
-      }
-    }
-    summary.m_bWhole = dNotWhole == 0.0;
-    return {};
   });
 }
 

@@ -1,6 +1,7 @@
 // The volprofile Python module: profiles from numpy arrays, files and
 // DataFrames, their analysis, merging and pickling.
 #include "array_input.h"
+#include "bindings.h"
 #include "profile.h"
 #include "tick_feed.h"
 #include "tool_io.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,8 +22,6 @@ namespace py = pybind11;
 
 namespace volprofile {
 namespace python {
-
-namespace {
 
 // One level as levels() returns it: prices in price units.
 struct PriceLevel {
@@ -51,32 +51,10 @@ struct OrderFlowRecord {
   bool selling_imbalance;
 };
 
-// The Python object: a profile and the lock that keeps two threads from
-// changing it at once while the GIL is released. Whoever waits for the lock
-// has released the GIL first, so that the holder can always take the GIL.
-struct ProfileHandle {
-  explicit ProfileHandle(std::unique_ptr<Profile> pProfile)
-      : m_pProfile(std::move(pProfile)) {}
-  std::unique_ptr<Profile> m_pProfile;
-  std::mutex m_mutex;
-};
-
 std::unique_lock<std::mutex> Lock(ProfileHandle &handle) {
   py::gil_scoped_release release;
   return std::unique_lock<std::mutex>(handle.m_mutex);
 }
-
-// The value area in the caller's units.
-struct ValueAreaResult {
-  py::object point_of_control;
-  py::object low;
-  py::object high;
-  py::object low_edge;
-  py::object high_edge;
-  double volume = 0.0;
-  double total_volume = 0.0;
-  int levels = 0;
-};
 
 py::object PriceObject(std::int64_t nTicks, const Decimal &unit, bool bTicks) {
   if (bTicks) {
@@ -208,6 +186,17 @@ void RequireSameLength(const py::array &a, const char *aName,
   }
   throw py::value_error(element + " is not a valid input");
 }
+
+ProfileHandle *NewHandle(std::unique_ptr<Profile> pProfile) {
+  return new ProfileHandle(std::move(pProfile));
+}
+
+py::object TakeProfile(std::unique_ptr<Profile> pProfile) {
+  return py::cast(NewHandle(std::move(pProfile)),
+                  py::return_value_policy::take_ownership);
+}
+
+namespace {
 
 // The parts an array of nCount elements is converted and added in: the
 // threads asked for (None: the machine's, at most kMostParts), one for
@@ -392,10 +381,6 @@ py::array Levels(ProfileHandle &handle, bool bTicks) {
     }
   }
   return std::move(out);
-}
-
-ProfileHandle *NewHandle(std::unique_ptr<Profile> pProfile) {
-  return new ProfileHandle(std::move(pProfile));
 }
 
 // Runs f on the two profiles, each locked once.
@@ -593,11 +578,156 @@ double TimeLibrary(const py::array_t<std::int32_t> &prices,
   return std::chrono::duration<double>(stop - start).count();
 }
 
+// One developing step of a session as read_csv_report gives it.
+struct DevelopingRecord {
+  std::int64_t end;
+  double point_of_control;
+  double value_area_low;
+  double value_area_high;
+};
+
+// The tool's option of a keyword of read_csv: where its value goes.
+void SetToolOption(cli::Options &options, const std::string &key,
+                   const py::handle &value) {
+  static const std::map<std::string, std::string cli::Options::*> kTexts = {
+      {"bar_price", &cli::Options::m_barPrice},
+      {"delimiter", &cli::Options::m_delimiter},
+      {"classify", &cli::Options::m_classify}};
+  static const std::map<std::string, std::string cli::ColumnNames::*>
+      kColumns = {{"price_column", &cli::ColumnNames::m_price},
+                  {"volume_column", &cli::ColumnNames::m_volume},
+                  {"high_column", &cli::ColumnNames::m_high},
+                  {"low_column", &cli::ColumnNames::m_low},
+                  {"side_column", &cli::ColumnNames::m_side},
+                  {"open_column", &cli::ColumnNames::m_open}};
+  static const std::map<std::string, std::string cli::TimeCommandLine::*>
+      kTimeTexts = {{"time_column", &cli::TimeCommandLine::m_timeColumn},
+                    {"date_column", &cli::TimeCommandLine::m_dateColumn},
+                    {"tz", &cli::TimeCommandLine::m_zone},
+                    {"session_tz", &cli::TimeCommandLine::m_sessionZone},
+                    {"epoch_unit", &cli::TimeCommandLine::m_epochUnit},
+                    {"time_format", &cli::TimeCommandLine::m_timeFormat},
+                    {"session", &cli::TimeCommandLine::m_session},
+                    {"session_start", &cli::TimeCommandLine::m_sessionStart},
+                    {"session_hours", &cli::TimeCommandLine::m_sessionHours},
+                    {"time_from", &cli::TimeCommandLine::m_from},
+                    {"time_to", &cli::TimeCommandLine::m_to},
+                    {"symbol", &cli::TimeCommandLine::m_symbol},
+                    {"developing", &cli::TimeCommandLine::m_developing}};
+  static const std::map<std::string, bool cli::Options::*> kFlags = {
+      {"round", &cli::Options::m_bRound},
+      {"spread", &cli::Options::m_bSpread},
+      {"skip_bad", &cli::Options::m_bSkipBad},
+      {"signed_size", &cli::Options::m_bSignedSize},
+      {"two_row_steps", &cli::Options::m_bTwoRows}};
+  if (auto it = kTexts.find(key); it != kTexts.end()) {
+    options.*(it->second) = py::str(value);
+  } else if (auto column = kColumns.find(key); column != kColumns.end()) {
+    options.m_columns.*(column->second) = py::str(value);
+  } else if (auto text = kTimeTexts.find(key); text != kTimeTexts.end()) {
+    options.m_time.*(text->second) = py::str(value);
+  } else if (auto flag = kFlags.find(key); flag != kFlags.end()) {
+    options.*(flag->second) = PyObject_IsTrue(value.ptr()) == 1;
+  } else if (key == "day_first") {
+    options.m_time.m_bDayFirst = PyObject_IsTrue(value.ptr()) == 1;
+  } else if (key == "tick_size") {
+    options.m_tickSize = cli::FormatDecimal(TickSizeFromObject(value));
+  } else if (key == "threads") {
+    const int nThreads = value.cast<int>();
+    if (nThreads < 1) {
+      throw py::value_error("threads must be at least 1");
+    }
+    options.m_nThreads = nThreads;
+  } else if (key == "max_line_length") {
+    options.m_nMaxLineLength = value.cast<std::int64_t>();
+    if (options.m_nMaxLineLength < 1 ||
+        options.m_nMaxLineLength > cli::kMaxLineLengthLimit) {
+      throw py::value_error("max_line_length must be 1 to " +
+                            std::to_string(cli::kMaxLineLengthLimit));
+    }
+  } else if (key == "ticks_per_row") {
+    options.m_nTicksPerRow = value.cast<int>();
+  } else if (key == "value_area") {
+    options.m_dShare = value.cast<double>();
+  } else {
+    throw py::type_error("read_csv got an unexpected keyword '" + key + "'");
+  }
+}
+
+py::object PriceOrNone(bool bPriced, int nTicks, const Decimal &unit) {
+  return bPriced ? py::object(py::float_(TicksToPrice(nTicks, unit)))
+                 : py::object(py::none());
+}
+
+// The files read by the tool's code with the tool's options, as a dict of
+// plain Python values for volprofile.read_csv_report.
+py::dict ReadFilesBinding(const std::vector<py::object> &paths,
+                          const py::dict &keywords) {
+  cli::Options options;
+  for (const py::object &path : paths) {
+    options.m_inputs.push_back(PathArgument(path));
+  }
+  if (options.m_inputs.empty()) {
+    throw py::value_error("read_csv needs at least one file");
+  }
+  for (const auto &item : keywords) {
+    if (!item.second.is_none()) {
+      SetToolOption(options, py::str(item.first), item.second);
+    }
+  }
+  FilesRead read;
+  {
+    py::gil_scoped_release release;
+    read = ReadFiles(options);
+  }
+  const Decimal unit = read.m_pProfile->Unit();
+  py::dict result;
+  result["profile"] = TakeProfile(std::move(read.m_pProfile));
+  result["per_session"] = read.m_bPerSession;
+  result["volume_read"] = read.m_dVolumeRead;
+  result["skipped_rows"] = read.m_nSkippedRows;
+  result["skipped_messages"] = py::cast(read.m_skippedMessages);
+  if (read.m_pSides[0]) {
+    result["sides"] = py::make_tuple(TakeProfile(std::move(read.m_pSides[0])),
+                                     TakeProfile(std::move(read.m_pSides[1])),
+                                     TakeProfile(std::move(read.m_pSides[2])));
+  } else {
+    result["sides"] = py::none();
+  }
+  py::list sessions;
+  for (SessionRead &session : read.m_sessions) {
+    py::dict entry;
+    entry["symbol"] = session.m_symbol;
+    entry["session"] = session.m_name;
+    entry["start"] = session.m_nStart;
+    entry["end"] = session.m_nEnd;
+    entry["profile"] = TakeProfile(std::move(session.m_pProfile));
+    entry["volume_read"] = session.m_dVolumeRead;
+    entry["open"] = PriceOrNone(session.m_bPriced, session.m_nOpen, unit);
+    entry["high"] = PriceOrNone(session.m_bPriced, session.m_nHigh, unit);
+    entry["low"] = PriceOrNone(session.m_bPriced, session.m_nLow, unit);
+    entry["close"] = PriceOrNone(session.m_bPriced, session.m_nClose, unit);
+    py::array_t<DevelopingRecord> points(
+        static_cast<py::ssize_t>(session.m_developing.size()));
+    DevelopingRecord *pPoint = points.mutable_data();
+    for (const cli::DevelopingPoint &point : session.m_developing) {
+      *pPoint++ = {point.m_nEnd, TicksToPrice(point.m_nPointOfControl, unit),
+                   TicksToPrice(point.m_nAreaLow, unit),
+                   TicksToPrice(point.m_nAreaHigh, unit)};
+    }
+    entry["developing"] = points;
+    sessions.append(entry);
+  }
+  result["sessions"] = sessions;
+  return result;
+}
+
 } // namespace
 
 } // namespace python
 } // namespace volprofile
 
+using volprofile::python::DevelopingRecord;
 using volprofile::python::OrderFlowRecord;
 using volprofile::python::PriceLevel;
 using volprofile::python::TickLevel;
@@ -609,6 +739,8 @@ PYBIND11_MODULE(_volprofile, m) {
 
   PYBIND11_NUMPY_DTYPE(PriceLevel, price, high, low, volume);
   PYBIND11_NUMPY_DTYPE(TickLevel, price, high, low, volume);
+  PYBIND11_NUMPY_DTYPE(DevelopingRecord, end, point_of_control,
+                       value_area_low, value_area_high);
   PYBIND11_NUMPY_DTYPE(OrderFlowRecord, low, high, total, buying, selling,
                        unknown, delta, buying_imbalance, selling_imbalance);
 
@@ -943,50 +1075,11 @@ levels are dropped first. Returns a new plain profile of price ranges.
         return text + (profile.IsFolded() ? ", folded)" : ")");
       });
 
-  m.def(
-      "read_csv",
-      [](const py::object &pathObject, const py::object &tickSize,
-         const std::string &priceColumn, const std::string &volumeColumn,
-         const std::string &highColumn, const std::string &lowColumn,
-         const std::string &barPrice, bool bSpread, bool bRound, bool bSkipBad,
-         const std::string &delimiter,
-         std::optional<std::int64_t> maxLineLength) {
-        const std::string path = PathArgument(pathObject);
-        CsvReadOptions options;
-        if (!tickSize.is_none()) {
-          options.m_tickSize = TickSizeFromObject(tickSize);
-        }
-        options.m_priceColumn = priceColumn;
-        options.m_volumeColumn = volumeColumn;
-        options.m_highColumn = highColumn;
-        options.m_lowColumn = lowColumn;
-        options.m_barPrice = barPrice;
-        options.m_bSpread = bSpread;
-        options.m_bRound = bRound;
-        options.m_bSkipBad = bSkipBad;
-        if (delimiter.size() > 1) {
-          throw py::value_error("delimiter must be one character");
-        }
-        options.m_cDelimiter = delimiter.empty() ? 0 : delimiter[0];
-        if (maxLineLength) {
-          options.m_nMaxLineLength = *maxLineLength;
-        }
-        CsvReadResult result;
-        {
-          py::gil_scoped_release release;
-          result = ReadCsvFile(path, options);
-        }
-        return py::make_tuple(py::cast(NewHandle(std::move(result.m_pProfile)),
-                                       py::return_value_policy::take_ownership),
-                              result.m_nSkippedRows);
-      },
-      py::arg("path"), py::kw_only(), py::arg("tick_size") = py::none(),
-      py::arg("price_column") = "", py::arg("volume_column") = "",
-      py::arg("high_column") = "", py::arg("low_column") = "",
-      py::arg("bar_price") = "close", py::arg("spread") = false,
-      py::arg("round") = false, py::arg("skip_bad") = false,
-      py::arg("delimiter") = "", py::arg("max_line_length") = py::none(),
-      "(profile, skipped rows) of one CSV file read by the tool's reader");
+  BindAnalysis(m);
+
+  m.def("_read_files", &ReadFilesBinding, py::arg("paths"),
+        py::arg("options"),
+        "The tool's reading of CSV files (see volprofile.read_csv_report)");
 
   m.def(
       "_session_codes",

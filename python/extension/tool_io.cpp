@@ -5,8 +5,14 @@
 #include "host_profile.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
+#include "run.h"
+#include "session_run.h"
 #include "sessions.h"
+#include "side_profiles.h"
+#include "time_router.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 namespace volprofile {
@@ -44,35 +51,44 @@ struct FileCloser {
   }
 }
 
-cli::BuildOptions ToBuildOptions(const CsvReadOptions &options) {
-  static const std::map<std::string, cli::BarPrice> kBarPrices = {
-      {"close", cli::BarPrice::kClose},
-      {"typical", cli::BarPrice::kTypical},
-      {"mid", cli::BarPrice::kMid}};
-  const auto barPrice = kBarPrices.find(options.m_barPrice);
-  if (barPrice == kBarPrices.end()) {
-    throw std::invalid_argument("bar_price must be 'close', 'typical' or "
-                                "'mid', not '" +
-                                options.m_barPrice + "'");
+// An option check's message in the module's words: each --option as the
+// keyword of read_csv that stands for it.
+std::string InKeywords(std::string why) {
+  static const std::pair<const char *, const char *> kNames[] = {
+      {"--from", "time_from"}, {"--to", "time_to"}, {"--tz", "tz"}};
+  std::string out;
+  std::size_t i = 0;
+  while (i < why.size()) {
+    if (why.compare(i, 2, "--") != 0) {
+      out += why[i++];
+      continue;
+    }
+    std::size_t end = i + 2;
+    while (end < why.size() &&
+           (std::islower(static_cast<unsigned char>(why[end])) != 0 ||
+            why[end] == '-')) {
+      ++end;
+    }
+    std::string option = why.substr(i, end - i);
+    std::string keyword = option.substr(2);
+    for (const auto &[from, to] : kNames) {
+      if (option == from) {
+        keyword = to;
+      }
+    }
+    std::replace(keyword.begin(), keyword.end(), '-', '_');
+    out += keyword;
+    i = end;
   }
-  cli::BuildOptions build;
-  build.m_tickSize = options.m_tickSize;
-  build.m_bRound = options.m_bRound;
-  build.m_bSpread = options.m_bSpread;
-  build.m_bSkipBad = options.m_bSkipBad;
-  build.m_barPrice = barPrice->second;
-  build.m_cDelimiter = options.m_cDelimiter;
-  if (options.m_nMaxLineLength < 1 ||
-      options.m_nMaxLineLength > cli::kMaxLineLengthLimit) {
-    throw std::invalid_argument("max_line_length must be 1 to " +
-                                std::to_string(cli::kMaxLineLengthLimit));
-  }
-  build.m_nMaxLineLength = options.m_nMaxLineLength;
-  build.m_columns.m_price = options.m_priceColumn;
-  build.m_columns.m_volume = options.m_volumeColumn;
-  build.m_columns.m_high = options.m_highColumn;
-  build.m_columns.m_low = options.m_lowColumn;
-  return build;
+  return out;
+}
+
+std::unique_ptr<Profile> ProfileOf(cli::CHostProfile &levels,
+                                   const Decimal &unit) {
+  levels.Finish();
+  auto pProfile = std::make_unique<Profile>(unit, -1);
+  pProfile->AddLevels(levels.Levels());
+  return pProfile;
 }
 
 } // namespace
@@ -87,28 +103,83 @@ bool ParseTickSize(const std::string &text, Decimal &unit) {
   return true;
 }
 
-CsvReadResult ReadCsvFile(const std::string &path,
-                          const CsvReadOptions &options) {
-  const cli::BuildOptions build = ToBuildOptions(options);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    throw FileFailure(path + ": cannot open: " + std::strerror(errno));
+FilesRead ReadFiles(const cli::Options &options) {
+  // What a run does up to its outputs (run.cpp's ReadBuildAndWrite).
+  cli::BuildOptions build;
+  if (const auto why = cli::MakeBuildOptions(options, build)) {
+    throw std::invalid_argument(InKeywords(*why));
   }
-  cli::CHostProfile levels;
-  cli::ProfileBuilder builder(build, levels);
+  cli::TimeOptions time;
+  if (const auto why = cli::MakeTimeOptions(options, time)) {
+    throw std::invalid_argument(InKeywords(*why));
+  }
+  FilesRead result;
   try {
-    builder.ReadCsv(file.get(), path, [](std::int64_t) {});
+    cli::SessionProfiles sessions;
+    cli::TimeRouter router(sessions);
+    if (const auto why = router.Configure(time)) {
+      throw std::invalid_argument(InKeywords(*why));
+    }
+    cli::CHostProfile &whole = router.Whole().m_profile;
+    cli::SideProfiles sides;
+    cli::ProfileBuilder builder(build, whole, &sides);
+    builder.SetRouter(&router);
+    const int nThreads =
+        options.m_nThreads > 0
+            ? options.m_nThreads
+            : static_cast<int>(
+                  std::max(1u, std::thread::hardware_concurrency()));
+    // Which files the reader routes row by row: the same test as the run's.
+    const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
+    for (const std::string &input : options.m_inputs) {
+      cli::ReadInput(builder, build, nThreads, bRouteRows, input);
+    }
     builder.FinishSpreading();
-    levels.Finish();
+    router.Finish();
+    const Decimal unit = builder.Unit();
+    result.m_bPerSession = router.PerSession() || sessions.Count() > 1;
+    result.m_dVolumeRead = builder.VolumeRead();
+    if (result.m_bPerSession) {
+      cli::CHostProfile merged;
+      result.m_dVolumeRead = cli::MergeSessions(sessions, 0, merged);
+      result.m_pProfile = ProfileOf(merged, unit);
+      for (cli::SessionProfile *pSession : sessions.InOrder()) {
+        pSession->m_profile.Finish();
+        if (pSession->m_profile.fnGetSize() == 0) {
+          continue;
+        }
+        SessionRead read;
+        read.m_symbol = pSession->m_symbol;
+        read.m_name = pSession->m_session.m_name;
+        read.m_nStart = pSession->m_session.m_nStart;
+        read.m_nEnd = pSession->m_session.m_nEnd;
+        read.m_pProfile = ProfileOf(pSession->m_profile, unit);
+        read.m_dVolumeRead = pSession->m_dVolumeRead;
+        read.m_bPriced = pSession->m_bPriced;
+        read.m_nOpen = pSession->m_nOpen;
+        read.m_nHigh = pSession->m_nHigh;
+        read.m_nLow = pSession->m_nLow;
+        read.m_nClose = pSession->m_nClose;
+        read.m_developing = pSession->m_points;
+        result.m_sessions.push_back(std::move(read));
+      }
+    } else {
+      result.m_pProfile = ProfileOf(whole, unit);
+    }
+    if (builder.HasSides()) {
+      sides.Finish();
+      result.m_pSides[0] = ProfileOf(sides.m_buying, unit);
+      result.m_pSides[1] = ProfileOf(sides.m_selling, unit);
+      result.m_pSides[2] = ProfileOf(sides.m_unknown, unit);
+    }
+    result.m_nSkippedRows = builder.SkippedRows();
+    result.m_skippedMessages = builder.SkippedMessages();
   } catch (const cli::Failure &failure) {
     Rethrow(failure);
   } catch (CException *e) {
-    RaiseLibraryFailure(e, path);
+    RaiseLibraryFailure(e, options.m_inputs.empty() ? std::string("reading")
+                                                    : options.m_inputs[0]);
   }
-  CsvReadResult result;
-  result.m_pProfile = std::make_unique<Profile>(builder.Unit(), -1);
-  result.m_pProfile->AddLevels(levels.Levels());
-  result.m_nSkippedRows = builder.SkippedRows();
   return result;
 }
 

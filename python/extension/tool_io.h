@@ -5,7 +5,9 @@
 // its saved profiles, so that a change of the tool's interface stays here.
 
 #include "profile.h"
+#include "options.h"
 #include "profile_builder.h"
+#include "session_profiles.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,31 +20,41 @@ namespace python {
 // The most ticks one bar is spread over, as the tool spreads them.
 inline constexpr std::int64_t kMaxSpreadTicks = cli::kMaxSpreadTicks;
 
-// The tool's reading options, in the module's words.
-struct CsvReadOptions {
-  std::optional<Decimal> m_tickSize; // none: the finest step of the prices
-  std::string m_priceColumn;         // empty: found by the usual names
-  std::string m_volumeColumn;
-  std::string m_highColumn;
-  std::string m_lowColumn;
-  std::string m_barPrice = "close"; // close, typical or mid
-  bool m_bSpread = false;
-  bool m_bRound = false;
-  bool m_bSkipBad = false;
-  char m_cDelimiter = 0; // 0: detected from the header
-  std::int64_t m_nMaxLineLength = cli::kDefaultMaxLineLength;
-};
-
-struct CsvReadResult {
+// One (symbol, session) profile of a read, with what the tool says of it.
+struct SessionRead {
+  std::string m_symbol; // "" without a symbol column
+  std::string m_name;   // "" for no session
+  std::int64_t m_nStart = 0;
+  std::int64_t m_nEnd = 0; // nanoseconds since the epoch
   std::unique_ptr<Profile> m_pProfile;
-  std::int64_t m_nSkippedRows = 0;
+  double m_dVolumeRead = 0;
+  bool m_bPriced = false; // open, high, low and close in ticks
+  int m_nOpen = 0;
+  int m_nHigh = 0;
+  int m_nLow = 0;
+  int m_nClose = 0;
+  std::vector<cli::DevelopingPoint> m_developing;
 };
 
-// Reads one CSV file as the tool reads it, into a plain profile. Failures:
-// FileFailure (cannot open or read), std::invalid_argument (bad input or
-// options), MemoryFailure.
-CsvReadResult ReadCsvFile(const std::string &path,
-                          const CsvReadOptions &options);
+struct FilesRead {
+  // Every row kept: the one profile, or with sessions or symbols the
+  // sessions merged in their order.
+  std::unique_ptr<Profile> m_pProfile;
+  bool m_bPerSession = false;
+  std::vector<SessionRead> m_sessions; // in time order, then symbol
+  // Buying, selling and unknown volume, when the trades' sides were read.
+  std::unique_ptr<Profile> m_pSides[3];
+  double m_dVolumeRead = 0;
+  std::int64_t m_nSkippedRows = 0;
+  std::vector<std::string> m_skippedMessages;
+};
+
+// Reads the CSV files options.m_inputs as a run of the tool with those
+// options reads them (the tool's own reading code, its threads, compressed
+// files, sides, sessions, windows and symbols). Failures: FileFailure
+// (cannot open or read), std::invalid_argument (bad input or options, with
+// the tool's message), MemoryFailure.
+FilesRead ReadFiles(const cli::Options &options);
 
 // Writes the profile as the tool's saved profile file (the tool's --load
 // reads it). Failures: FileFailure.

@@ -5,6 +5,7 @@ import ast
 import os
 import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
@@ -37,3 +38,19 @@ def test_installed_package_imports_with_its_own_library(tmp_path):
     libraries = ast.literal_eval(libraries)
     assert libraries and all(path.startswith(str(prefix / "lib") + "/")
                              for path in libraries), libraries
+
+
+def test_the_stubs_name_everything_the_package_exports():
+    import volprofile
+
+    stub = ast.parse((Path(volprofile.__file__).parent / "__init__.pyi").read_text())
+    names = {node.name for node in stub.body
+             if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    assert set(volprofile.__all__) - names == set()
+    profile_stub = next(node for node in stub.body
+                        if isinstance(node, ast.ClassDef) and node.name == "Profile")
+    methods = {node.name for node in profile_stub.body
+               if isinstance(node, ast.FunctionDef)}
+    public = {name for name in dir(volprofile.Profile) if not name.startswith("_")}
+    assert public - methods - {"tick_size", "volume_decimals", "ticks_per_row",
+                               "folded", "total_volume"} == set()

@@ -52,7 +52,7 @@ def test_read_csv_failures_carry_the_tools_messages(tmp_path):
     semicolons = write(tmp_path / "semi.csv", "p;v\n1;2\n")
     profile = vp.read_csv(semicolons, price_column="p", volume_column="v", delimiter=";")
     assert profile.levels(ticks=True).tolist() == [(1, 1, 1, 2.0)]
-    with pytest.raises(ValueError, match="bar_price must be"):
+    with pytest.raises(ValueError, match=r"bar_price: \"open\" is not close, typical or mid"):
         vp.read_csv(semicolons, bar_price="open")
     with pytest.raises(ValueError, match="longer than"):
         vp.read_csv(semicolons, delimiter=";", price_column="p",

@@ -207,3 +207,56 @@ def test_a_problem_in_a_later_part_adds_nothing():
         assert profile.levels(ticks=True).tolist() == [(18000, 18000, 18000, 1.0)]
     with pytest.raises(ValueError, match="threads must be at least 1"):
         vp.Profile(1).add_ticks([1], [1], threads=0)
+
+
+def _dense_cases():
+    """Inputs that lead the dense sums of add_ticks through each of their
+    turns, with the library's plain path as the oracle."""
+    rng = np.random.default_rng(11)
+    n = 200_000
+    walk = 18000 + np.cumsum(rng.integers(-1, 2, n))
+    whole = rng.integers(0, 40, n).astype(np.float64)
+    cases = {
+        # Whole volumes, then fractional ones from the middle: lanes fold.
+        "whole then fractional": (walk, np.concatenate(
+            [whole[: n // 2], rng.random(n - n // 2) * 3])),
+        # A price far outside any window midway: the sums so far move into
+        # the accumulator and the rest goes there.
+        "jump beyond the window": (np.concatenate(
+            [walk[: n // 2], [walk[0] + 3_000_000], walk[n // 2:]]),
+            np.concatenate([whole[: n // 2] + 0.1, [7.0], whole[n // 2:] + 0.3])),
+        # A slow drift that makes the window grow many times.
+        "drift": (18000 + np.arange(n) // 3 + rng.integers(0, 5, n),
+                  rng.random(n)),
+        # -0.0 volumes, one price with nothing else, and zero volumes.
+        "negative zero": (np.concatenate([walk[:1000], [50, 50, 51], walk[1000:]]),
+                          np.concatenate([whole[:1000], [-0.0, -0.0, 0.0],
+                                          np.where(whole[1000:] < 5, -0.0,
+                                                   whole[1000:])])),
+        # Whole volumes too large for every sum to be exact.
+        "large whole": (walk, whole * 2.0**40 + 1),
+        # The edges of 32-bit ticks.
+        "int32 edges": (np.concatenate([np.full(5000, 2**31 - 1), np.full(5000, -2**31),
+                                        2**31 - 1 - np.arange(5000) % 7]),
+                        rng.random(15000)),
+    }
+    return cases
+
+
+@pytest.mark.parametrize("name", list(_dense_cases()))
+def test_dense_sums_are_the_plain_paths_bit_for_bit(name):
+    ticks, volumes = _dense_cases()[name]
+    ticks = ticks.astype(np.int32)
+    expected = _volprofile._session_array_levels(ticks, volumes)
+    for threads in (1, 4):
+        profile = vp.Profile("0.25")
+        profile.add_ticks(ticks, volumes, threads=threads)
+        got = profile.levels(ticks=True)
+        np.testing.assert_array_equal(got["price"], expected["price"])
+        assert got["volume"].tobytes() == expected["volume"].tobytes(), threads
+    # Float prices (a single part) take the same way after their conversion.
+    if np.abs(ticks).max() < 2**30:
+        profile = vp.Profile("0.25")
+        profile.add_ticks(ticks * 0.25, volumes, threads=1)
+        assert profile.levels(ticks=True)["volume"].tobytes() == \
+            expected["volume"].tobytes()

@@ -7,103 +7,234 @@ Dask around it:
   arrays (``add_ticks``, ``add_bars``), analysed (``point_of_control``,
   ``value_area``, ``rows``, ``fold``), merged (``a + b``, ``sum(...)``),
   pickled through the library's archive form, saved as the tool's files.
-- ``read_csv``: one CSV file read by the command-line tool's own reader.
+- ``read_csv``, ``read_csv_report``: CSV files read by the command-line
+  tool's own reader (threads, compressed files, sides, sessions, windows).
 - ``profiles_by``: profiles per key of a pandas DataFrame.
 - ``merge``: many profiles merged in a fixed order.
+- ``tpo``, ``developing_levels``, ``naked_points_of_control``,
+  ``Profile.volume_nodes``: the library's analysis of sessions.
 - ``volprofile.dask``: the same on a Dask cluster.
 """
 
 from __future__ import annotations
 
 import os
-from typing import Dict, Hashable, Iterable, Optional, Sequence, Union
+from dataclasses import dataclass
+from typing import Dict, Hashable, Iterable, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
 from ._volprofile import ArchiveError, Profile, ValueArea
 from ._volprofile import _order_flow_rows, _session_codes
-from ._volprofile import read_csv as _read_csv
+from ._volprofile import _read_files, _tpo_session
+from ._volprofile import developing_levels, naked_points_of_control
 
 __all__ = [
     "ArchiveError",
+    "CsvReport",
     "Profile",
+    "TpoSession",
     "ValueArea",
+    "developing_levels",
     "merge",
+    "naked_points_of_control",
     "order_flow",
     "profiles_by",
     "read_csv",
+    "read_csv_counted",
+    "read_csv_report",
     "sessions",
     "to_frame",
+    "tpo",
 ]
 
 
-def read_csv(
-    path: Union[str, os.PathLike],
-    *,
-    tick_size=None,
-    price_column: Optional[str] = None,
-    volume_column: Optional[str] = None,
-    high_column: Optional[str] = None,
-    low_column: Optional[str] = None,
-    bar_price: str = "close",
-    spread: bool = False,
-    round: bool = False,
-    skip_bad: bool = False,
-    delimiter: Optional[str] = None,
-    max_line_length: Optional[int] = None,
-) -> Profile:
-    """Reads one CSV file of ticks or bars with the volprofile tool's reader.
+_PathOrPaths = Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]]
 
-    The options are the tool's: without ``tick_size`` the unit is the finest
-    decimal step among the prices; columns are found by their usual header
-    names (price/last/close, volume/size/qty/...; high and low for bars)
-    unless named; ``bar_price`` is ``"close"``, ``"typical"`` or ``"mid"``;
-    ``spread`` spreads a bar's volume over its ticks; ``round`` rounds
-    off-grid prices instead of refusing them; ``max_line_length`` bounds a
-    line (default 1 MiB); ``skip_bad`` skips bad rows
-    (``read_csv_counted`` also returns their number). Errors: ``OSError`` when the file cannot be
-    read, ``ValueError`` with the tool's message (``file:line:column: what``)
-    for bad input.
+# The reading options, with the tool's names in snake case (--from and --to
+# are time_from and time_to: "from" is a keyword of Python).
+_READ_OPTIONS = (
+    "tick_size", "threads", "price_column", "volume_column", "high_column",
+    "low_column", "side_column", "open_column", "bar_price", "spread",
+    "round", "skip_bad", "delimiter", "max_line_length", "signed_size",
+    "classify", "time_column", "date_column", "tz", "day_first",
+    "epoch_unit", "time_format", "session", "session_start", "session_hours",
+    "session_tz", "time_from", "time_to", "symbol", "developing",
+    "ticks_per_row", "value_area", "two_row_steps",
+)
+
+
+def _read(path: _PathOrPaths, options: dict) -> dict:
+    unknown = sorted(set(options) - set(_READ_OPTIONS))
+    if unknown:
+        raise TypeError(f"read_csv got an unexpected keyword '{unknown[0]}'")
+    if isinstance(path, (str, bytes, os.PathLike)):
+        paths = [path]
+    else:
+        paths = list(path)
+    given = {name: value for name, value in options.items()
+             if value is not None and value is not False and value != ""}
+    return _read_files([os.fspath(p) for p in paths], given)
+
+
+def read_csv(path: _PathOrPaths, **options) -> Profile:
+    """Reads CSV files of ticks or bars with the volprofile tool's reader.
+
+    ``path`` is a file or a list of files (read in order into one profile);
+    files may be compressed (gzip, zstd, xz: found from their first bytes).
+    The keywords are the tool's options (``volprofile --help``), in snake
+    case, and mean what they mean there:
+
+    - ``tick_size`` (default: the finest decimal step among the prices),
+      ``round`` (round off-grid prices instead of refusing them);
+    - ``threads``: parsing threads (default: one per core); the GIL is
+      released while the files are read;
+    - columns, found by their usual header names unless named:
+      ``price_column``, ``volume_column``, ``high_column``, ``low_column``
+      (bars), ``side_column``, ``open_column``; ``delimiter``;
+      ``bar_price`` ("close", "typical" or "mid"), ``spread`` (a bar's
+      volume over its ticks); ``skip_bad``; ``max_line_length``;
+    - sides (see ``read_csv_report``): ``signed_size``, ``classify``
+      ("tick" or "bar");
+    - time: ``time_column``, ``date_column``, ``tz``, ``day_first``,
+      ``epoch_unit``, ``time_format``; sessions: ``session`` ("day",
+      "week", "month"), ``session_start`` ("17:00"), ``session_hours``
+      ("09:30-16:00"), ``session_tz``; the window ``time_from`` and
+      ``time_to`` (the tool's --from and --to); ``symbol`` (keep one
+      instrument); ``developing``, ``ticks_per_row``, ``value_area``,
+      ``two_row_steps`` for the developing levels.
+
+    Returns the profile of every row kept (with sessions or symbols: all of
+    them merged in order, as the tool's --composite). Errors: ``OSError``
+    when a file cannot be read, ``ValueError`` with the tool's message
+    (``file:line:column: what``) for bad input or options.
     """
-    profile, _ = read_csv_counted(
-        path,
-        tick_size=tick_size,
-        price_column=price_column,
-        volume_column=volume_column,
-        high_column=high_column,
-        low_column=low_column,
-        bar_price=bar_price,
-        spread=spread,
-        round=round,
-        skip_bad=skip_bad,
-        delimiter=delimiter,
-        max_line_length=max_line_length,
-    )
-    return profile
+    return _read(path, options)["profile"]
 
 
-def read_csv_counted(path, **options):
+def read_csv_counted(path: _PathOrPaths, **options):
     """``read_csv``, returning ``(profile, number of skipped rows)``."""
-    text_options = {
-        name: options.get(name) or ""
-        for name in (
-            "price_column",
-            "volume_column",
-            "high_column",
-            "low_column",
-            "delimiter",
-        )
-    }
-    return _read_csv(
-        os.fspath(path),
-        tick_size=options.get("tick_size"),
-        bar_price=options.get("bar_price", "close"),
-        spread=bool(options.get("spread", False)),
-        round=bool(options.get("round", False)),
-        skip_bad=bool(options.get("skip_bad", False)),
-        max_line_length=options.get("max_line_length"),
-        **text_options,
-    )
+    read = _read(path, options)
+    return read["profile"], read["skipped_rows"]
+
+
+@dataclass
+class CsvReport:
+    """Everything a read of the tool gives (``read_csv_report``)."""
+
+    profile: Profile
+    """Every row kept; with sessions or symbols, all of them merged."""
+    sessions: Dict[Tuple[str, str], Profile]
+    """(symbol, session) to its profile, in time order, then symbol; the
+    symbol is "" without a symbol column, the session "" without sessions.
+    Empty when the rows were not cut into sessions or symbols. As one
+    DataFrame: ``to_frame(report.sessions, key=["symbol", "session"])``."""
+    session_table: "pandas.DataFrame"
+    """One row per session: symbol, session, start and end (UTC), open,
+    high, low, close, volume_read, point_of_control (of the session's
+    price levels) and point_of_control_reached_by (the first later session
+    of the symbol whose range held it; None while it stays naked)."""
+    developing: "pandas.DataFrame"
+    """With ``developing``: symbol, session, end (UTC), point_of_control,
+    value_area_low, value_area_high at the end of each step."""
+    sides: Optional[Dict[str, Profile]]
+    """"buying", "selling" and "unknown" volume, when sides were read (a
+    side column, ``signed_size`` or ``classify``); else None."""
+    volume_read: float
+    skipped_rows: int
+    skipped_messages: list
+
+    def order_flow(self, *, ticks_per_row: Optional[int] = None,
+                   imbalance_ratio: float = 3.0, diagonal: bool = True,
+                   min_volume: float = 0.0):
+        """The order-flow rows of the sides read, as ``order_flow`` gives
+        them for arrays."""
+        if self.sides is None:
+            raise ValueError("no sides were read: give a side column, "
+                             "signed_size or classify")
+        if ticks_per_row is None:
+            ticks_per_row = self.profile.rows().ticks_per_row
+        import pandas as pd
+
+        rows = _order_flow_rows(self.profile, self.sides["buying"],
+                                self.sides["selling"], self.sides["unknown"],
+                                ticks_per_row, imbalance_ratio, diagonal,
+                                min_volume)
+        return pd.DataFrame(rows)
+
+
+def read_csv_report(path: _PathOrPaths, **options) -> CsvReport:
+    """``read_csv`` with everything the tool reads besides the profile:
+    profiles per (symbol, session), the sessions' open, high, low and close,
+    developing levels, the sides' profiles, the skipped rows."""
+    import pandas as pd
+
+    read = _read(path, options)
+    sessions = {(s["symbol"], s["session"]): s["profile"]
+                for s in read["sessions"]}
+
+    def utc(nanoseconds):
+        return pd.to_datetime(np.asarray(nanoseconds, dtype=np.int64),
+                              unit="ns", utc=True)
+
+    rows = read["sessions"]
+    table = pd.DataFrame({
+        "symbol": [s["symbol"] for s in rows],
+        "session": [s["session"] for s in rows],
+        "start": utc([s["start"] for s in rows]),
+        "end": utc([s["end"] for s in rows]),
+        "open": [s["open"] for s in rows],
+        "high": [s["high"] for s in rows],
+        "low": [s["low"] for s in rows],
+        "close": [s["close"] for s in rows],
+        "volume_read": [s["volume_read"] for s in rows],
+        "point_of_control": [_point_of_control_or_none(s["profile"])
+                             for s in rows],
+    })
+    table["point_of_control_reached_by"] = _reached_by(
+        table, read["profile"].tick_size)
+    developing = []
+    for s in rows:
+        frame = pd.DataFrame(s["developing"])
+        if len(frame):
+            frame["end"] = utc(frame["end"].to_numpy())
+            frame.insert(0, "session", s["session"])
+            frame.insert(0, "symbol", s["symbol"])
+            developing.append(frame)
+    developing_frame = (pd.concat(developing, ignore_index=True) if developing
+                        else pd.DataFrame(columns=[
+                            "symbol", "session", "end", "point_of_control",
+                            "value_area_low", "value_area_high"]))
+    sides = None
+    if read["sides"] is not None:
+        sides = dict(zip(("buying", "selling", "unknown"), read["sides"]))
+    return CsvReport(
+        profile=read["profile"], sessions=sessions, session_table=table,
+        developing=developing_frame, sides=sides,
+        volume_read=read["volume_read"], skipped_rows=read["skipped_rows"],
+        skipped_messages=list(read["skipped_messages"]))
+
+
+def _reached_by(table, tick_size):
+    """Per symbol, the session that first reached each session's point of
+    control (None: naked), from the sessions' ranges."""
+    reached = [None] * len(table)
+    priced = table.dropna(subset=["point_of_control", "low", "high"])
+    for _, group in priced.groupby("symbol", sort=False):
+        touched = naked_points_of_control(
+            group["point_of_control"].to_numpy(), group["low"].to_numpy(),
+            group["high"].to_numpy(), tick_size=tick_size)
+        names = group["session"].to_numpy()
+        for position, by in zip(group.index, touched):
+            reached[position] = None if by < 0 else names[by]
+    return reached
+
+
+def _point_of_control_or_none(profile: Profile):
+    try:
+        return profile.point_of_control()
+    except ValueError:
+        return None
 
 
 def merge(profiles: Iterable[Profile]) -> Profile:
@@ -270,3 +401,101 @@ def sessions(
     codes, names = _session_codes(np.ascontiguousarray(instants), kind,
                                   start or "", hours or "", zone)
     return pd.Categorical.from_codes(codes, categories=pd.Index(names, dtype=object))
+
+
+def _nanoseconds(times):
+    """Times (datetime64, tz-aware pandas datetimes, integer nanoseconds) as
+    int64 nanoseconds since the epoch, UTC."""
+    import pandas as pd
+
+    values = pd.Series(times) if not isinstance(times, pd.Series) else times
+    if isinstance(values.dtype, pd.DatetimeTZDtype):
+        values = values.dt.tz_convert("UTC").dt.tz_localize(None)
+    if pd.api.types.is_datetime64_any_dtype(values.dtype):
+        if values.isna().any():
+            raise ValueError("times hold a missing value (NaT)")
+        return values.to_numpy(dtype="datetime64[ns]").view(np.int64)
+    if np.issubdtype(values.dtype, np.integer):
+        return values.to_numpy(dtype=np.int64)
+    raise TypeError(f"times must be datetimes or integer nanoseconds, not {values.dtype}")
+
+
+@dataclass
+class TpoSession:
+    """The time-price-opportunity (TPO) reading of one session (``tpo``).
+    Prices are floats on the tick grid; a range is (lowest, highest)."""
+
+    profile: Profile
+    """Counts of periods per row, as a profile on rows of ticks_per_row."""
+    periods: "pandas.DataFrame"
+    """The periods that traded: period (number from the session start),
+    letter, low, high."""
+    row_letters: list
+    """Per row of ``profile``, lowest first, the letters of the periods that
+    traded there, in period order ("AB", "zA2B2")."""
+    point_of_control: float
+    value_area: Tuple[float, float]
+    initial_balance: Optional[Tuple[float, float]]
+    extensions: "pandas.DataFrame"
+    """Ranges beyond the initial balance: side ("above", "below"), period,
+    letter, start (the first price past the extreme before) and end."""
+    single_prints: "pandas.DataFrame"
+    gaps: "pandas.DataFrame"
+    selling_tail: Optional[Tuple[float, float]]
+    buying_tail: Optional[Tuple[float, float]]
+    poor_high: bool
+    poor_low: bool
+    open_row: int
+    close_row: int
+
+
+def tpo(times, prices=None, *, tick_size, period="30min", session_start=None,
+        open=None, high=None, low=None, close=None, bar_length=None,
+        ticks_per_row: int = 1, initial_balance: int = 2,
+        value_area: float = 70.0, two_rows: bool = False) -> TpoSession:
+    """The TPO profile of one session's trades or bars and what it shows.
+
+    ``times`` (datetime64, tz-aware datetimes or integer nanoseconds) are the
+    trades' times with their ``prices``, or the bars' start times with their
+    ``open``, ``high``, ``low`` and ``close`` (all on the tick grid); a bar
+    counts in the period its start falls into, and with ``bar_length`` (a
+    Timedelta, its text or nanoseconds) a bar longer than a period is
+    refused. ``period`` is the length of a period ("30min"); ``session_start``
+    when period A begins (default: the first time floored to the period).
+    Each period adds one to every row its range reaches;
+    ``initial_balance`` is the number of first periods in the initial
+    balance. Single prints, tails (two rows or more of one period at an
+    extreme), gaps and poor highs and lows follow the library's rules.
+    Errors: ``ValueError`` with the library's reason.
+    """
+    import pandas as pd
+
+    def nanoseconds_of(length):
+        if isinstance(length, (int, np.integer)):
+            return int(length)
+        return pd.Timedelta(length).value
+
+    bars = (open, high, low, close)
+    if prices is not None:
+        if any(b is not None for b in bars):
+            raise TypeError("give prices (trades) or open, high, low and "
+                            "close (bars), not both")
+        bars = (prices,) * 4
+    elif any(b is None for b in bars):
+        raise TypeError("tpo needs prices, or open, high, low and close")
+    instants = _nanoseconds(times)
+    length = nanoseconds_of(period)
+    if session_start is None:
+        if len(instants) == 0:
+            raise ValueError("tpo: no trades")
+        start = int(instants.min()) // length * length if length > 0 else 0
+    else:
+        start = int(_nanoseconds([session_start])[0])
+    bar = -1 if bar_length is None else nanoseconds_of(bar_length)
+    read = _tpo_session(np.ascontiguousarray(instants), *bars, tick_size,
+                        start, length, bar, ticks_per_row, initial_balance,
+                        value_area, two_rows)
+    read["extensions"] = pd.DataFrame(
+        read["extensions"],
+        columns=["side", "period", "letter", "start", "end"])
+    return TpoSession(**read)

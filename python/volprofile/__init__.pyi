@@ -1,7 +1,7 @@
 import os
 from decimal import Decimal
-from typing import (Any, Dict, Hashable, Iterable, Optional, Sequence, Tuple,
-                    Union, overload)
+from typing import (Any, Dict, Hashable, Iterable, List, Optional, Sequence,
+                    Tuple, Union, overload)
 
 import numpy as np
 import numpy.typing as npt
@@ -58,6 +58,8 @@ class Profile:
     def rows(self, *, count: Optional[int] = None,
              ticks_per_row: Optional[int] = None) -> Profile: ...
     def fold(self, count: int) -> Profile: ...
+    def volume_nodes(self, *, smoothing_rows: int = ...,
+                     prominence: float = ...) -> pd.DataFrame: ...
     def copy(self) -> Profile: ...
     def __add__(self, other: Profile) -> Profile: ...
     def __radd__(self, other: int) -> Profile: ...
@@ -70,14 +72,75 @@ class Profile:
     @staticmethod
     def load(path: str) -> Profile: ...
 
-def read_csv(path: Union[str, os.PathLike], *, tick_size: Optional[TickSize] = ...,
+PathOrPaths = Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]]
+
+def read_csv(path: PathOrPaths, *, tick_size: Optional[TickSize] = ...,
+             threads: Optional[int] = ...,
              price_column: Optional[str] = ..., volume_column: Optional[str] = ...,
              high_column: Optional[str] = ..., low_column: Optional[str] = ...,
+             side_column: Optional[str] = ..., open_column: Optional[str] = ...,
              bar_price: str = ..., spread: bool = ..., round: bool = ...,
              skip_bad: bool = ..., delimiter: Optional[str] = ...,
-             max_line_length: Optional[int] = ...) -> Profile: ...
-def read_csv_counted(path: Union[str, os.PathLike],
+             max_line_length: Optional[int] = ..., signed_size: bool = ...,
+             classify: Optional[str] = ..., time_column: Optional[str] = ...,
+             date_column: Optional[str] = ..., tz: Optional[str] = ...,
+             day_first: bool = ..., epoch_unit: Optional[str] = ...,
+             time_format: Optional[str] = ..., session: Optional[str] = ...,
+             session_start: Optional[str] = ...,
+             session_hours: Optional[str] = ..., session_tz: Optional[str] = ...,
+             time_from: Optional[str] = ..., time_to: Optional[str] = ...,
+             symbol: Optional[str] = ..., developing: Optional[str] = ...,
+             ticks_per_row: Optional[int] = ..., value_area: Optional[float] = ...,
+             two_row_steps: bool = ...) -> Profile: ...
+def read_csv_counted(path: PathOrPaths,
                      **options: Any) -> Tuple[Profile, int]: ...
+
+class CsvReport:
+    profile: Profile
+    sessions: Dict[Tuple[str, str], Profile]
+    session_table: pd.DataFrame
+    developing: pd.DataFrame
+    sides: Optional[Dict[str, Profile]]
+    volume_read: float
+    skipped_rows: int
+    skipped_messages: List[str]
+    def order_flow(self, *, ticks_per_row: Optional[int] = ...,
+                   imbalance_ratio: float = ..., diagonal: bool = ...,
+                   min_volume: float = ...) -> pd.DataFrame: ...
+
+def read_csv_report(path: PathOrPaths, **options: Any) -> CsvReport: ...
+
+class TpoSession:
+    profile: Profile
+    periods: pd.DataFrame
+    row_letters: List[str]
+    point_of_control: float
+    value_area: Tuple[float, float]
+    initial_balance: Optional[Tuple[float, float]]
+    extensions: pd.DataFrame
+    single_prints: pd.DataFrame
+    gaps: pd.DataFrame
+    selling_tail: Optional[Tuple[float, float]]
+    buying_tail: Optional[Tuple[float, float]]
+    poor_high: bool
+    poor_low: bool
+    open_row: int
+    close_row: int
+
+def tpo(times: Any, prices: Optional[ArrayLike] = ..., *, tick_size: TickSize,
+        period: Union[str, int, pd.Timedelta] = ..., session_start: Any = ...,
+        open: Optional[ArrayLike] = ..., high: Optional[ArrayLike] = ...,
+        low: Optional[ArrayLike] = ..., close: Optional[ArrayLike] = ...,
+        bar_length: Union[None, str, int, pd.Timedelta] = ...,
+        ticks_per_row: int = ..., initial_balance: int = ...,
+        value_area: float = ..., two_rows: bool = ...) -> TpoSession: ...
+def developing_levels(prices: ArrayLike, volumes: ArrayLike, steps: ArrayLike, *,
+                      tick_size: TickSize, ticks_per_row: int = ...,
+                      value_area: float = ...,
+                      two_rows: bool = ...) -> pd.DataFrame: ...
+def naked_points_of_control(point_of_control: ArrayLike, low: ArrayLike,
+                            high: ArrayLike, *,
+                            tick_size: TickSize) -> np.ndarray: ...
 def merge(profiles: Iterable[Profile]) -> Profile: ...
 def profiles_by(df: pd.DataFrame,
                 key: Union[Hashable, Sequence[Hashable]] = ...,

@@ -114,14 +114,19 @@ def profile_files(
     tick_size,
     split_every: int = DEFAULT_SPLIT_EVERY,
     compute: bool = True,
+    threads: int = 1,
     **read_options,
 ):
     """The profile of CSV files, each read by ``volprofile.read_csv`` on a
     worker (the same options), merged in the order of ``paths``. The tick
-    size is required, so that every file's profile is on the same grid."""
+    size is required, so that every file's profile is on the same grid.
+    Each file is read on ``threads`` threads (default 1: the workers, one
+    file each, are the parallelism; the profile is the same for any
+    number)."""
     partials = [
         dask.delayed(read_csv)(
-            os.fspath(path), tick_size=tick_size, **read_options
+            os.fspath(path), tick_size=tick_size, threads=threads,
+            **read_options
         )
         for path in paths
     ]

@@ -1,9 +1,9 @@
 // Writes the report page for a JSON document of one's own making, as
 // --html writes it for the tool's own document:
 //   html_page_writer DOCUMENT.json TITLE PAGE.html
-// The browser test uses it for documents the tool does not write yet (several
-// sessions, order flow, volume nodes) and for titles that no file name can
-// hold ("</script>" has a slash).
+// The browser test uses it for titles that no file name can hold
+// ("</script>" has a slash), and to join per-session profiles of the tool's
+// own runs while a per-session run writes no sides.
 #include "html_output.h"
 
 #include <fstream>

@@ -1,14 +1,20 @@
 // Saved profiles under damage and from unusual files: the checksum, the
-// checks of each level, version-1 files, pipes, folders and --load's value.
+// checks of each level, version-1 files, pipes, folders and --load's value;
+// the order flow of version 4: its layout, its round trip through the tool,
+// its sides added to those read, and sides that do not add up.
 #include "tool_runner.h"
 
 #include <failure.h>
 #include <profile_archive.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <zlib.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -51,6 +57,25 @@ void AppendLittleEndian(std::string &bytes, std::uint64_t value, int nBytes) {
   }
 }
 
+std::uint64_t BitsOf(double dValue) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &dValue, sizeof bits);
+  return bits;
+}
+
+// Levels as the documented layout stores them: a count, 32 bytes a level.
+void AppendLevels(std::string &bytes, const std::vector<CSession> &from) {
+  AppendLittleEndian(bytes, from.size(), 2);
+  for (const CSession &level : from) {
+    AppendLittleEndian(bytes, 0, 8);
+    for (int nPrice : {level.m_nPrice, level.m_nHigh, level.m_nLow}) {
+      AppendLittleEndian(bytes, static_cast<std::uint32_t>(nPrice), 4);
+    }
+    AppendLittleEndian(bytes, 0, 4);
+    AppendLittleEndian(bytes, BitsOf(level.m_dVolume), 8);
+  }
+}
+
 // A version-1 file as the tool wrote it before the checksum, built from the
 // documented layout.
 std::string Version1(const std::vector<CSession> &from,
@@ -59,18 +84,82 @@ std::string Version1(const std::vector<CSession> &from,
   AppendLittleEndian(bytes, 1, 2);
   AppendLittleEndian(bytes, static_cast<std::uint64_t>(nMantissa), 8);
   AppendLittleEndian(bytes, static_cast<std::uint64_t>(nScale), 2);
-  AppendLittleEndian(bytes, from.size(), 2);
-  for (const CSession &level : from) {
-    AppendLittleEndian(bytes, 0, 8);
-    for (int nPrice : {level.m_nPrice, level.m_nHigh, level.m_nLow}) {
-      AppendLittleEndian(bytes, static_cast<std::uint32_t>(nPrice), 4);
-    }
-    AppendLittleEndian(bytes, 0, 4);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &level.m_dVolume, sizeof bits);
-    AppendLittleEndian(bytes, bits, 8);
-  }
+  AppendLevels(bytes, from);
   return bytes;
+}
+
+// A version-4 file built from the documented layout, whatever its sides
+// hold, sealed with zlib's CRC-32 (so that only the checks of the content
+// can refuse it).
+std::string Version4(const std::vector<SavedSession> &sessions,
+                     const Decimal &unit = Quarter()) {
+  std::string bytes = "VPROFILE";
+  AppendLittleEndian(bytes, 4, 2);
+  AppendLittleEndian(bytes, static_cast<std::uint64_t>(unit.m_nMantissa), 8);
+  AppendLittleEndian(bytes, static_cast<std::uint64_t>(unit.m_nScale), 2);
+  AppendLittleEndian(bytes, sessions.size(), 2);
+  for (const SavedSession &session : sessions) {
+    for (const std::string *text : {&session.m_symbol, &session.m_name}) {
+      AppendLittleEndian(bytes, text->size(), 2);
+      bytes += *text;
+    }
+    AppendLittleEndian(bytes, static_cast<std::uint64_t>(session.m_nStart), 8);
+    AppendLittleEndian(bytes, static_cast<std::uint64_t>(session.m_nEnd), 8);
+    AppendLittleEndian(bytes, session.m_bPriced ? 1 : 0, 2);
+    for (std::int64_t n : {session.m_nOpenTime, session.m_nCloseTime,
+                           session.m_nOpen, session.m_nHigh, session.m_nLow,
+                           session.m_nClose}) {
+      AppendLittleEndian(bytes, static_cast<std::uint64_t>(n), 8);
+    }
+    AppendLittleEndian(bytes, BitsOf(session.m_dVolumeRead), 8);
+    AppendLittleEndian(bytes,
+                       static_cast<std::uint64_t>(session.m_nVolumeDecimals),
+                       2);
+    for (const std::vector<CSession> *levels :
+         {&session.m_levels, &session.m_buying, &session.m_selling,
+          &session.m_unknown}) {
+      AppendLevels(bytes, *levels);
+    }
+  }
+  const auto nCrc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef *>(bytes.data()),
+            static_cast<uInt>(bytes.size())));
+  AppendLittleEndian(bytes, nCrc, 4);
+  return bytes;
+}
+
+// One session with sides, in quarters: a tick at 1.00 bought and sold, a
+// bar at 1.50 whose buying and selling each span part of its range, and an
+// untraded tick at 2.25 of unknown side.
+SavedSession SessionWithSides() {
+  SavedSession session;
+  session.m_levels = {CSession(4, 4, 4, 3.5), CSession(6, 8, 5, 2.5),
+                      CSession(9, 9, 9, 0.0)};
+  session.m_bSides = true;
+  session.m_buying = {CSession(4, 4, 4, 3.0), CSession(6, 7, 5, 1.0)};
+  session.m_selling = {CSession(4, 4, 4, 0.5), CSession(6, 8, 6, 1.5)};
+  session.m_unknown = {CSession(9, 9, 9, 0.0)};
+  session.m_dVolumeRead = 6.0;
+  session.m_nVolumeDecimals = 1;
+  return session;
+}
+
+// Loads `bytes` session by session; returns the Failure's status and
+// message, or 0 and "".
+std::pair<int, std::string>
+TryLoadSessions(const std::string &bytes,
+                std::vector<SavedSession> *pSessions = nullptr) {
+  std::vector<SavedSession> sessions;
+  Decimal unit;
+  try {
+    LoadSessions(bytes, "p.vpf", sessions, unit);
+  } catch (const Failure &failure) {
+    return {failure.Status(), failure.what()};
+  }
+  if (pSessions != nullptr) {
+    *pSessions = sessions;
+  }
+  return {0, ""};
 }
 
 // Loads `bytes`; returns the Failure's status and message, or 0 and "".
@@ -116,20 +205,31 @@ TEST(SavedProfile, EveryFlippedBitOfASavedFileIsRefused) {
   EXPECT_EQ(unit.m_nMantissa, 25);
   EXPECT_EQ(unit.m_nScale, 2);
 
-  int nAccepted = 0;
-  for (std::size_t i = 0; i < saved.size(); ++i) {
-    for (int bit = 0; bit < 8; ++bit) {
-      std::string flipped = saved;
-      flipped[i] = static_cast<char>(flipped[i] ^ (1 << bit));
-      const auto [status, message] = TryLoad(flipped);
-      if (status != kExitBadArchive) {
-        ++nAccepted;
-        ADD_FAILURE() << "byte " << i << " bit " << bit << ": status " << status
-                      << " " << message;
+  // And a file with the order flow of two sessions (version 4), whose
+  // volume read and decimals are bytes of their own too.
+  SavedSession second = SessionWithSides();
+  second.m_name = "2026-03-10";
+  second.m_nStart = 10;
+  second.m_nEnd = 20;
+  const std::string withSides =
+      SaveSessions({SessionWithSides(), second}, Quarter());
+  ASSERT_EQ(TryLoad(withSides).second, "");
+  for (const std::string &file : {saved, withSides}) {
+    int nAccepted = 0;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+      for (int bit = 0; bit < 8; ++bit) {
+        std::string flipped = file;
+        flipped[i] = static_cast<char>(flipped[i] ^ (1 << bit));
+        const auto [status, message] = TryLoad(flipped);
+        if (status != kExitBadArchive) {
+          ++nAccepted;
+          ADD_FAILURE() << "byte " << i << " bit " << bit << ": status "
+                        << status << " " << message;
+        }
       }
     }
+    EXPECT_EQ(nAccepted, 0) << "of " << file.size() * 8 << " flips";
   }
-  EXPECT_EQ(nAccepted, 0) << "of " << saved.size() * 8 << " flips";
 }
 
 TEST(SavedProfile, LevelsNoCsvRowCouldMakeAreRefused) {
@@ -278,7 +378,8 @@ TEST(SavedProfile, EachLoadTakesOneFile) {
   ToolRunner tool;
   tool.Write("a.csv", "price,volume\n1.25,3\n1.50,2\n");
   tool.Write("b.csv", "price,volume\n1.50,4\n2.75,1\n");
-  ASSERT_EQ(tool.Run({"a.csv", "--save", "a.vpf"}).status, 0);
+  ASSERT_EQ(tool.Run({"a.csv", "--save", "a.vpf", "--tick-size", "0.25"})
+                .status, 0);
   const ToolRunner::Result after =
       tool.Run({"--load", "a.vpf", "b.csv", "--format", "csv"});
   const ToolRunner::Result before =
@@ -300,6 +401,397 @@ TEST(SavedProfile, ASaveWithRowsKeepsEveryTick) {
       tool.Run({"--load", "g.vpf", "--format", "csv"});
   EXPECT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_EQ(loaded.out, tool.Run({"in.csv", "--format", "csv"}).out);
+}
+
+// Version 4 is the layout its header documents, and gives back every bit
+// of the sessions, their sides, volume read and decimals; a session without
+// sides beside one with is saved with all its volume unknown. Without sides
+// the sessions stay version 3.
+TEST(SavedProfile, Version4IsItsDocumentedLayoutAndLoadsBackEveryBit) {
+  SavedSession first = SessionWithSides();
+  first.m_symbol = "ES";
+  first.m_name = "2026-03-09";
+  first.m_nStart = -5;
+  first.m_nEnd = 10;
+  first.m_bPriced = true;
+  first.m_nOpenTime = 1;
+  first.m_nCloseTime = 9;
+  first.m_nOpen = 4;
+  first.m_nHigh = 9;
+  first.m_nLow = 4;
+  first.m_nClose = 9;
+  SavedSession plain;
+  plain.m_name = "2026-03-10";
+  plain.m_nStart = 10;
+  plain.m_nEnd = 20;
+  plain.m_levels = {CSession(5, 5, 5, 0.25), CSession(7, 7, 7, 1e300)};
+  plain.m_dVolumeRead = 0.25 + 1e300;
+  plain.m_nVolumeDecimals = 2;
+  const std::string saved = SaveSessions({first, plain}, Quarter());
+
+  SavedSession plainAsUnknown = plain;
+  plainAsUnknown.m_bSides = true;
+  plainAsUnknown.m_unknown = plain.m_levels;
+  EXPECT_EQ(saved, Version4({first, plainAsUnknown}));
+
+  std::vector<SavedSession> loaded;
+  ASSERT_EQ(TryLoadSessions(saved, &loaded).second, "");
+  ASSERT_EQ(loaded.size(), 2u);
+  for (std::size_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    const SavedSession &want = n == 0 ? first : plainAsUnknown;
+    const SavedSession &got = loaded[n];
+    EXPECT_EQ(got.m_symbol, want.m_symbol);
+    EXPECT_EQ(got.m_name, want.m_name);
+    EXPECT_EQ(got.m_nStart, want.m_nStart);
+    EXPECT_EQ(got.m_nEnd, want.m_nEnd);
+    EXPECT_EQ(got.m_bPriced, want.m_bPriced);
+    EXPECT_EQ(got.m_nOpen, want.m_nOpen);
+    EXPECT_EQ(got.m_nClose, want.m_nClose);
+    EXPECT_EQ(BitsOf(got.m_dVolumeRead), BitsOf(want.m_dVolumeRead));
+    EXPECT_EQ(got.m_nVolumeDecimals, want.m_nVolumeDecimals);
+    EXPECT_TRUE(got.m_bSides);
+    ExpectSameLevels(got.m_levels, want.m_levels);
+    ExpectSameLevels(got.m_buying, want.m_buying);
+    ExpectSameLevels(got.m_selling, want.m_selling);
+    ExpectSameLevels(got.m_unknown, want.m_unknown);
+  }
+  // The plain loader takes the sessions' levels and leaves the sides out.
+  std::vector<CSession> levels;
+  ASSERT_EQ(TryLoad(saved, &levels).second, "");
+  EXPECT_EQ(levels.size(), 5u);
+
+  // Without sides: version 3, as before, and loaded without sides.
+  const std::string noSides = SaveSessions({plain, plain}, Quarter());
+  EXPECT_EQ(noSides[8], 3);
+  ASSERT_EQ(TryLoadSessions(noSides, &loaded).second, "");
+  EXPECT_FALSE(loaded[0].m_bSides);
+  EXPECT_EQ(loaded[0].m_dVolumeRead, plain.m_dVolumeRead);
+}
+
+// Sessions with sides load through the tool as the same sessions do
+// without: per session, in the order and with the prices they were saved
+// with (the outputs of sessions show no order flow).
+TEST(SavedProfile, SessionsWithSidesLoadAsTheirSessions) {
+  SavedSession first = SessionWithSides();
+  first.m_symbol = "ES";
+  first.m_name = "2026-03-09";
+  first.m_nStart = 0;
+  first.m_nEnd = 86400000000000;
+  first.m_bPriced = true;
+  first.m_nOpenTime = 1;
+  first.m_nCloseTime = 2;
+  first.m_nOpen = 4;
+  first.m_nHigh = 9;
+  first.m_nLow = 4;
+  first.m_nClose = 6;
+  SavedSession second = first;
+  second.m_name = "2026-03-10";
+  second.m_nStart = first.m_nEnd;
+  second.m_nEnd = 2 * first.m_nEnd;
+  std::vector<SavedSession> withSides = {first, second};
+  std::vector<SavedSession> without = withSides;
+  for (SavedSession &session : without) {
+    session.m_bSides = false;
+  }
+  ToolRunner tool;
+  tool.Write("sides.vpf", SaveSessions(withSides, Quarter()));
+  tool.Write("plain.vpf", SaveSessions(without, Quarter()));
+  ASSERT_EQ(tool.Read("sides.vpf")[8], 4);
+  ASSERT_EQ(tool.Read("plain.vpf")[8], 3);
+  const ToolRunner::Result a =
+      tool.Run({"--load", "sides.vpf", "--format", "csv"});
+  const ToolRunner::Result b =
+      tool.Run({"--load", "plain.vpf", "--format", "csv"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out.find("ES,2026-03-10,1.50,1.50,1.50,2.5,"),
+            std::string::npos)
+      << a.out;
+}
+
+// Sides that no run could have made are refused, although the checksum is
+// good: each trade goes to the profile and to one side, so a side's prices
+// are the profile's, within its ranges, and the three add up to the level.
+TEST(SavedProfile, SidesThatDoNotAddUpToTheProfileAreRefused) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  using Change = std::function<void(SavedSession &)>;
+  struct Case {
+    const char *name;
+    Change change;
+    const char *message;
+    // Whether the save refuses it too: it checks how the sides add up, not
+    // what every loaded level is checked for.
+    bool bSaveRefuses = true;
+  };
+  const Case cases[] = {
+      {"a side price the profile lacks",
+       [](SavedSession &s) {
+         s.m_buying = {CSession(4, 4, 4, 3.0), CSession(5, 5, 5, 0.0),
+                       CSession(6, 7, 5, 1.0)};
+       },
+       "buying level 2: no level of the profile has its price 1.25"},
+      {"a side out of order",
+       [](SavedSession &s) {
+         s.m_selling = {CSession(6, 8, 6, 1.5), CSession(4, 4, 4, 0.5)};
+       },
+       "selling level 2: its price 1.00 is not above the price 1.50 of the "
+       "level before it"},
+      {"a side price twice",
+       [](SavedSession &s) {
+         s.m_unknown = {CSession(9, 9, 9, 0.0), CSession(9, 9, 9, 0.0)};
+       },
+       "unknown level 2: its price 2.25 is not above"},
+      {"the profile out of order",
+       [](SavedSession &s) {
+         std::swap(s.m_levels[0], s.m_levels[1]);
+       },
+       "level 2: its price 1.00 is not above the price 1.50"},
+      {"a side range beyond its level's",
+       [](SavedSession &s) { s.m_buying[1] = CSession(6, 9, 5, 1.0); },
+       "buying level 2: its range 1.25 to 2.25 lies outside the range 1.25 "
+       "to 2.00 of the profile's level at its price"},
+      {"sides above the level",
+       [](SavedSession &s) { s.m_buying[0].m_dVolume = 4.0; },
+       "at price 1.00 its buying, selling and unknown volume add up to 4.5, "
+       "not to the level's volume 3.5"},
+      {"a side missing",
+       [](SavedSession &s) { s.m_selling.erase(s.m_selling.begin()); },
+       "at price 1.00 its buying, selling and unknown volume add up to 3, "
+       "not to the level's volume 3.5"},
+      {"volume moved off the tolerance",
+       [](SavedSession &s) {
+         s.m_buying[0].m_dVolume += 3.5 * std::ldexp(1.0, -19);
+       },
+       "at price 1.00 its buying"},
+      {"sides that add up to infinity",
+       [](SavedSession &s) {
+         s.m_levels[0].m_dVolume = DBL_MAX;
+         s.m_buying[0].m_dVolume = DBL_MAX;
+         s.m_selling[0].m_dVolume = DBL_MAX;
+       },
+       "at price 1.00 its buying, selling and unknown volume add up to inf, "
+       "not to the level's volume"},
+      {"a negative side that keeps the sum",
+       [](SavedSession &s) {
+         s.m_buying[0].m_dVolume = -1.0;
+         s.m_selling[0].m_dVolume = 4.5;
+       },
+       "buying level 1: its volume is not a finite number of at least 0", false},
+      {"a side volume of no number",
+       [kNaN](SavedSession &s) { s.m_unknown[0].m_dVolume = kNaN; },
+       "unknown level 1: its volume is not a finite number", false},
+      {"a side's high below its low",
+       [](SavedSession &s) { s.m_selling[1] = CSession(6, 5, 6, 1.5); },
+       "selling level 2: its high 1.25 is below its low 1.50", false},
+      {"a volume read that is not the levels'",
+       [](SavedSession &s) { s.m_dVolumeRead = 1e300; },
+       "its volume read 1e+300 is not the sum 6 of its levels"},
+      {"a volume read of no number",
+       [kNaN](SavedSession &s) { s.m_dVolumeRead = kNaN; },
+       "session 1 has a bad volume read or count of its decimals", false},
+      {"more volume decimals than the reader keeps",
+       [](SavedSession &s) { s.m_nVolumeDecimals = 7; },
+       "session 1 has a bad volume read or count of its decimals", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SavedSession bad = SessionWithSides();
+    c.change(bad);
+    const auto [status, message] = TryLoadSessions(Version4({bad}));
+    EXPECT_EQ(status, kExitBadArchive);
+    EXPECT_NE(message.find(std::string("p.vpf: damaged saved profile: ") +
+                           c.message),
+              std::string::npos)
+        << message;
+    // The tool would not have written it either.
+    if (c.bSaveRefuses) {
+      try {
+        SaveSessions({bad}, Quarter());
+        ADD_FAILURE() << "saved";
+      } catch (const Failure &failure) {
+        EXPECT_EQ(failure.Status(), kExitInternal);
+        EXPECT_NE(std::string(failure.what())
+                      .find(std::string("cannot save the order flow of "
+                                        "session 1: ") +
+                            c.message),
+                  std::string::npos)
+            << failure.what();
+      }
+    }
+  }
+  // Of several sessions, the message names the one.
+  SavedSession bad = SessionWithSides();
+  bad.m_buying[0].m_dVolume = 4.0;
+  EXPECT_NE(TryLoadSessions(Version4({SessionWithSides(), bad}))
+                .second.find("damaged saved profile: session 2: at price "
+                             "1.00"),
+            std::string::npos);
+
+  // The edges that load: sums off by up to 2^-20 of the level (here 2^-21),
+  // a level of volume 0 with no side at all, empty sides.
+  SavedSession edges = SessionWithSides();
+  edges.m_buying[0].m_dVolume += 3.5 * std::ldexp(1.0, -21);
+  edges.m_unknown.clear();
+  EXPECT_EQ(TryLoadSessions(Version4({edges})).second, "");
+  SavedSession oneSided;
+  oneSided.m_bSides = true;
+  oneSided.m_levels = {CSession(4, 4, 4, 2.0)};
+  oneSided.m_selling = oneSided.m_levels;
+  oneSided.m_dVolumeRead = 2.0;
+  EXPECT_EQ(TryLoadSessions(Version4({oneSided})).second, "");
+
+  // Through the tool: the exit status of any damaged saved profile.
+  ToolRunner tool;
+  SavedSession above = SessionWithSides();
+  above.m_buying[0].m_dVolume = 4.0;
+  tool.Write("bad.vpf", Version4({above}));
+  const ToolRunner::Result result = tool.Run({"--load", "bad.vpf"});
+  EXPECT_EQ(result.status, kExitBadArchive);
+  EXPECT_NE(result.err.find("volprofile: bad.vpf: damaged saved profile: at "
+                            "price 1.00 its buying, selling and unknown "
+                            "volume add up to 4.5, not to the level's volume "
+                            "3.5"),
+            std::string::npos)
+      << result.err;
+}
+
+// A save of a run with sides loads as that run: the same order flow in
+// every output, whatever gave the sides.
+TEST(SavedProfile, TheOrderFlowOfARunComesBackFromItsSave) {
+  ToolRunner tool;
+  tool.Write("ticks.csv", "price,volume,side\n1.25,3,B\n1.50,2,S\n"
+                          "1.50,1.5,buy\n1.75,2,N\n1.25,0.1,S\n2.00,4,B\n"
+                          "1.75,0.25,\n2.00,1e-3,sell\n");
+  tool.Write("classified.csv",
+             "price,volume\n10,1\n10.5,2\n10.5,0.5\n10,3\n11,1\n");
+  tool.Write("bars.csv", "open,price,high,low,volume\n1,1.5,2,1,10\n"
+                         "1.75,1.25,2,1.25,4.5\n1.25,1.25,1.5,1,2\n");
+  tool.Write("signed.csv", "price,volume\n5,2\n5,-1.5\n6,-3\n5.5,0\n");
+  struct Case {
+    const char *file;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"ticks.csv", {}},
+      {"ticks.csv", {"--rows", "3", "--imbalance-ratio", "2"}},
+      {"classified.csv", {"--classify", "tick"}},
+      {"bars.csv", {"--classify", "bar"}},
+      {"signed.csv", {"--signed-size"}},
+  };
+  const auto withoutTitle = [](const std::string &text) {
+    nlohmann::json doc = nlohmann::json::parse(text);
+    doc.erase("title");
+    return doc;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file + (c.options.empty() ? "" : " " + c.options[0]));
+    std::vector<std::string> read = {c.file, "--save", "run.vpf"};
+    read.insert(read.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(tool.Run(read).status, 0);
+    EXPECT_EQ(tool.Read("run.vpf")[8], 4);
+    for (const std::vector<std::string> &view :
+         {std::vector<std::string>{"--format", "csv"},
+          {"--format", "json"},
+          {"--width", "70"},
+          {"--profile", "delta", "--width", "70"},
+          {"--profile", "bidask", "--width", "70"}}) {
+      std::vector<std::string> direct = {c.file};
+      direct.insert(direct.end(), c.options.begin(), c.options.end());
+      direct.insert(direct.end(), view.begin(), view.end());
+      // The loaded run is given the view and the row options only: its
+      // sides come from the file.
+      std::vector<std::string> loaded = {"--load", "run.vpf"};
+      for (std::size_t i = 0; i + 1 < c.options.size(); i += 2) {
+        if (c.options[i] != "--classify" && c.options[i] != "--signed-size") {
+          loaded.insert(loaded.end(), {c.options[i], c.options[i + 1]});
+        }
+      }
+      loaded.insert(loaded.end(), view.begin(), view.end());
+      const ToolRunner::Result a = tool.Run(direct);
+      const ToolRunner::Result b = tool.Run(loaded);
+      ASSERT_EQ(a.status, 0) << view[1] << a.err;
+      ASSERT_EQ(b.status, 0) << view[1] << b.err;
+      if (view[1] == "json") {
+        EXPECT_EQ(withoutTitle(b.out), withoutTitle(a.out));
+        EXPECT_TRUE(withoutTitle(b.out).contains("order_flow"));
+      } else {
+        EXPECT_EQ(b.out, a.out) << view[1];
+      }
+    }
+  }
+}
+
+// Sides loaded and sides read add up row by row, in either order; volume of
+// no known side (a file without a side column, a save of an older version)
+// is unknown volume beside them.
+TEST(SavedProfile, LoadedSidesAddToTheSidesReadRowByRow) {
+  ToolRunner tool;
+  tool.Write("a.csv", "price,volume,side\n1,3,B\n1.5,2,S\n1.5,0.5,B\n"
+                      "2,1,N\n");
+  tool.Write("b.csv", "price,volume,side\n1.5,4,S\n2,0.25,B\n3,1,B\n");
+  tool.Write("plain.csv", "price,volume\n1,3\n1.5,2\n");
+  ASSERT_EQ(tool.Run({"a.csv", "--save", "a.vpf", "--tick-size", "0.25"})
+                .status, 0);
+  ASSERT_EQ(tool.Run({"b.csv", "--save", "b.vpf", "--tick-size", "0.25"})
+                .status, 0);
+  ASSERT_EQ(tool.Run({"plain.csv", "--save", "plain.vpf", "--tick-size", "0.25"})
+                .status, 0);
+  EXPECT_EQ(tool.Read("plain.vpf")[8], 2);
+  tool.Write("plain1.vpf",
+             Version1({CSession(4, 4, 4, 3.0), CSession(6, 6, 6, 2.0)}));
+  // In tenths: loaded at a finer tick, its sides are scaled with its levels.
+  ASSERT_EQ(tool.Run({"a.csv", "--save", "a10.vpf"}).status, 0);
+  struct Case {
+    std::vector<std::string> loaded;
+    std::vector<std::string> read;
+    const char *tick = "0.25";
+  };
+  const Case cases[] = {
+      {{"--load", "a.vpf", "--load", "b.vpf"}, {"a.csv", "b.csv"}},
+      {{"b.csv", "--load", "a.vpf"}, {"b.csv", "a.csv"}},
+      {{"plain.csv", "--load", "a.vpf"}, {"plain.csv", "a.csv"}},
+      {{"--load", "plain.vpf", "--load", "a.vpf"}, {"plain.csv", "a.csv"}},
+      {{"a.csv", "--load", "plain.vpf"}, {"a.csv", "plain.csv"}},
+      {{"a.csv", "--load", "plain1.vpf"}, {"a.csv", "plain.csv"}},
+      {{"b.csv", "--load", "a10.vpf"}, {"b.csv", "a.csv"}, "0.05"},
+  };
+  for (const Case &c : cases) {
+    std::string trace;
+    for (const std::string &arg : c.loaded) {
+      trace += arg + " ";
+    }
+    SCOPED_TRACE(trace);
+    for (const char *format : {"csv", "table"}) {
+      std::vector<std::string> loaded = c.loaded;
+      std::vector<std::string> read = c.read;
+      for (std::vector<std::string> *args : {&loaded, &read}) {
+        args->insert(args->end(), {"--format", format, "--width", "70",
+                                   "--tick-size", c.tick});
+      }
+      const ToolRunner::Result a = tool.Run(read);
+      const ToolRunner::Result b = tool.Run(loaded);
+      ASSERT_EQ(a.status, 0) << a.err;
+      ASSERT_EQ(b.status, 0) << b.err;
+      EXPECT_EQ(b.out, a.out) << format;
+    }
+  }
+  // A file without a side column read after one with: its volume is
+  // unknown, not left out of the sides (the parallel reader once dropped
+  // it, so that the sides no longer added up to the total).
+  const ToolRunner::Result both =
+      tool.Run({"a.csv", "plain.csv", "--format", "csv", "--tick-size",
+                "0.25"});
+  EXPECT_NE(both.out.find("\n1.00,1.00,1.00,6,1,1,3,0,3,3,"),
+            std::string::npos)
+      << both.out;
+  ASSERT_EQ(tool.Run({"a.csv", "plain.csv", "--save", "both.vpf"}).status, 0);
+
+  // The loaded file's sides show although nothing read has a side.
+  const ToolRunner::Result flow =
+      tool.Run({"--load", "b.vpf", "--format", "csv"});
+  EXPECT_EQ(flow.status, 0) << flow.err;
+  EXPECT_NE(flow.out.find("buying,selling,unknown"), std::string::npos);
 }
 
 } // namespace

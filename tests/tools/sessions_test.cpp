@@ -592,7 +592,7 @@ TEST(Sessions, SavedSessionsRefuseCountsBeyondTheirBytes) {
   const std::vector<Case> cases = {
       {20, 0xFE, "bytes for 254 sessions"},
       {22, 0xF0, "its symbol of 240 bytes runs past its end"},
-      {8, 4, "unknown format version 4"},
+      {8, 5, "unknown format version 5"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.m_message);

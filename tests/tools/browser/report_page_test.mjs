@@ -1,17 +1,23 @@
 // The report page of --html in headless Chromium: it opens from disk with
-// the network off and no console error, its tooltips show the JSON output's
-// numbers, each switch changes what is drawn, and hostile names run nothing.
+// the network off and no console error, its tooltips and summaries show the
+// numbers of the tool's own JSON (volumes rounded as its table rounds them),
+// each switch changes what is drawn, and hostile names run nothing. Every
+// page is made by the tool from files shaped like real ones
+// (sample_market.mjs); html_page_writer only gives a page a title no file
+// name can hold.
 //   node report_page_test.mjs --tool VOLPROFILE --writer HTML_PAGE_WRITER
 //        --puppeteer FOLDER --data DATA_FOLDER
-// Exits 77 (CTest's skip) when Chromium or puppeteer-core is missing.
+// Exits 77 (CTest's skip) when Chromium or puppeteer-core is missing, or 1
+// where VOLPROFILE_BROWSER_REQUIRED is set (.ci/run sets it).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { kChromium, launch, loadPuppeteer, openPage } from './browser.mjs';
 
-const kSkip = 77;
+const kSkip = process.env.VOLPROFILE_BROWSER_REQUIRED ? 1 : 77;
 
 function argument(name) {
   const at = process.argv.indexOf(`--${name}`);
@@ -23,24 +29,50 @@ const tool = argument('tool');
 const writer = argument('writer');
 const data = argument('data');
 if (!fs.existsSync(kChromium)) {
-  console.log(`skipped: no Chromium at ${kChromium} (scripts/setup --browser installs it)`);
+  console.log(`${kSkip === 1 ? 'FAILED' : 'skipped'}: no Chromium at ${kChromium} (scripts/setup --browser installs it)`);
   process.exit(kSkip);
 }
 const puppeteer = loadPuppeteer(argument('puppeteer'));
 if (!puppeteer) {
-  console.log('skipped: puppeteer-core is not installed (scripts/install-puppeteer)');
+  console.log(`${kSkip === 1 ? 'FAILED' : 'skipped'}: puppeteer-core is not installed (scripts/install-puppeteer)`);
   process.exit(kSkip);
 }
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'volprofile-page-'));
 const inScratch = (name) => path.join(scratch, name);
+const sampleMarket = path.join(path.dirname(fileURLToPath(import.meta.url)), 'sample_market.mjs');
 
-// The page and the JSON document of one run of the tool.
+// A made-up market file of sample_market.mjs in the scratch folder.
+function sample(kind, name, ...counts) {
+  const file = inScratch(name);
+  execFileSync(process.execPath, [sampleMarket, kind, file, ...counts.map(String)]);
+  return file;
+}
+
+// The table's volume (and delta) of each row, by price span, per section
+// (one per session): what the page must show for the same rows.
+function readTable(text) {
+  const sections = [];
+  let current = null;
+  for (const line of text.split('\n')) {
+    if (current === null || /^== .* ==$/.test(line)) {
+      current = new Map();
+      sections.push(current);
+    }
+    const row = /^[│ ] *(\d[\d.]*(?:-\d[\d.]*)?) +(\d[\d,.]*)(?: +([+-]?\d[\d,.]*))?/.exec(line);
+    if (row) current.set(row[1], { volume: row[2], delta: row[3] ?? null });
+  }
+  return sections.filter((section) => section.size > 0);
+}
+
+// The page, the JSON document and the table of one run of the tool.
 function runTool(inputs, options, name) {
   const page = inScratch(`${name}.html`);
   const json = inScratch(`${name}.json`);
   execFileSync(tool, [...inputs, ...options, '--format', 'json', '-o', json, '--html', page]);
-  return { page, doc: JSON.parse(fs.readFileSync(json, 'utf8')) };
+  const table = execFileSync(tool, [...inputs, ...options, '--width', '200'],
+    { encoding: 'utf8', maxBuffer: 1 << 28 });
+  return { page, doc: JSON.parse(fs.readFileSync(json, 'utf8')), tables: readTable(table) };
 }
 
 function writePage(doc, title, name) {
@@ -62,6 +94,14 @@ const tooltipFields = (page) => page.$eval('#tooltip', (tip) => ({
 // "−1,234.5" as shown back to a number.
 const shownNumber = (text) => Number(text.replace(/,/g, '').replace('\u2212', '-').replace(/^\+/, ''));
 
+// A volume as shown: `decimals` decimals, and within half of the last of
+// them of the JSON's exact value.
+function assertVolume(text, value, decimals, what) {
+  assert.equal((text.split('.')[1] ?? '').length, decimals, `${what}: ${text} has ${decimals} decimals`);
+  assert.ok(Math.abs(shownNumber(text) - value) <= 0.5 * 10 ** -decimals * (1 + 1e-9),
+    `${what}: ${text} is ${value} rounded`);
+}
+
 // puppeteer's focus() takes HTML elements only; the chart is an SVG one.
 const focusChart = (page) => page.$eval('#chart', (svg) => svg.focus());
 
@@ -73,45 +113,68 @@ const frame = (page) => page.evaluate(() => new Promise((resolve) => {
 const layerDrawing = (page, layer) => page.$$eval(`#chart [data-layer="${layer}"]`,
   (elements) => elements.map((element) => element.getAttribute('d') ?? element.innerHTML).join('|'));
 
+const offeredLayers = (page) => page.$$eval('#layers label, #kinds label', (elements) =>
+  elements.filter((element) => !element.hidden && !element.closest('fieldset').hidden).map((element) => element.dataset.layer ?? element.dataset.kind));
+
+const priceDecimals = (tick) => (String(tick).split('.')[1] ?? '').length;
+
+// A session of the page's document as the checks want it: the JSON
+// profile's rows, total and decimals, and the table's rows.
+function sessionOf(profile, table) {
+  return {
+    rows: profile.levels, total: profile.total_volume, decimals: profile.volume_decimals,
+    prices: priceDecimals(profile.tick_size), table,
+  };
+}
+
 function matchingRow(rows, shownPrice, decimals) {
   const span = (row) => (row.low === row.high ? row.low.toFixed(decimals)
     : `${row.low.toFixed(decimals)}\u2013${row.high.toFixed(decimals)}`);
   return rows.find((row) => span(row) === shownPrice);
 }
 
-// Checks the tooltip against the document's rows: the row it names exists,
-// and its volume, sides and share are the document's.
-function checkTooltip(shown, rows, total, decimals) {
+// Checks the tooltip against the session's JSON rows and its table: the row
+// it names exists, its volume, sides, share and imbalances are the JSON's,
+// rounded as the table rounds them.
+function checkTooltip(shown, session) {
   assert.equal(shown.hidden, false, 'the tooltip shows');
-  const row = matchingRow(rows, shown.fields.price, decimals);
-  assert.ok(row, `a row of the JSON spans ${shown.fields.price}`);
-  assert.equal(shownNumber(shown.fields.volume), row.volume, `volume of ${shown.fields.price}`);
-  assert.equal(shown.fields.share, `${(100 * row.volume / total).toFixed(2)} %`, `share of ${shown.fields.price}`);
-  if (row.tpo_count !== undefined) {
-    assert.equal(shown.fields.tpo, String(row.tpo_count));
-    assert.equal(shown.fields.letters, row.letters);
+  const { fields } = shown;
+  const row = matchingRow(session.rows, fields.price, session.prices);
+  assert.ok(row, `a row of the JSON spans ${fields.price}`);
+  assertVolume(fields.volume, row.volume, session.decimals, `volume of ${fields.price}`);
+  assert.equal(fields.share, `${(100 * row.volume / session.total).toFixed(2)} %`, `share of ${fields.price}`);
+  const inTable = session.table?.get(fields.price.replace('\u2013', '-'));
+  if (session.table) {
+    assert.ok(inTable, `the table has ${fields.price}`);
+    assert.equal(fields.volume, inTable.volume, `the table's volume of ${fields.price}`);
   }
   if (row.buying !== undefined) {
-    assert.equal(shownNumber(shown.fields.buying), row.buying);
-    assert.equal(shownNumber(shown.fields.selling), row.selling);
-    assert.equal(shownNumber(shown.fields.delta), row.delta);
+    assertVolume(fields.buying, row.buying, session.decimals, `buying of ${fields.price}`);
+    assertVolume(fields.selling, row.selling, session.decimals, `selling of ${fields.price}`);
+    assertVolume(fields.delta, row.delta, session.decimals, `delta of ${fields.price}`);
+    if (inTable) assert.equal(fields.delta.replace('\u2212', '-').replace(/^(?=\d)/, '+').replace(/^\+(?=0(\.0*)?$)/, ''),
+      inTable.delta.replace(/^(?=\d)/, '+').replace(/^\+(?=0(\.0*)?$)/, ''), `the table's delta of ${fields.price}`);
+    if (row.unknown) assertVolume(fields.unknown, row.unknown, session.decimals, `unknown side of ${fields.price}`);
+    else assert.equal(fields.unknown, undefined, `no unknown side at ${fields.price}`);
+    const imbalance = [row.buying_imbalance && 'buying', row.selling_imbalance && 'selling'].filter(Boolean).join(' and ');
+    assert.equal(fields.imbalance ?? '', imbalance, `imbalance of ${fields.price}`);
   } else {
-    assert.equal(shown.fields.buying, 'not in the data');
-    assert.equal(shown.fields.delta, 'not in the data');
+    for (const side of ['buying', 'selling', 'delta', 'imbalance']) {
+      assert.equal(fields[side], undefined, `no ${side} without sides`);
+    }
   }
   return row;
 }
 
 // Walks rows with the keyboard, then points at each walked row's highlight
 // with the mouse: both must show the JSON's numbers for the same row.
-async function checkRowsByKeyboardAndPointer(page, rows, total, decimals, keys) {
+async function checkRowsByKeyboardAndPointer(page, session, keys) {
   await focusChart(page);
   const visited = [];
   for (const key of keys) {
     await page.keyboard.press(key);
     await frame(page);
-    const shown = await tooltipFields(page);
-    const row = checkTooltip(shown, rows, total, decimals);
+    const row = checkTooltip(await tooltipFields(page), session);
     const box = await page.$eval('#chart .highlight', (element) => {
       const r = element.getBoundingClientRect();
       return { x: r.left + r.width * 0.5, y: r.top + r.height * 0.5 };
@@ -120,10 +183,9 @@ async function checkRowsByKeyboardAndPointer(page, rows, total, decimals, keys) 
   }
   for (const { row, box } of visited) {
     await page.mouse.move(box.x, box.y, { steps: 2 });
-    const shown = await tooltipFields(page);
-    assert.equal(checkTooltip(shown, rows, total, decimals), row, 'the pointer finds the row the keyboard chose');
+    assert.equal(checkTooltip(await tooltipFields(page), session), row, 'the pointer finds the row the keyboard chose');
   }
-  return visited.length;
+  return visited.map(({ row }) => row);
 }
 
 async function checkQuiet(seen, page, opened) {
@@ -135,47 +197,29 @@ async function checkQuiet(seen, page, opened) {
   assert.deepEqual(seen.requests, [pageUrl], 'nothing fetched but the page');
 }
 
-// Sessions of the tool's own profiles, with the parts the page reads when
-// the tool writes them: sides per row, volume nodes, developing levels,
-// naked points of control.
-function sessionsDocument(profiles, names) {
-  return profiles.map((profile, index) => {
-    const levels = profile.levels.map((row) => {
-      const buying = Math.floor(row.volume * (index % 2 ? 0.3 : 0.7));
-      const periods = 1 + Math.round(row.price) % 5;
-      return {
-        ...row, buying, selling: row.volume - buying, unknown: 0, delta: 2 * buying - row.volume,
-        tpo_count: periods, letters: 'ABCDE'.slice(0, periods),
-      };
-    });
-    const buying = levels.reduce((sum, row) => sum + row.buying, 0);
-    const selling = levels.reduce((sum, row) => sum + row.selling, 0);
-    const low = levels[0].low;
-    const high = levels[levels.length - 1].high;
-    const day = `2026-03-${String(9 + index).padStart(2, '0')}`;
-    return {
-      symbol: 'ES',
-      session: { name: names[index], start: `${day}T14:30:00Z`, end: `${day}T21:00:00Z` },
-      ohlc: { open: levels[1].price, high, low, close: levels[levels.length - 2].price },
-      profile: {
-        ...profile,
-        levels,
-        volume_nodes: [
-          { kind: 'high', index: 0, price: profile.point_of_control.low, low: profile.point_of_control.low, high: profile.point_of_control.high },
-          { kind: 'low', index: 1, price: levels[2].low, low: levels[2].low, high: levels[2].high },
-        ],
-        order_flow: { buying, selling, unknown: 0, delta: buying - selling },
-      },
-      point_of_control_reached_by: index === 0 ? names[1] : null,
-      naked_points_of_control: [],
-      developing: [1, 2, 3].map((step) => ({
-        end: `${day}T${14 + 2 * step}:00:00Z`,
-        point_of_control: profile.point_of_control.price,
-        value_area_low: profile.value_area.low + step,
-        value_area_high: profile.value_area.high - step,
-      })),
-    };
-  });
+// Turns each layer off and on again: off draws nothing, on draws what was
+// there.
+async function checkSwitches(page, layers) {
+  for (const layer of layers) {
+    const before = await layerDrawing(page, layer);
+    assert.match(before, /M/, `${layer} is drawn`);
+    await page.click(`#layers input[name="${layer}"]`);
+    await frame(page);
+    assert.equal((await layerDrawing(page, layer)).replace(/\|/g, ''), '', `${layer} switched off`);
+    await page.click(`#layers input[name="${layer}"]`);
+    await frame(page);
+    assert.equal(await layerDrawing(page, layer), before, `${layer} back`);
+  }
+}
+
+// The summary a session's header shows on hover.
+async function headerSummary(page, index) {
+  const header = await page.$$eval('#chart .session-name', (texts, at) => {
+    const r = texts[at].getBoundingClientRect();
+    return { x: r.left + 4, y: r.top + r.height / 2 };
+  }, index);
+  await page.mouse.move(header.x, header.y, { steps: 2 });
+  return tooltipFields(page);
 }
 
 const tests = [];
@@ -184,7 +228,7 @@ const test = (name, body) => tests.push({ name, body });
 let browser;
 
 test('the page of the ticks opens offline with no error and shows the JSON title and figures', async () => {
-  const { page: file, doc } = runTool([path.join(data, 'synthetic_ticks.csv')], ['--tick-size', '0.25'], 'ticks');
+  const { page: file, doc, tables } = runTool([path.join(data, 'synthetic_ticks.csv')], ['--tick-size', '0.25'], 'ticks');
   const { page, seen } = await openPage(browser, file);
   await checkQuiet(seen, file, page);
   assert.equal(await page.$eval('#title', (h1) => h1.textContent), doc.title);
@@ -193,13 +237,12 @@ test('the page of the ticks opens offline with no error and shows the JSON title
   assert.match(policy, /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]+=*'/);
   const summary = await page.$eval('#summary', (p) => p.textContent);
   assert.ok(summary.includes('Volume: 646,569'), summary);
-  // Layers and kinds the document has no data for are not offered.
-  const offered = await page.$$eval('#layers label, #kinds', (elements) =>
-    elements.map((element) => `${element.dataset.layer ?? element.id}:${!element.hidden}`));
-  assert.deepEqual(offered, ['kinds:false', 'poc:true', 'va:true', 'nodes:false', 'developing:false', 'naked:false']);
-  const walked = await checkRowsByKeyboardAndPointer(page, doc.levels, doc.total_volume, 2,
+  // Kinds and layers the document has no data for are not offered.
+  assert.equal(await page.$eval('#kinds', (kinds) => kinds.hidden), true, 'no kinds without sides');
+  assert.deepEqual(await offeredLayers(page), ['poc', 'va', ...(doc.volume_nodes.length ? ['nodes'] : [])]);
+  const walked = await checkRowsByKeyboardAndPointer(page, sessionOf(doc, tables[0]),
     ['ArrowUp', 'ArrowUp', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown']);
-  assert.equal(walked, 7);
+  assert.equal(walked.length, 7);
   // Printed: no controls, no tooltip, a white page.
   await page.emulateMediaType('print');
   const printed = await page.evaluate(() => ({
@@ -213,64 +256,103 @@ test('the page of the ticks opens offline with no error and shows the JSON title
   await page.close();
 });
 
-test('the bars page shows rows of several ticks with the JSON figures', async () => {
-  const { page: file, doc } = runTool([path.join(data, 'synthetic_bars.csv')], ['--spread', '--rows', '30'], 'bars');
+test('spread bars show their volumes rounded to whole numbers, as the table does', async () => {
+  const { page: file, doc, tables } = runTool([path.join(data, 'synthetic_bars.csv')], ['--spread', '--rows', '30'], 'bars');
   assert.ok(doc.levels.some((row) => row.low !== row.high), 'rows of several ticks');
+  assert.equal(doc.volume_decimals, 0);
+  assert.ok(doc.levels.some((row) => !Number.isInteger(row.volume)), 'spread volumes have fractions in the JSON');
   const { page, seen } = await openPage(browser, file);
-  await checkRowsByKeyboardAndPointer(page, doc.levels, doc.total_volume, 2,
+  await checkRowsByKeyboardAndPointer(page, sessionOf(doc, tables[0]),
     ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp']);
   await checkQuiet(seen, file, page);
   await page.close();
 });
 
-test('sessions side by side: sides in the tooltip, every switch and kind changes the drawing', async () => {
-  const lines = fs.readFileSync(path.join(data, 'synthetic_ticks.csv'), 'utf8').trim().split('\n');
-  const profiles = [0, 1, 2].map((part) => {
-    const csv = inScratch(`part${part}.csv`);
-    fs.writeFileSync(csv, [lines[0], ...lines.slice(1 + part * 40000, 1 + (part + 1) * 40000)].join('\n') + '\n');
-    return runTool([csv], ['--tick-size', '0.25', '--ticks-per-row', '4'], `part${part}`).doc;
-  });
-  const names = ['2026-03-09', '2026-03-10', '2026-03-11'];
-  const doc = sessionsDocument(profiles, names);
-  const file = writePage(doc, 'ES sessions', 'sessions');
+test('trades with sides: every row\'s sides and imbalances, the kinds, the imbalance switch', async () => {
+  const ticks = sample('side-ticks', 'sides.csv', 30000, 1);
+  const { page: file, doc, tables } = runTool([ticks], ['--tick-size', '0.1', '--ticks-per-row', '10'], 'sides');
+  assert.ok(doc.order_flow, 'the JSON has order flow');
+  assert.equal(doc.volume_decimals, 4);
   const { page, seen } = await openPage(browser, file);
-  const offered = await page.$$eval('#layers label, #kinds label', (elements) =>
-    elements.filter((element) => !element.hidden).map((element) => element.dataset.layer ?? element.dataset.kind));
-  assert.deepEqual(offered, ['volume', 'delta', 'bidask', 'tpo', 'poc', 'va', 'nodes', 'developing', 'naked'],
-    'every layer and kind is offered');
+  assert.deepEqual(await offeredLayers(page), ['volume', 'delta', 'bidask', 'poc', 'va',
+    ...(doc.volume_nodes.length ? ['nodes'] : []), 'imbalances']);
+  const summary = await page.$eval('#summary', (p) => p.textContent);
+  const flow = Object.fromEntries(summary.split(' \u00b7 ').map((part) => part.split(': ')));
+  for (const [side, name] of [['buying', 'Buying'], ['selling', 'Selling'], ['unknown', 'Side unknown'], ['delta', 'Delta']]) {
+    assertVolume(flow[name], doc.order_flow[side], 4, `the summary's ${side}`);
+  }
+  // Every row, bottom to top, by keyboard (the first arrow picks the point
+  // of control's row).
+  const session = sessionOf(doc, tables[0]);
+  const poc = doc.point_of_control.index;
+  const keys = ['ArrowUp', ...Array(poc).fill('ArrowDown'), ...Array(doc.levels.length - 1).fill('ArrowUp')];
+  await focusChart(page);
+  const seenRows = [];
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    seenRows.push(checkTooltip(await tooltipFields(page), session));
+  }
+  assert.deepEqual(seenRows.slice(poc), doc.levels, 'every row, in order');
+  assert.ok(doc.levels.some((row) => row.buying_imbalance) && doc.levels.some((row) => row.selling_imbalance),
+    'imbalances of both sides were checked');
+  assert.ok(doc.levels.some((row) => row.unknown > 0) && doc.levels.some((row) => row.unknown === 0),
+    'rows with and without volume of unknown side were checked');
+  const drawings = new Set();
+  for (const kind of ['delta', 'bidask', 'volume']) {
+    await page.click(`#kinds input[value="${kind}"]`);
+    await frame(page);
+    drawings.add(await layerDrawing(page, 'bars'));
+    await checkSwitches(page, ['imbalances']);
+  }
+  assert.equal(drawings.size, 3, 'each kind draws other bars');
+  // One mark per imbalanced side of a row.
+  const marks = (await layerDrawing(page, 'imbalances')).match(/M/g).length;
+  assert.equal(marks, doc.levels.filter((row) => row.buying_imbalance).length +
+    doc.levels.filter((row) => row.selling_imbalance).length);
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
+test('a week of one-minute bars by session: tooltips, summaries, developing levels, naked POCs, zoom', async () => {
+  const bars = sample('week-bars', 'week.csv', 3);
+  const { page: file, doc, tables } = runTool([bars], ['--tick-size', '0.25', '--tz', 'America/New_York',
+    '--session', 'day', '--session-start', '18:00', '--developing', '1h'], 'week');
+  assert.equal(doc.length, 3);
+  assert.equal(tables.length, 3);
+  const sessions = doc.map((entry, index) => sessionOf(entry.profile, tables[index]));
+  const { page, seen } = await openPage(browser, file);
+  assert.equal(await page.$eval('#kinds', (kinds) => kinds.hidden), true, 'no kinds without sides');
+  assert.deepEqual(await offeredLayers(page), ['poc', 'va',
+    ...(doc.some((entry) => entry.profile.volume_nodes.length) ? ['nodes'] : []), 'developing', 'naked']);
   // The keyboard starts in the first session; right arrows move on.
   await focusChart(page);
   for (const [index, key] of [[0, 'ArrowUp'], [0, 'ArrowDown'], [1, 'ArrowRight'], [1, 'ArrowUp'], [2, 'ArrowRight']]) {
     await page.keyboard.press(key);
     const shown = await tooltipFields(page);
-    assert.equal(shown.heading, `ES ${names[index]}`);
-    checkTooltip(shown, doc[index].profile.levels, doc[index].profile.total_volume, 2);
+    assert.equal(shown.heading, doc[index].session.name);
+    checkTooltip(shown, sessions[index]);
   }
-  for (const layer of ['poc', 'va', 'nodes', 'developing', 'naked']) {
-    const before = await layerDrawing(page, layer);
-    assert.match(before, /M/, `${layer} is drawn`);
-    await page.click(`#layers input[name="${layer}"]`);
-    await frame(page);
-    assert.equal((await layerDrawing(page, layer)).replace(/\|/g, ''), '', `${layer} switched off`);
-    await page.click(`#layers input[name="${layer}"]`);
-    await frame(page);
-    assert.equal(await layerDrawing(page, layer), before, `${layer} back`);
+  await checkSwitches(page, ['poc', 'va', 'developing', 'naked']);
+  // A line of the developing point of control through every step of each
+  // session, and a ray from each point of control but the last session's
+  // (which no later session can reach) to the session that reached it.
+  const devPoc = await page.$eval('#chart .dev-poc', (p) => p.getAttribute('d'));
+  assert.equal(devPoc.match(/[ML]/g).length, doc.reduce((sum, entry) => sum + entry.developing.length, 0));
+  assert.ok(doc.every((entry) => entry.developing.length >= 20), 'an hour-long step of a 23-hour session');
+  const rays = await page.$eval('#chart .naked', (p) => p.getAttribute('d'));
+  assert.equal(rays.match(/M/g).length, doc.length - 1);
+  // A session's summary on its header.
+  for (const index of [0, 2]) {
+    const summary = await headerSummary(page, index);
+    const { profile, ohlc, session } = doc[index];
+    assert.equal(summary.heading, session.name);
+    assertVolume(summary.fields.total, profile.total_volume, 0, 'the session total');
+    assert.equal(summary.fields.start, session.start);
+    assert.equal(summary.fields['open-high'], `${ohlc.open.toFixed(2)}, ${ohlc.high.toFixed(2)}`);
+    assert.equal(summary.fields['low-close'], `${ohlc.low.toFixed(2)}, ${ohlc.close.toFixed(2)}`);
+    assert.equal(summary.fields.poc, matchingRow(profile.levels, summary.fields.poc, 2) &&
+      `${profile.point_of_control.low.toFixed(2)}\u2013${profile.point_of_control.high.toFixed(2)}`);
   }
-  const drawings = new Set();
-  for (const kind of ['delta', 'bidask', 'tpo', 'volume']) {
-    await page.click(`#kinds input[value="${kind}"]`);
-    await frame(page);
-    drawings.add(await layerDrawing(page, 'bars'));
-    const letters = await page.$$eval('#chart .letters text', (texts) => texts.map((text) => text.textContent));
-    if (kind === 'tpo') {
-      assert.ok(letters.length > 0, 'TPO letters drawn');
-      const all = new Set(doc.flatMap((session) => session.profile.levels.map((row) => row.letters)));
-      assert.ok(letters.every((text) => all.has(text)), 'letters are the rows\'');
-    } else {
-      assert.equal(letters.length, 0, `no letters for ${kind}`);
-    }
-  }
-  assert.equal(drawings.size, 4, 'each kind draws other bars');
   // The wheel zooms and dragging moves the price axis.
   const chart = await page.$eval('#chart', (svg) => {
     const r = svg.getBoundingClientRect();
@@ -293,39 +375,182 @@ test('sessions side by side: sides in the tooltip, every switch and kind changes
   await page.click('#zoom-reset');
   await frame(page);
   assert.equal(await layerDrawing(page, 'bars'), unzoomed, 'reset');
-  // Zoom in and back: the price axis changes, then is as it was.
-  const before = await layerDrawing(page, 'bars');
   await page.click('#zoom-in');
   await frame(page);
-  assert.notEqual(await layerDrawing(page, 'bars'), before, 'zoomed');
+  assert.notEqual(await layerDrawing(page, 'bars'), unzoomed, 'zoomed');
   await page.click('#zoom-reset');
   await frame(page);
-  assert.equal(await layerDrawing(page, 'bars'), before, 'reset');
-  // A session's summary on its header.
-  const header = await page.$eval('#chart .session-name', (text) => {
-    const r = text.getBoundingClientRect();
-    return { x: r.left + 4, y: r.top + r.height / 2 };
-  });
-  await page.mouse.move(header.x, header.y, { steps: 2 });
-  const summary = await tooltipFields(page);
-  assert.equal(summary.heading, names[0]);
-  assert.equal(shownNumber(summary.fields['session-delta']), doc[0].profile.order_flow.delta);
-  assert.equal(shownNumber(summary.fields.total), doc[0].profile.total_volume);
+  assert.equal(await layerDrawing(page, 'bars'), unzoomed, 'reset');
   await checkQuiet(seen, file, page);
   await page.close();
 });
 
-test('hostile file names and session names run nothing and show as text', async () => {
+test('each session\'s volumes keep their own decimals: 0.1 + 0.2 shows as 0.30', async () => {
+  const csv = inScratch('decimals.csv');
+  fs.writeFileSync(csv, 'time,price,size\n2026-03-16T10:00:00Z,1.00,0.1\n2026-03-16T10:00:01Z,1.00,0.2\n' +
+    '2026-03-16T10:00:02Z,1.01,0.25\n2026-03-17T10:00:00Z,1.01,0.7\n');
+  const { page: file, doc, tables } = runTool([csv], ['--session', 'day'], 'decimals');
+  assert.deepEqual(doc.map((entry) => entry.profile.volume_decimals), [2, 1]);
+  assert.equal(doc[0].profile.levels[0].volume, 0.1 + 0.2, 'the JSON has the sum as added');
+  const { page, seen } = await openPage(browser, file);
+  await focusChart(page);
+  await page.keyboard.press('ArrowUp'); // the first session's point of control, 1.00
+  const first = await tooltipFields(page);
+  assert.equal(first.fields.volume, '0.30');
+  checkTooltip(first, sessionOf(doc[0].profile, tables[0]));
+  await page.keyboard.press('ArrowRight');
+  const second = await tooltipFields(page);
+  assert.equal(second.fields.volume, '0.7');
+  assert.equal((await headerSummary(page, 0)).fields.total, '0.55');
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
+test('--last: a point of control of a session left out still shows as a naked ray', async () => {
+  // 03-16's point of control (10.00) stays naked until 03-19 reaches it;
+  // 03-17's is reached by 03-18; 03-18's by none.
+  const csv = inScratch('last.csv');
+  fs.writeFileSync(csv, 'time,price,size\n' + [
+    '2026-03-16T10:00:00Z,10.00,9', '2026-03-16T11:00:00Z,10.01,1', '2026-03-17T10:00:00Z,12.00,9',
+    '2026-03-17T11:00:00Z,12.01,1', '2026-03-18T10:00:00Z,12.00,1', '2026-03-18T11:00:00Z,12.50,9',
+    '2026-03-19T10:00:00Z,10.00,1', '2026-03-19T11:00:00Z,11.00,9'].join('\n') + '\n');
+  const { page: file, doc } = runTool([csv], ['--session', 'day', '--last', '2'], 'last');
+  assert.deepEqual(doc.map((entry) => entry.session.name), ['2026-03-18', '2026-03-19']);
+  assert.deepEqual(doc[0].naked_points_of_control, [{ price: 10, session: '2026-03-16' }]);
+  const { page, seen } = await openPage(browser, file);
+  const rays = await page.evaluate(() => {
+    const frame = document.querySelector('#chart .frame').getBBox();
+    const d = document.querySelector('#chart .naked').getAttribute('d');
+    return { left: frame.x, width: frame.width, rays: [...d.matchAll(/M([\d.]+) ([\d.]+)h([\d.]+)/g)].map((m) => m.slice(1).map(Number)) };
+  });
+  // 03-18's own across 03-19 to the right edge, and 03-16's from the left
+  // edge to the middle of 03-19, which reached it.
+  assert.equal(rays.rays.length, 2, JSON.stringify(rays));
+  const [own, earlier] = rays.rays;
+  const column = rays.width / 2;
+  assert.ok(Math.abs(own[0] - (rays.left + column)) < 0.2 && Math.abs(own[0] + own[2] - (rays.left + rays.width)) < 0.2,
+    JSON.stringify(own));
+  assert.ok(Math.abs(earlier[0] - rays.left) < 0.2 && Math.abs(earlier[0] + earlier[2] - (rays.left + 1.5 * column)) < 0.2,
+    JSON.stringify(earlier));
+  assert.ok(earlier[1] > own[1], '10.00 is below 12.50');
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
+test('TPO profiles: counts, letters and the initial balance of each session', async () => {
+  const bars = sample('week-bars', 'week-tpo.csv', 3);
+  const { page: file, doc } = runTool([bars], ['--tick-size', '0.25', '--tz', 'America/New_York',
+    '--session', 'day', '--session-start', '18:00', '--profile', 'tpo', '--period', '1h'], 'tpo');
+  assert.equal(doc.length, 3);
+  const { page, seen } = await openPage(browser, file);
+  // Counts are the one kind; no volume, so no volume layers.
+  assert.equal(await page.$eval('#kinds', (kinds) => kinds.hidden), true);
+  assert.equal(await page.$eval('#kinds input[value="tpo"]', (input) => input.checked), true);
+  assert.deepEqual(await offeredLayers(page), ['poc', 'va', 'balance']);
+  await focusChart(page);
+  for (const [index, key] of [[0, 'ArrowUp'], [0, 'ArrowUp'], [1, 'ArrowRight'], [1, 'ArrowDown'], [2, 'ArrowRight']]) {
+    await page.keyboard.press(key);
+    const { hidden, heading, fields } = await tooltipFields(page);
+    assert.equal(hidden, false);
+    assert.equal(heading, doc[index].session.name);
+    const { tpo } = doc[index];
+    const row = matchingRow(tpo.rows, fields.price, 2);
+    assert.ok(row, `a TPO row spans ${fields.price}`);
+    assert.equal(fields.tpo, String(row.count));
+    assert.equal(fields.letters, row.letters);
+    assert.equal(fields.share, `${(100 * row.count / tpo.total_count).toFixed(2)} %`);
+    assert.equal(fields.volume, undefined, 'no volume in a TPO profile');
+  }
+  for (const index of [0, 2]) {
+    const { fields } = await headerSummary(page, index);
+    const { tpo } = doc[index];
+    assert.equal(fields.total, String(tpo.total_count));
+    assert.equal(fields.period, '1h');
+    assert.equal(fields['initial-balance'],
+      `${tpo.initial_balance.low.toFixed(2)}\u2013${tpo.initial_balance.high.toFixed(2)}`);
+  }
+  await checkSwitches(page, ['poc', 'va', 'balance']);
+  // Letters take the bars' place once rows are tall enough: zoom in.
+  const shownLetters = () => page.$$eval('#chart .letters text', (texts) => texts.map((text) => text.textContent));
+  assert.deepEqual(await shownLetters(), []);
+  assert.match(await layerDrawing(page, 'bars'), /M/, 'bars of the counts');
+  for (let i = 0; i < 4; ++i) await page.click('#zoom-in');
+  await frame(page);
+  const letters = await shownLetters();
+  assert.ok(letters.length > 10, `${letters.length} rows of letters`);
+  const all = doc.flatMap((entry) => entry.tpo.rows.map((row) => row.letters));
+  assert.ok(letters.every((text) => all.includes(text) ||
+    (text.endsWith('\u2026') && all.some((full) => full.startsWith(text.slice(0, -1))))), 'the rows\' letters');
+  assert.equal((await layerDrawing(page, 'bars')).replace(/\|/g, ''), '', 'no bars under the letters');
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
+test('sessions with sides: the kinds and each session\'s order flow', async () => {
+  const ticks = sample('side-ticks', 'sides3.csv', 30000, 3);
+  const options = ['--tick-size', '0.1', '--ticks-per-row', '10'];
+  let { doc } = runTool([ticks], [...options, '--session', 'day'], 'sides-sessions');
+  let file;
+  if (doc.every((entry) => entry.profile.order_flow)) {
+    file = inScratch('sides-sessions.html');
+  } else {
+    // The tool does not write sides per session yet: each session's profile
+    // from a run of its own over the session's hours, which has them.
+    doc = doc.map((entry, index) => ({
+      ...entry,
+      profile: runTool([ticks], [...options, '--from', entry.session.start, '--to', entry.session.end],
+        `day${index}`).doc,
+    }));
+    file = writePage(doc, 'sessions with sides', 'sides-sessions-joined');
+  }
+  const { page, seen } = await openPage(browser, file);
+  assert.deepEqual((await offeredLayers(page)).slice(0, 3), ['volume', 'delta', 'bidask']);
+  await focusChart(page);
+  for (const [index, key] of [[0, 'ArrowUp'], [1, 'ArrowRight'], [1, 'ArrowDown'], [2, 'ArrowRight']]) {
+    await page.keyboard.press(key);
+    checkTooltip(await tooltipFields(page), sessionOf(doc[index].profile, null));
+  }
+  for (const index of [0, 1, 2]) {
+    const summary = await headerSummary(page, index);
+    for (const side of ['buying', 'selling', 'delta']) {
+      assertVolume(summary.fields[`session-${side}`], doc[index].profile.order_flow[side], 4, `${side} of session ${index}`);
+    }
+  }
+  const drawings = new Set();
+  for (const kind of ['delta', 'bidask', 'volume']) {
+    await page.click(`#kinds input[value="${kind}"]`);
+    await frame(page);
+    drawings.add(await layerDrawing(page, 'bars'));
+  }
+  assert.equal(drawings.size, 3, 'each kind draws other bars');
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
+test('hostile file names, symbols and titles run nothing and show as text', async () => {
   const hostileFile = '"><img src=x onerror=alert(1)><svg onload=alert(2)>&amp;<!--.csv';
   const csv = inScratch(hostileFile);
   fs.copyFileSync(path.join(data, 'synthetic_bars.csv'), csv);
-  const { page: file, doc } = runTool([csv], [], 'hostile-file');
-  assert.ok(doc.title.includes(hostileFile));
+  const single = runTool([csv], [], 'hostile-file');
+  assert.ok(single.doc.title.includes(hostileFile));
+  // A symbol column: the symbol heads each session in the page.
+  // "</script" ends the data element before a space, a slash or ">",
+  // whatever the case.
+  const symbol = '</script><img src=x onerror=alert(1)>\u2028<!--<script>alert(3)</script>' +
+    '</SCRIPT ><svg onload=alert(5)></script/x><img src=y onerror=alert(6)>';
+  const symbols = inScratch('<svg onload=alert(4)>.csv');
+  fs.writeFileSync(symbols, `time,symbol,price,size\n2026-03-16T10:00:00Z,${symbol},1.00,5\n` +
+    `2026-03-16T10:00:01Z,${symbol},1.01,3\n2026-03-17T10:00:00Z,${symbol},1.02,3\n`);
+  const bySymbol = runTool([symbols], ['--session', 'day'], 'hostile-symbol');
+  assert.equal(bySymbol.doc[0].symbol, symbol);
   const script = '</script><img src=x onerror=alert(1)>';
-  const sessions = sessionsDocument([doc, doc], [`${script}\u2028`, `<!--<script>alert(3)</script>`]);
-  sessions[0].symbol = '</SCRIPT ><svg onload=alert(4)>';
-  const written = writePage(sessions, script, 'hostile-title');
-  for (const [page, title, heading] of [[file, doc.title, null], [written, script, `${sessions[0].symbol} ${script}\u2028`]]) {
+  const titled = writePage(bySymbol.doc, script, 'hostile-title');
+  const pages = [
+    [single.page, single.doc.title, null],
+    [bySymbol.page, `Volume profile of <svg onload=alert(4)>.csv`, `${symbol} 2026-03-16`],
+    [titled, script, `${symbol} 2026-03-16`],
+  ];
+  for (const [page, title, heading] of pages) {
     const opened = await openPage(browser, page);
     // The data element was read whole: the page drew its profiles.
     assert.equal(await opened.page.$eval('#message', (p) => p.hidden), true, 'no message');
@@ -339,21 +564,27 @@ test('hostile file names and session names run nothing and show as text', async 
       await focusChart(opened.page);
       await opened.page.keyboard.press('ArrowUp');
       assert.equal((await tooltipFields(opened.page)).heading, heading);
+      assert.equal(await opened.page.$eval('#chart .session-name', (text) => text.textContent), heading);
     }
     await checkQuiet(opened.seen, page, opened.page);
     await opened.page.close();
   }
 });
 
-test('60 sessions of 1,000 rows draw with a few dozen elements', async () => {
-  const rows = Array.from({ length: 1000 }, (_, i) => ({ price: 100 + i, high: 100 + i, low: 100 + i, volume: 1 + ((i * 7919) % 1000) }));
-  const profile = {
-    title: 'wide', tick_size: 1, total_volume: rows.reduce((sum, row) => sum + row.volume, 0),
-    point_of_control: { price: 100, low: 100, high: 100, volume: 1 },
-    value_area: { share: 70, low: 300, high: 800 }, levels: rows,
-  };
-  const names = Array.from({ length: 60 }, (_, i) => `S${i}`);
-  const file = writePage(sessionsDocument(Array(60).fill(profile), names), 'wide', 'wide');
+test('60 sessions of 1,000 rows draw with a few hundred elements', async () => {
+  const csv = inScratch('wide.csv');
+  const lines = ['time,price,size'];
+  for (let day = 0; day < 60; ++day) {
+    const date = new Date(Date.UTC(2026, 0, 1 + day)).toISOString().slice(0, 10);
+    for (let i = 0; i < 1000; ++i) {
+      lines.push(`${date}T${String(10 + Math.floor(i / 120)).padStart(2, '0')}:${String(Math.floor(i / 2) % 60).padStart(2, '0')}:00Z,` +
+        `${100 + i},${1 + ((i * 7919 + day * 31) % 1000)}`);
+    }
+  }
+  fs.writeFileSync(csv, lines.join('\n') + '\n');
+  const { page: file, doc, tables } = runTool([csv], ['--session', 'day', '--tick-size', '1', '--ticks-per-row', '1'], 'wide');
+  assert.equal(doc.length, 60);
+  assert.ok(doc.every((entry) => entry.profile.levels.length === 1000), '1,000 rows a session');
   const { page, seen } = await openPage(browser, file);
   const counts = await page.evaluate(() => ({
     elements: document.querySelectorAll('#chart *').length,
@@ -365,11 +596,8 @@ test('60 sessions of 1,000 rows draw with a few dozen elements', async () => {
   // The first arrow picks a row of the first session, the next two move on.
   for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowRight');
   const shown = await tooltipFields(page);
-  assert.equal(shown.heading, 'ES S2');
-  checkTooltip(shown, rows.map((row) => {
-    const buying = Math.floor(row.volume * 0.7);
-    return { ...row, buying, selling: row.volume - buying, delta: 2 * buying - row.volume };
-  }), profile.total_volume, 0);
+  assert.equal(shown.heading, doc[2].session.name);
+  checkTooltip(shown, sessionOf(doc[2].profile, tables[2]));
   await checkQuiet(seen, file, page);
   await page.close();
 });

@@ -13,7 +13,10 @@ if (!puppeteer) {
 const { browser, close } = await launch(puppeteer);
 try {
   const { page, seen } = await openPage(browser, file, { width: Number(width), height: Number(height) });
-  if (kind && kind !== 'volume') await page.click(`#kinds input[value="${kind}"]`);
+  // A page offers only the kinds its document has; one of them is drawn first.
+  if (kind && !(await page.$eval(`#kinds input[value="${kind}"]`, (input) => input.checked))) {
+    await page.click(`#kinds input[value="${kind}"]`);
+  }
   // A row under the pointer, so that the picture shows the tooltip too.
   const box = await page.$eval('#chart', (svg, at) => {
     const r = svg.getBoundingClientRect();

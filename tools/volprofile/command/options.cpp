@@ -123,10 +123,19 @@ void DeclareOptions(CLI::App &app, Options &options) {
   app.add_option("--profile", options.m_profile,
                  "What the table and the SVG draw: volume (with sides: each "
                  "bar split into selling and buying), delta (buying minus "
-                 "selling) or bidask (selling and buying back to back); "
-                 "delta and bidask need sides")
+                 "selling), bidask (selling and buying back to back) or tpo "
+                 "(time at price: a letter per period at each price it "
+                 "traded; needs a time column); delta and bidask need sides")
       ->capture_default_str()
-      ->check(CLI::IsMember({"volume", "delta", "bidask"}));
+      ->check(CLI::IsMember({"volume", "delta", "bidask", "tpo"}));
+  app.add_option("--period", options.m_period,
+                 "Length of a TPO period (--profile tpo), as 30m, 1h, 90s "
+                 "(default: 30m). Periods are laid from each session's "
+                 "start and lettered A-Z, a-z, then A2, B2, ... after 52; "
+                 "bars must be no longer than the period");
+  app.add_option("--initial-balance", options.m_nInitialBalance,
+                 "Periods in the TPO initial balance (default: 2, A and B)")
+      ->check(CLI::Range(1, 1 << 20));
   app.add_option("--imbalance-ratio", options.m_dImbalanceRatio,
                  "A row's side is an imbalance when it is at least this many "
                  "times the other (above 1)")
@@ -208,7 +217,7 @@ std::optional<std::string> DelimiterOption(const std::string &text,
 
 bool Options::AsksForOrderFlow() const {
   return !m_columns.m_side.empty() || m_bSignedSize || !m_classify.empty() ||
-         m_profile != "volume";
+         m_profile == "delta" || m_profile == "bidask";
 }
 
 bool Options::AsksForNodes() const {

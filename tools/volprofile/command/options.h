@@ -48,6 +48,10 @@ struct Options {
   int m_nNodeSmoothing = 3;
   double m_dNodeProminence = 10.0;
   std::string m_palette = "green-red";
+  // --profile tpo: the period length (empty: 30m) and the periods of the
+  // initial balance (0: not given, 2).
+  std::string m_period;
+  int m_nInitialBalance = 0;
   // Whether an option asks for order flow or volume nodes (they are then
   // marked in every output, not only in the JSON).
   bool AsksForOrderFlow() const;

@@ -16,6 +16,7 @@
 #include "session_run.h"
 #include "time_router.h"
 #include "side_profiles.h"
+#include "tpo_run.h"
 
 #include <fmt/format.h>
 
@@ -72,11 +73,11 @@ bool UseColours() {
          (noColour == nullptr || noColour[0] == '\0');
 }
 
-// Reads one CSV input ("-": standard input, which stays open); bOnlyInput:
-// no other input or saved profile comes into the profile.
+} // namespace
+
 void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
-               int nThreads, bool bRouteRows, bool bOnlyInput,
-               const std::string &path) {
+               int nThreads, bool bRouteRows, const std::string &path,
+               bool bOnlyInput) {
   const bool bStdin = path == "-";
   const std::string name = bStdin ? "<stdin>" : path;
   OwnedFile owned;
@@ -131,10 +132,13 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
   }
 }
 
+namespace {
+
 std::string Title(const Options &options) {
   std::vector<std::string> names = options.m_inputs;
   names.insert(names.end(), options.m_loads.begin(), options.m_loads.end());
-  std::string title = "Volume profile of ";
+  std::string title =
+      options.m_profile == "tpo" ? "TPO profile of " : "Volume profile of ";
   for (std::size_t i = 0; i < names.size() && i < 3; ++i) {
     const std::string &name = names[i] == "-" ? "standard input" : names[i];
     title += (i > 0 ? ", " : "") + name.substr(name.find_last_of('/') + 1);
@@ -167,8 +171,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   // routes each row; the parallel reader makes one profile of a file.
   const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
   for (const std::string &input : options.m_inputs) {
-    ReadInput(builder, build, nThreads, bRouteRows,
-              options.m_inputs.size() == 1 && options.m_loads.empty(), input);
+    // TPO periods take each row's time in its session as the row is read:
+    // the plain row path, which routes every row through the router.
+    ReadInput(builder, build, nThreads, bRouteRows || time.m_nTpoPeriod > 0,
+              input,
+              options.m_inputs.size() == 1 && options.m_loads.empty());
   }
   for (const std::string &path : options.m_loads) {
     LoadSavedSessions(path, builder, sessions);
@@ -183,10 +190,17 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
                              builder.SkippedRows(),
                              builder.SkippedRows() == 1 ? "" : "s"));
   }
+  std::vector<RenderedOutput> outputs;
+  if (time.m_nTpoPeriod > 0) {
+    // A TPO profile per session, or one of every row without --session.
+    RenderTpoSessions(options, builder.Unit(), time.m_nTpoPeriod, sessions,
+                      Title(options), outputs);
+    WriteOutputs(outputs);
+    return;
+  }
   // Saved sessions make the output per session, as reading them did: the
   // whole profile is always there, so any other is a session.
   const bool bPerSession = router.PerSession() || sessions.Count() > 1;
-  std::vector<RenderedOutput> outputs;
   if (bPerSession && !options.m_time.m_bComposite) {
     if (options.m_profile != "volume") {
       throw Failure(kExitUsage,
@@ -214,7 +228,18 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   const Decimal unit = builder.Unit();
   // Everything is rendered first and written only once the run succeeded.
   if (!options.m_save.empty()) {
-    outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
+    // The sides, when kept, are saved with the profile they match.
+    if (builder.HasSides() && !bPerSession) {
+      sides.Finish();
+      outputs.push_back(
+          {options.m_save,
+           SaveProfileWithSides(profile.Levels(), sides.m_buying.Levels(),
+                                sides.m_selling.Levels(),
+                                sides.m_unknown.Levels(), dVolumeRead,
+                                builder.VolumeDecimals(), unit)});
+    } else {
+      outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
+    }
   }
   CHostProfile rows;
   const int nTicksPerRow = LayOutRows(

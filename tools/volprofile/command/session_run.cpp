@@ -72,6 +72,8 @@ SavedSession ToSaved(SessionProfile &profile) {
   saved.m_nHigh = profile.m_nHigh;
   saved.m_nLow = profile.m_nLow;
   saved.m_nClose = profile.m_nClose;
+  saved.m_dVolumeRead = profile.m_dVolumeRead;
+  saved.m_nVolumeDecimals = profile.m_nVolumeDecimals;
   CArray<CSession, CSession &> &levels = profile.m_profile.Levels();
   saved.m_levels.assign(levels.GetData(), levels.GetData() + levels.GetSize());
   return saved;
@@ -85,17 +87,34 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
   Decimal unit;
   LoadSessions(path, sessions, unit);
   CArray<CSession, CSession &> levels;
+  CArray<CSession, CSession &> buying;
+  CArray<CSession, CSession &> selling;
+  CArray<CSession, CSession &> unknown;
+  const auto fill = [](CArray<CSession, CSession &> &to,
+                       const std::vector<CSession> &from) {
+    to.SetSize(static_cast<int>(from.size()));
+    std::copy(from.begin(), from.end(), to.GetData());
+  };
   for (const SavedSession &saved : sessions) {
-    levels.SetSize(static_cast<int>(saved.m_levels.size()));
-    std::copy(saved.m_levels.begin(), saved.m_levels.end(), levels.GetData());
+    fill(levels, saved.m_levels);
     Session session{saved.m_name, saved.m_nStart, saved.m_nEnd};
     SessionProfile &profile = profiles.At(saved.m_symbol, session);
-    builder.AddSavedLevels(levels, unit, path, &profile.m_profile);
-    double dVolume = 0;
-    for (const CSession &level : saved.m_levels) {
-      dVolume += level.m_dVolume;
+    // The sides go where the builder keeps the sides of the rows it reads.
+    const ProfileBuilder::SavedFlow flow{buying, selling, unknown,
+                                         saved.m_dVolumeRead,
+                                         saved.m_nVolumeDecimals};
+    if (saved.m_bSides) {
+      fill(buying, saved.m_buying);
+      fill(selling, saved.m_selling);
+      fill(unknown, saved.m_unknown);
     }
-    profile.m_dVolumeRead += dVolume;
+    builder.AddSavedLevels(levels, unit, path, &profile.m_profile,
+                           saved.m_bSides ? &flow : nullptr);
+    profile.m_dVolumeRead += saved.m_dVolumeRead;
+    if (saved.m_bSides) {
+      profile.m_nVolumeDecimals =
+          std::max(profile.m_nVolumeDecimals, saved.m_nVolumeDecimals);
+    }
     if (!saved.m_bPriced) {
       continue;
     }

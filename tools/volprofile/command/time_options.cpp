@@ -121,6 +121,43 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
              "session; give one";
     }
   }
+  const bool bTpo = options.m_profile == "tpo";
+  if (!bTpo && (!options.m_period.empty() || options.m_nInitialBalance > 0)) {
+    return fmt::format("{} is for --profile tpo",
+                       options.m_period.empty() ? "--initial-balance"
+                                                : "--period");
+  }
+  if (bTpo) {
+    DevelopingStep period;
+    const std::string text =
+        options.m_period.empty() ? std::string("30m") : options.m_period;
+    if (auto why = ParseDevelopingStep(text, period)) {
+      return "--period: " + *why;
+    }
+    if (period.m_bEveryBar) {
+      return "--period: a TPO period is a length of time (as 30m), not bar";
+    }
+    time.m_nTpoPeriod = period.m_nLength;
+    if (time.m_developing) {
+      return "--developing and --profile tpo: the developing levels are "
+             "those of the volume profile; give one";
+    }
+    if (given.m_bComposite) {
+      return "--composite and --profile tpo: a TPO profile is read per "
+             "session; give one";
+    }
+    if (!options.m_loads.empty()) {
+      return "--load and --profile tpo: saved profiles keep no periods";
+    }
+    if (options.m_nFold > 0) {
+      return "--fold and --profile tpo: TPO rows are of equal height; use "
+             "--rows or --ticks-per-row";
+    }
+    if (!options.m_save.empty()) {
+      return "--save and --profile tpo: saved profiles keep volume, not "
+             "periods";
+    }
+  }
   time.m_nDevelopingTicksPerRow =
       options.m_nTicksPerRow > 0 ? options.m_nTicksPerRow : 1;
   time.m_dShare = options.m_dShare;

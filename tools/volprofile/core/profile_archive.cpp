@@ -2,10 +2,12 @@
 #include "profile_archive.h"
 
 #include "failure.h"
+#include "volume_decimals.h"
 
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,7 @@ constexpr char kMagic[8] = {'V', 'P', 'R', 'O', 'F', 'I', 'L', 'E'};
 constexpr std::uint32_t kUncheckedVersion = 1;
 constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kSessionsVersion = 3;
+constexpr std::uint32_t kSidesVersion = 4;
 constexpr std::size_t kLevelImageBytes = 32;
 constexpr std::size_t kChecksumBytes = 4;
 
@@ -88,31 +91,124 @@ std::uint32_t StoredChecksum(std::string_view bytes) {
 
 // Refuses a level that no CSV row could have made: the CSV reader refuses a
 // bar whose high is below its low or whose price lies outside its range, and
-// a volume that is not a finite number of at least 0.
-void CheckLevel(const CSession &level, int nIndex, const Decimal &unit,
+// a volume that is not a finite number of at least 0. The level is named
+// by its place after `prefix` ("level 2", "session 3: buying level 2").
+void CheckLevel(const CSession &level, const std::string &prefix,
+                std::size_t nIndex, const Decimal &unit,
                 const std::string &name) {
-  const int nLevel = nIndex + 1;
+  const bool bGood = level.m_nLow <= level.m_nHigh &&
+                     level.m_nLow <= level.m_nPrice &&
+                     level.m_nPrice <= level.m_nHigh &&
+                     std::isfinite(level.m_dVolume) && level.m_dVolume >= 0;
+  if (bGood) {
+    return;
+  }
+  const std::string what = fmt::format("{}level {}", prefix, nIndex + 1);
   if (level.m_nHigh < level.m_nLow) {
-    Damaged(name, fmt::format("level {}: its high {} is below its low {}",
-                              nLevel, FormatTicks(level.m_nHigh, unit),
+    Damaged(name, fmt::format("{}: its high {} is below its low {}", what,
+                              FormatTicks(level.m_nHigh, unit),
                               FormatTicks(level.m_nLow, unit)));
   }
   if (level.m_nPrice < level.m_nLow || level.m_nPrice > level.m_nHigh) {
     Damaged(name,
-            fmt::format("level {}: its price {} lies outside its range {} "
-                        "to {}",
-                        nLevel, FormatTicks(level.m_nPrice, unit),
+            fmt::format("{}: its price {} lies outside its range {} to {}",
+                        what, FormatTicks(level.m_nPrice, unit),
                         FormatTicks(level.m_nLow, unit),
                         FormatTicks(level.m_nHigh, unit)));
   }
   if (!std::isfinite(level.m_dVolume) || level.m_dVolume < 0) {
-    Damaged(name, fmt::format("level {}: its volume is not a finite number "
-                              "of at least 0",
-                              nLevel));
+    Damaged(name, fmt::format("{}: its volume is not a finite number of at "
+                              "least 0",
+                              what));
   }
 }
 
+struct NamedSide {
+  const char *m_name;
+  std::vector<CSession> SavedSession::*m_levels;
+};
+constexpr NamedSide kSides[] = {{"buying", &SavedSession::m_buying},
+                                {"selling", &SavedSession::m_selling},
+                                {"unknown", &SavedSession::m_unknown}};
+
+// Why `levels` are not in merged form (strictly ascending prices), or "".
+std::string OutOfOrder(const std::vector<CSession> &levels, const char *what,
+                       const Decimal &unit) {
+  for (std::size_t i = 1; i < levels.size(); ++i) {
+    if (levels[i].m_nPrice <= levels[i - 1].m_nPrice) {
+      return fmt::format("{}level {}: its price {} is not above the price {} "
+                         "of the level before it",
+                         what, i + 1, FormatTicks(levels[i].m_nPrice, unit),
+                         FormatTicks(levels[i - 1].m_nPrice, unit));
+    }
+  }
+  return "";
+}
+
 } // namespace
+
+std::string SidesDisagreement(const SavedSession &session,
+                              const Decimal &unit) {
+  const std::vector<CSession> &levels = session.m_levels;
+  std::string why = OutOfOrder(levels, "", unit);
+  if (!why.empty()) {
+    return why;
+  }
+  // Each level's three sides, added in the order buying, selling, unknown.
+  std::vector<double> sums(levels.size(), 0.0);
+  for (const NamedSide &side : kSides) {
+    const std::vector<CSession> &sideLevels = session.*side.m_levels;
+    const std::string what = fmt::format("{} ", side.m_name);
+    why = OutOfOrder(sideLevels, what.c_str(), unit);
+    if (!why.empty()) {
+      return why;
+    }
+    // Both are in ascending order: one walk pairs each side level with the
+    // level of its price.
+    std::size_t j = 0;
+    for (std::size_t k = 0; k < sideLevels.size(); ++k) {
+      const CSession &level = sideLevels[k];
+      while (j < levels.size() && levels[j].m_nPrice < level.m_nPrice) {
+        ++j;
+      }
+      if (j == levels.size() || levels[j].m_nPrice != level.m_nPrice) {
+        return fmt::format("{}level {}: no level of the profile has its "
+                           "price {}",
+                           what, k + 1, FormatTicks(level.m_nPrice, unit));
+      }
+      if (level.m_nLow < levels[j].m_nLow ||
+          level.m_nHigh > levels[j].m_nHigh) {
+        return fmt::format("{}level {}: its range {} to {} lies outside the "
+                           "range {} to {} of the profile's level at its "
+                           "price",
+                           what, k + 1, FormatTicks(level.m_nLow, unit),
+                           FormatTicks(level.m_nHigh, unit),
+                           FormatTicks(levels[j].m_nLow, unit),
+                           FormatTicks(levels[j].m_nHigh, unit));
+      }
+      sums[j] += level.m_dVolume;
+    }
+  }
+  double dLevels = 0;
+  for (std::size_t j = 0; j < levels.size(); ++j) {
+    const double dTotal = levels[j].m_dVolume;
+    // Written so that a sum of infinity or NaN fails too.
+    if (!(std::fabs(sums[j] - dTotal) <= dTotal * kSideSumTolerance)) {
+      return fmt::format("at price {} its buying, selling and unknown volume "
+                         "add up to {}, not to the level's volume {}",
+                         FormatTicks(levels[j].m_nPrice, unit), sums[j],
+                         dTotal);
+    }
+    dLevels += dTotal;
+  }
+  // The volume read is the same rows' volume, summed as they were read.
+  if (!(std::fabs(session.m_dVolumeRead - dLevels) <=
+        std::max(session.m_dVolumeRead, dLevels) * kSideSumTolerance)) {
+    return fmt::format("its volume read {} is not the sum {} of its levels",
+                       session.m_dVolumeRead, dLevels);
+  }
+  return "";
+}
 
 std::string SaveProfile(CArray<CSession, CSession &> &levels,
                         const Decimal &unit) {
@@ -138,6 +234,14 @@ namespace {
 void WriteText(CArchive &ar, const std::string &text) {
   ar.WriteCount(static_cast<std::uint32_t>(text.size()));
   ar.Write(text.data(), static_cast<unsigned>(text.size()));
+}
+
+// Stores `from` as the session array's Serialize does, through `levels`.
+void WriteLevels(CArchive &ar, const std::vector<CSession> &from,
+                 CArray<CSession, CSession &> &levels) {
+  levels.SetSize(static_cast<int>(from.size()));
+  std::copy(from.begin(), from.end(), levels.GetData());
+  levels.Serialize(ar);
 }
 
 void AppendChecksum(std::string &bytes) {
@@ -205,7 +309,7 @@ void LoadAny(std::string_view bytes, const std::string &name,
     header.Rewind(sizeof kMagic);
     const std::uint32_t nVersion = headerAr.ReadCount();
     if (nVersion != kVersion && nVersion != kUncheckedVersion &&
-        nVersion != kSessionsVersion) {
+        nVersion != kSessionsVersion && nVersion != kSidesVersion) {
       Damaged(name, fmt::format("unknown format version {}", nVersion));
     }
     // From here on the body: everything before the checksum.
@@ -235,7 +339,8 @@ void LoadAny(std::string_view bytes, const std::string &name,
     unit.m_nMantissa = nMantissa;
     unit.m_nScale = static_cast<int>(nScale);
     CArray<CSession, CSession &> levels;
-    if (nVersion != kSessionsVersion) {
+    const bool bSides = nVersion == kSidesVersion;
+    if (nVersion != kSessionsVersion && !bSides) {
       ReadLevels(ar, buffer, name, levels, true);
       sessions.emplace_back();
       sessions.back().m_levels.assign(levels.GetData(),
@@ -270,9 +375,32 @@ void LoadAny(std::string_view bytes, const std::string &name,
           Damaged(name, fmt::format("session {} has bad bounds or prices",
                                     n + 1));
         }
-        ReadLevels(ar, buffer, name, levels, n + 1 == nSessions);
+        if (bSides) {
+          const std::int64_t nBits = ReadWide(ar, name);
+          std::memcpy(&session.m_dVolumeRead, &nBits, sizeof nBits);
+          const std::uint32_t nDecimals = ar.ReadCount();
+          if (!std::isfinite(session.m_dVolumeRead) ||
+              session.m_dVolumeRead < 0 ||
+              nDecimals > static_cast<std::uint32_t>(kMaxVolumeDecimals)) {
+            Damaged(name, fmt::format("session {} has a bad volume read or "
+                                      "count of its decimals",
+                                      n + 1));
+          }
+          session.m_nVolumeDecimals = static_cast<int>(nDecimals);
+        }
+        const bool bLastSession = n + 1 == nSessions;
+        ReadLevels(ar, buffer, name, levels, bLastSession && !bSides);
         session.m_levels.assign(levels.GetData(),
                                 levels.GetData() + levels.GetSize());
+        if (bSides) {
+          session.m_bSides = true;
+          for (const NamedSide &side : kSides) {
+            ReadLevels(ar, buffer, name, levels,
+                       bLastSession && side.m_levels == kSides[2].m_levels);
+            (session.*side.m_levels)
+                .assign(levels.GetData(), levels.GetData() + levels.GetSize());
+          }
+        }
         sessions.push_back(std::move(session));
       }
       if (buffer.Left() != 0) {
@@ -283,9 +411,34 @@ void LoadAny(std::string_view bytes, const std::string &name,
   } catch (CException *e) {
     throw LibraryFailure(e, LibraryStep::kLoadProfile, name);
   }
-  for (const SavedSession &session : sessions) {
+  // Sessions of a file of several are named by their place in it.
+  for (std::size_t n = 0; n < sessions.size(); ++n) {
+    SavedSession &session = sessions[n];
+    const std::string where =
+        sessions.size() > 1 ? fmt::format("session {}: ", n + 1) : "";
     for (std::size_t i = 0; i < session.m_levels.size(); ++i) {
-      CheckLevel(session.m_levels[i], static_cast<int>(i), unit, name);
+      CheckLevel(session.m_levels[i], where, i, unit, name);
+    }
+    if (!session.m_bSides) {
+      // Older versions keep no volume read: the levels' volume is taken as
+      // read, shown with the decimals of a loaded volume.
+      for (const CSession &level : session.m_levels) {
+        session.m_dVolumeRead += level.m_dVolume;
+        session.m_nVolumeDecimals = std::max(
+            session.m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
+      }
+      continue;
+    }
+    for (const NamedSide &side : kSides) {
+      const std::vector<CSession> &levels = session.*side.m_levels;
+      const std::string prefix = fmt::format("{}{} ", where, side.m_name);
+      for (std::size_t i = 0; i < levels.size(); ++i) {
+        CheckLevel(levels[i], prefix, i, unit, name);
+      }
+    }
+    const std::string why = SidesDisagreement(session, unit);
+    if (!why.empty()) {
+      Damaged(name, where + why);
     }
   }
 }
@@ -327,10 +480,26 @@ std::string ReadSavedFile(const std::string &path) {
 
 std::string SaveSessions(const std::vector<SavedSession> &sessions,
                          const Decimal &unit) {
+  const bool bSides =
+      std::any_of(sessions.begin(), sessions.end(),
+                  [](const SavedSession &session) { return session.m_bSides; });
+  if (bSides) {
+    for (std::size_t n = 0; n < sessions.size(); ++n) {
+      const std::string why =
+          sessions[n].m_bSides ? SidesDisagreement(sessions[n], unit)
+                               : OutOfOrder(sessions[n].m_levels, "", unit);
+      if (!why.empty()) {
+        throw Failure(kExitInternal,
+                      fmt::format("cannot save the order flow of session {}: "
+                                  "{}",
+                                  n + 1, why));
+      }
+    }
+  }
   std::stringbuf buffer(std::ios::out | std::ios::binary);
   CArchive ar(buffer, CArchive::store);
   ar.Write(kMagic, sizeof kMagic);
-  ar.WriteCount(kSessionsVersion);
+  ar.WriteCount(bSides ? kSidesVersion : kSessionsVersion);
   WriteInt64(ar, unit.m_nMantissa);
   ar.WriteCount(static_cast<std::uint32_t>(unit.m_nScale));
   ar.WriteCount(static_cast<std::uint32_t>(sessions.size()));
@@ -346,16 +515,54 @@ std::string SaveSessions(const std::vector<SavedSession> &sessions,
                            session.m_nClose}) {
       WriteInt64(ar, n);
     }
-    levels.SetSize(static_cast<int>(session.m_levels.size()));
-    for (std::size_t i = 0; i < session.m_levels.size(); ++i) {
-      levels.GetData()[i] = session.m_levels[i];
+    if (bSides) {
+      std::int64_t nBits = 0;
+      std::memcpy(&nBits, &session.m_dVolumeRead, sizeof nBits);
+      WriteInt64(ar, nBits);
+      ar.WriteCount(static_cast<std::uint32_t>(session.m_nVolumeDecimals));
     }
-    levels.Serialize(ar);
+    WriteLevels(ar, session.m_levels, levels);
+    if (!bSides) {
+      continue;
+    }
+    if (session.m_bSides) {
+      for (const NamedSide &side : kSides) {
+        WriteLevels(ar, session.*side.m_levels, levels);
+      }
+    } else {
+      // A session of no known sides: all its volume is unknown.
+      const std::vector<CSession> none;
+      WriteLevels(ar, none, levels);
+      WriteLevels(ar, none, levels);
+      WriteLevels(ar, session.m_levels, levels);
+    }
   }
   ar.Close();
   std::string bytes = buffer.str();
   AppendChecksum(bytes);
   return bytes;
+}
+
+std::string SaveProfileWithSides(const CArray<CSession, CSession &> &levels,
+                                 const CArray<CSession, CSession &> &buying,
+                                 const CArray<CSession, CSession &> &selling,
+                                 const CArray<CSession, CSession &> &unknown,
+                                 double dVolumeRead, int nVolumeDecimals,
+                                 const Decimal &unit) {
+  const auto copy = [](const CArray<CSession, CSession &> &from,
+                       std::vector<CSession> &to) {
+    to.assign(from.GetData(), from.GetData() + from.GetSize());
+  };
+  std::vector<SavedSession> sessions(1);
+  SavedSession &whole = sessions.front();
+  whole.m_bSides = true;
+  whole.m_dVolumeRead = dVolumeRead;
+  whole.m_nVolumeDecimals = nVolumeDecimals;
+  copy(levels, whole.m_levels);
+  copy(buying, whole.m_buying);
+  copy(selling, whole.m_selling);
+  copy(unknown, whole.m_unknown);
+  return SaveSessions(sessions, unit);
 }
 
 void LoadSessions(std::string_view bytes, const std::string &name,

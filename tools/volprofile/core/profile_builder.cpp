@@ -420,6 +420,7 @@ void ProfileBuilder::ReadCsv(
     if (auto why = m_pRouter->BeginFile(fields, name)) {
       throw Failure(kExitBadInput, *why);
     }
+    m_pRouter->SetBarFile(columns.IsBars());
     nNeeded = std::max(nNeeded, m_pRouter->NeededFields());
   }
   const bool bRouted = m_pRouter != nullptr && !m_pRouter->PassesThrough();
@@ -620,7 +621,8 @@ void ProfileBuilder::FinishSpreading() {
 void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                                     const Decimal &unit,
                                     const std::string &name,
-                                    CHostProfile *pInto) {
+                                    CHostProfile *pInto,
+                                    const SavedFlow *pFlow) {
   CHostProfile &into = pInto != nullptr ? *pInto : m_profile;
   // Without a given tick size the unit becomes fine enough for the saved
   // one; either way the saved unit must be a whole number of ticks.
@@ -646,8 +648,9 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
                               name, FormatDecimal(unit),
                               FormatDecimal(Unit())));
   }
-  for (int i = 0; i < levels.GetSize(); ++i) {
-    const CSession &level = levels.GetAt(i);
+  // Adds one saved level, its prices made ticks of the unit, by `add`.
+  const auto addLevel = [&](const CSession &level, int nLevel,
+                            const auto &add) {
     const std::int64_t nPrice =
         static_cast<std::int64_t>(level.m_nPrice) * nRatio;
     const std::int64_t nHigh =
@@ -662,17 +665,55 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
     }
     if (!std::isfinite(level.m_dVolume) || level.m_dVolume < 0) {
       throw Failure(kExitBadArchive,
-                    fmt::format("{}: level {} has a bad volume", name, i + 1));
+                    fmt::format("{}: level {} has a bad volume", name, nLevel));
     }
-    // A saved profile holds the plain levels only: with order flow its
-    // volume is of no known side.
-    m_pTarget = &into;
-    AddRange(static_cast<int>(nPrice), static_cast<int>(nHigh),
-             static_cast<int>(nLow), level.m_dVolume, TradeSide::kUnknown);
-    m_pTarget = &m_profile;
-    m_dVolumeRead += level.m_dVolume;
-    m_nVolumeDecimals =
-        std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
+    add(static_cast<int>(nPrice), static_cast<int>(nHigh),
+        static_cast<int>(nLow), level.m_dVolume);
+  };
+  if (pFlow != nullptr) {
+    StartSides();
+  }
+  for (int i = 0; i < levels.GetSize(); ++i) {
+    const CSession &level = levels.GetAt(i);
+    addLevel(level, i + 1,
+             [&](int nPrice, int nHigh, int nLow, double dVolume) {
+               if (pFlow != nullptr) {
+                 // Its sides follow.
+                 into.AddRange(nPrice, nHigh, nLow, dVolume);
+                 return;
+               }
+               // A saved profile of the plain levels only: with order flow
+               // its volume is of no known side.
+               m_pTarget = &into;
+               AddRange(nPrice, nHigh, nLow, dVolume, TradeSide::kUnknown);
+               m_pTarget = &m_profile;
+             });
+    if (pFlow == nullptr) {
+      m_dVolumeRead += level.m_dVolume;
+      m_nVolumeDecimals =
+          std::max(m_nVolumeDecimals, VolumeValueDecimals(level.m_dVolume));
+    }
+  }
+  if (pFlow == nullptr) {
+    return;
+  }
+  m_dVolumeRead += pFlow->m_dVolumeRead;
+  m_nVolumeDecimals = std::max(m_nVolumeDecimals, pFlow->m_nVolumeDecimals);
+  if (!m_bSides) {
+    return;
+  }
+  for (const auto &[side, sideLevels] :
+       {std::pair<TradeSide, const CArray<CSession, CSession &> &>{
+            TradeSide::kBuy, pFlow->m_buying},
+        {TradeSide::kSell, pFlow->m_selling},
+        {TradeSide::kUnknown, pFlow->m_unknown}}) {
+    CHostProfile &sideProfile = m_pSides->Of(side);
+    for (int i = 0; i < sideLevels.GetSize(); ++i) {
+      addLevel(sideLevels.GetAt(i), i + 1,
+               [&](int nPrice, int nHigh, int nLow, double dVolume) {
+                 sideProfile.AddRange(nPrice, nHigh, nLow, dVolume);
+               });
+    }
   }
 }
 

@@ -111,11 +111,23 @@ public:
                const std::function<void(std::int64_t)> &progress);
 
   // Adds saved levels whose prices are ticks of `unit` (to pInto, when
-  // given, instead of the builder's profile). Throws Failure (bad archive)
+  // given, instead of the builder's profile). Without pFlow their volume is
+  // of no known side and counts as read; with it (a save of version 4) the
+  // builder keeps the sides from now on, as a side column would make it,
+  // adds each side's levels (in ticks of `unit` too) to its side, and takes
+  // the volume read and its decimals from it. Throws Failure (bad archive)
   // naming `name` when they cannot be brought to this unit.
+  struct SavedFlow {
+    const CArray<CSession, CSession &> &m_buying;
+    const CArray<CSession, CSession &> &m_selling;
+    const CArray<CSession, CSession &> &m_unknown;
+    double m_dVolumeRead;
+    int m_nVolumeDecimals;
+  };
   void AddSavedLevels(const CArray<CSession, CSession &> &levels,
                       const Decimal &unit, const std::string &name,
-                      CHostProfile *pInto = nullptr);
+                      CHostProfile *pInto = nullptr,
+                      const SavedFlow *pFlow = nullptr);
 
   // Adds the levels of one CSV input read elsewhere (in parallel ranges):
   // prices in ticks of `unit` (the tick size, or without one a power of ten

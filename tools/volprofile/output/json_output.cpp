@@ -16,8 +16,11 @@ std::string RenderJson(const Report &report) {
   auto to = std::back_inserter(out);
   fmt::format_to(to, "{{\n  \"title\": {},\n  \"tick_size\": {},\n",
                  JsonQuoted(report.m_title), FormatDecimal(report.m_unit));
-  fmt::format_to(to, "  \"total_volume\": {},\n",
-                 ExactVolume(report.m_dTotalVolume));
+  // Volumes are exact here; volume_decimals says how many decimals the
+  // input's volumes carry, to which people's outputs (the table, the page)
+  // round them.
+  fmt::format_to(to, "  \"total_volume\": {},\n  \"volume_decimals\": {},\n",
+                 ExactVolume(report.m_dTotalVolume), report.m_nVolumeDecimals);
   // Rows of equal height name their height; folded ones do not have one.
   const std::string height = report.m_nTicksPerRow > 0
                                  ? std::to_string(report.m_nTicksPerRow)

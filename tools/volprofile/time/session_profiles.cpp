@@ -112,6 +112,9 @@ bool SessionProfiles::Scale(std::int64_t nFactor) {
     if (one.m_developing) {
       ScaleDeveloping(*one.m_developing, nFactor);
     }
+    if (one.m_periods) {
+      one.m_periods->Scale(nFactor);
+    }
   }
   return true;
 }

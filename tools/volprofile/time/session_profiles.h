@@ -3,6 +3,7 @@
 
 #include "host_profile.h"
 #include "instant.h"
+#include "session_periods.h"
 #include "sessions.h"
 
 #include <volprofile/analysis/developing_levels.h>
@@ -48,6 +49,8 @@ struct SessionProfile {
   Instant m_nStepEnd = kEarliestInstant;  // of the step open now
   Instant m_nLastTime = kEarliestInstant; // of the last row taken
   std::vector<DevelopingPoint> m_points;
+  // --profile tpo: the periods of the session so far.
+  std::unique_ptr<SessionPeriods> m_periods;
 };
 
 // Every (symbol, session) profile of a run, ordered by the session's start

@@ -33,6 +33,9 @@ std::string WhatNeedsTime(const TimeOptions &options) {
   if (options.m_sessions.m_openMinute) {
     return "--session-hours";
   }
+  if (options.m_nTpoPeriod > 0) {
+    return "--profile tpo";
+  }
   return "--developing";
 }
 
@@ -41,7 +44,7 @@ std::string WhatNeedsTime(const TimeOptions &options) {
 bool TimeOptions::NeedsTime() const {
   return m_sessions.m_kind != SessionKind::kNone || !m_from.empty() ||
          !m_to.empty() || m_sessions.m_openMinute.has_value() ||
-         m_developing.has_value();
+         m_developing.has_value() || m_nTpoPeriod > 0;
 }
 
 std::optional<std::string> FindSymbolColumn(const std::vector<Field> &header,
@@ -83,6 +86,14 @@ bool TimeRouter::PerSession() const {
 std::optional<std::string>
 TimeRouter::BeginFile(const std::vector<Field> &header,
                       const std::string &file) {
+  if (m_options.m_nTpoPeriod > 0) {
+    // The file before this one has ended: its bars are all seen.
+    if (auto why = m_barSpacing.Check(m_options.m_nTpoPeriod)) {
+      return why;
+    }
+  }
+  m_file = file;
+  m_barSpacing.BeginFile(file, false);
   std::vector<std::string> names;
   names.reserve(header.size());
   for (const Field &field : header) {
@@ -214,6 +225,14 @@ void TimeRouter::CloseStep(SessionProfile &profile) {
 void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
                       int nPrice, int nHigh, int nLow) {
   const Instant nTime = m_nRowTime;
+  if (m_options.m_nTpoPeriod > 0) {
+    if (!profile.m_periods) {
+      profile.m_periods = std::make_unique<SessionPeriods>(
+          profile.m_session.m_nStart, m_options.m_nTpoPeriod);
+    }
+    profile.m_periods->Add(nTime, nPrice, nHigh, nLow);
+    m_barSpacing.Add(nTime);
+  }
   profile.m_dVolumeRead += dVolume;
   profile.m_nVolumeDecimals = std::max(profile.m_nVolumeDecimals, nDecimals);
   if (!profile.m_bPriced) {
@@ -270,6 +289,11 @@ void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
 }
 
 void TimeRouter::Finish() {
+  if (m_options.m_nTpoPeriod > 0) {
+    if (auto why = m_barSpacing.Check(m_options.m_nTpoPeriod)) {
+      throw Failure(kExitBadInput, *why);
+    }
+  }
   if (!m_options.m_developing || m_options.m_developing->m_bEveryBar) {
     return;
   }

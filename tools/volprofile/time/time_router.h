@@ -27,10 +27,11 @@ struct TimeOptions {
   std::string m_symbol; // --symbol: keep only this instrument; empty: all
   std::optional<DevelopingStep> m_developing; // --developing
   int m_nDevelopingTicksPerRow = 1;           // rows of the developing levels
+  Instant m_nTpoPeriod = 0; // --profile tpo: the period length; 0: no TPO
   double m_dShare = 70.0;
   ValueAreaStep m_step = ValueAreaStep::kOneRow;
   // Whether any option asks for time (a session kind, a window, developing
-  // levels): the files must then have a time column.
+  // levels, TPO periods): the files must then have a time column.
   bool NeedsTime() const;
 };
 
@@ -57,6 +58,9 @@ public:
   // and there is none, or a time column is ambiguous or missing.
   std::optional<std::string> BeginFile(const std::vector<Field> &header,
                                        const std::string &file);
+  // After BeginFile: whether the file's rows are bars, whose length TPO
+  // periods must hold.
+  void SetBarFile(bool bBars) { m_barSpacing.BeginFile(m_file, bBars); }
   // The fields a row needs for the time and symbol columns.
   std::size_t NeededFields() const { return m_nNeeded; }
   // True when this file's rows all go to the one profile of no session (no
@@ -83,7 +87,8 @@ public:
             int nHigh, int nLow);
   // Scales every profile to a finer tick (SessionProfiles::Scale).
   bool Scale(std::int64_t nFactor) { return m_profiles.Scale(nFactor); }
-  // Closes the open developing step of every session.
+  // Closes the open developing step of every session. Throws Failure (bad
+  // input) when the last file's bars are longer than the TPO period.
   void Finish();
   // The one profile of a run without sessions.
   SessionProfile &Whole();
@@ -102,6 +107,8 @@ private:
   bool m_bPassThrough = true;
   bool m_bSymbols = false; // a file had a symbol column
   Instant m_nRowTime = 0;  // of the row Route took last
+  std::string m_file;      // the file BeginFile began
+  BarSpacing m_barSpacing; // of its bars, for TPO periods
 };
 
 } // namespace cli

@@ -15,31 +15,42 @@
   const SVG_NS = 'http://www.w3.org/2000/svg';
 
   // ---- Reading the document ----------------------------------------------
-  // readDocument is the one place that knows the JSON's names. It takes
-  // today's single profile, an array of sessions ({symbol, session: {name,
-  // start, end}, ohlc, profile: {...}, naked_points_of_control,
-  // point_of_control_reached_by, developing}) or {sessions: [...]}, and the
-  // optional parts: per row buying/selling/unknown/delta (or buy/sell), TPO
-  // counts and letters, volume_nodes. Anything missing is left out of the
-  // page, never guessed.
+  // readDocument is the one place that knows the JSON's names, those
+  // `volprofile --format json` writes:
+  //   one profile: {title, tick_size, total_volume, volume_decimals, rows,
+  //     point_of_control: {price, low, high, volume}, value_area: {share,
+  //     low, high, volume}, volume_nodes: [{kind, low, high}] or null,
+  //     order_flow (with sides): {buying, selling, unknown, delta},
+  //     levels: [{price, low, high, volume, and with sides buying, selling,
+  //     unknown, delta, buying_imbalance, selling_imbalance}]};
+  //   sessions: [{symbol, session: {name, start, end}, ohlc: {open, high,
+  //     low, close} or null, profile: (one profile),
+  //     point_of_control_reached_by, naked_points_of_control: [{price,
+  //     session}], developing (with --developing): [{end, point_of_control,
+  //     value_area_low, value_area_high}]}];
+  //   TPO sessions (--profile tpo): [{symbol, session, ohlc, tpo: {title,
+  //     tick_size, period, total_count, point_of_control: {price, low, high,
+  //     count}, value_area: {share, low, high, count}, initial_balance:
+  //     {low, high} or null, single_prints: [{low, high}], poor_high,
+  //     poor_low, rows: [{price, low, high, count, letters}]}}], which the
+  //     page draws by TPO count, with the letters once rows are tall enough.
+  // A field that is missing or not of its type is left out of the page,
+  // never guessed.
 
   function num(value) {
-    if (typeof value === 'number' && Number.isFinite(value)) return value;
-    if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) {
-      return Number(value);
-    }
-    return null;
+    return typeof value === 'number' && Number.isFinite(value) ? value : null;
   }
 
   function text(value) {
     return typeof value === 'string' ? value : null;
   }
 
-  function first(...values) {
-    for (const value of values) {
-      if (value !== undefined && value !== null) return value;
-    }
-    return null;
+  function object(value) {
+    return value !== null && typeof value === 'object' && !Array.isArray(value) ? value : {};
+  }
+
+  function list(value) {
+    return Array.isArray(value) ? value.map(object) : [];
   }
 
   function instant(value) {
@@ -49,110 +60,144 @@
   }
 
   function readRow(raw) {
-    const low = num(raw.low);
-    const high = num(raw.high);
-    const label = num(first(raw.price, raw.label, low));
-    const buy = num(first(raw.buying, raw.buy));
-    const sell = num(first(raw.selling, raw.sell));
-    let delta = num(raw.delta);
-    if (delta === null && buy !== null && sell !== null) delta = buy - sell;
-    const tpo = raw.tpo !== null && typeof raw.tpo === 'object' ? raw.tpo : {};
     return {
-      label,
-      low: low === null ? label : low,
-      high: high === null ? label : high,
+      low: num(raw.low),
+      high: num(raw.high),
       volume: num(raw.volume) ?? 0,
-      buy,
-      sell,
+      buy: num(raw.buying),
+      sell: num(raw.selling),
       unknown: num(raw.unknown),
-      delta,
+      delta: num(raw.delta),
       buyImbalance: raw.buying_imbalance === true,
       sellImbalance: raw.selling_imbalance === true,
-      tpo: num(first(raw.tpo_count, tpo.count, typeof raw.tpo === 'number' ? raw.tpo : null)),
-      letters: text(first(raw.letters, raw.tpo_letters, tpo.letters)),
+      tpo: null,
+      letters: null,
     };
   }
 
-  function readSession(entry, index) {
-    const profile = entry.profile !== null && typeof entry.profile === 'object' ? entry.profile : entry;
-    const session = entry.session !== null && typeof entry.session === 'object' ? entry.session : {};
-    const rawRows = Array.isArray(profile.levels) ? profile.levels : [];
-    const rows = rawRows
-      .filter((raw) => raw !== null && typeof raw === 'object')
+  function readProfile(profile) {
+    const rows = list(profile.levels)
       .map(readRow)
-      .filter((row) => row.low !== null && row.high !== null)
+      .filter((row) => row.low !== null && row.high !== null && row.low <= row.high)
       .sort((a, b) => a.low - b.low);
-    const poc = profile.point_of_control || {};
-    const area = profile.value_area || {};
-    const ohlc = entry.ohlc || session.ohlc || null;
-    const flow = profile.order_flow || null;
-    const rowTotal = rows.reduce((sum, row) => sum + row.volume, 0);
-    const nodes = Array.isArray(profile.volume_nodes) ? profile.volume_nodes : [];
-    const developing = Array.isArray(entry.developing) ? entry.developing : [];
-    const naked = Array.isArray(entry.naked_points_of_control) ? entry.naked_points_of_control : [];
+    const poc = object(profile.point_of_control);
+    const area = object(profile.value_area);
+    const flow = 'order_flow' in profile ? object(profile.order_flow) : null;
     return {
-      index,
-      name: text(first(session.name, entry.name)) ?? '',
-      symbol: text(entry.symbol),
-      start: instant(first(session.start, entry.start)),
-      end: instant(first(session.end, entry.end)),
-      startText: text(first(session.start, entry.start)),
-      endText: text(first(session.end, entry.end)),
       title: text(profile.title),
       tick: num(profile.tick_size),
+      volumeDecimals: num(profile.volume_decimals),
+      rows,
+      total: num(profile.total_volume) ?? rows.reduce((sum, row) => sum + row.volume, 0),
+      poc: { price: num(poc.price), low: num(poc.low), high: num(poc.high), volume: num(poc.volume) },
+      area: { low: num(area.low), high: num(area.high), share: num(area.share), volume: num(area.volume) },
+      flow: flow && {
+        buying: num(flow.buying), selling: num(flow.selling), unknown: num(flow.unknown), delta: num(flow.delta),
+      },
+      nodes: list(profile.volume_nodes)
+        .map((node) => ({ kind: node.kind === 'low' ? 'low' : 'high', low: num(node.low), high: num(node.high) }))
+        .filter((node) => node.low !== null && node.high !== null),
+      tpo: null,
+    };
+  }
+
+  // The TPO profile of a session: rows of counts and letters, no volume.
+  // Its total, point of control and value area are counted in TPOs.
+  function readTpoProfile(tpo) {
+    const rows = list(tpo.rows)
+      .map((raw) => ({
+        low: num(raw.low), high: num(raw.high), volume: null, buy: null, sell: null, unknown: null, delta: null,
+        buyImbalance: false, sellImbalance: false, tpo: num(raw.count), letters: text(raw.letters),
+      }))
+      .filter((row) => row.low !== null && row.high !== null && row.low <= row.high)
+      .sort((a, b) => a.low - b.low);
+    const poc = object(tpo.point_of_control);
+    const area = object(tpo.value_area);
+    const balance = tpo.initial_balance === null ? null : object(tpo.initial_balance);
+    const prints = list(tpo.single_prints)
+      .map((run) => ({ low: num(run.low), high: num(run.high) }))
+      .filter((run) => run.low !== null && run.high !== null);
+    return {
+      title: text(tpo.title),
+      tick: num(tpo.tick_size),
+      volumeDecimals: 0,
+      rows,
+      total: num(tpo.total_count) ?? rows.reduce((sum, row) => sum + (row.tpo ?? 0), 0),
+      poc: { price: num(poc.price), low: num(poc.low), high: num(poc.high), volume: num(poc.count) },
+      area: { low: num(area.low), high: num(area.high), share: num(area.share), volume: num(area.count) },
+      flow: null,
+      nodes: [],
+      tpo: {
+        period: text(tpo.period),
+        balance: balance && num(balance.low) !== null && num(balance.high) !== null
+          ? { low: num(balance.low), high: num(balance.high) } : null,
+        prints,
+        poorHigh: tpo.poor_high === true,
+        poorLow: tpo.poor_low === true,
+      },
+    };
+  }
+
+  // One entry of the sessions' array.
+  function readSession(entry) {
+    const session = object(entry.session);
+    const ohlc = entry.ohlc === null ? null : object(entry.ohlc);
+    return {
+      ...('tpo' in entry ? readTpoProfile(object(entry.tpo)) : readProfile(object(entry.profile))),
+      name: text(session.name) ?? '',
+      symbol: text(entry.symbol),
+      start: instant(session.start),
+      end: instant(session.end),
+      startText: text(session.start),
+      endText: text(session.end),
       ohlc: ohlc && {
         open: num(ohlc.open), high: num(ohlc.high), low: num(ohlc.low), close: num(ohlc.close),
       },
-      rows,
-      total: num(profile.total_volume) ?? rowTotal,
-      poc: { price: num(poc.price), low: num(poc.low), high: num(poc.high), volume: num(poc.volume) },
-      area: { low: num(area.low), high: num(area.high), share: num(area.share), volume: num(area.volume) },
-      flow: flow && { buying: num(flow.buying), selling: num(flow.selling), delta: num(flow.delta) },
-      nodes: nodes
-        .map((node) => ({
-          kind: node && node.kind === 'low' ? 'low' : 'high',
-          low: num(node && first(node.low, node.price)),
-          high: num(node && first(node.high, node.price)),
-        }))
-        .filter((node) => node.low !== null && node.high !== null),
-      developing: developing
+      developing: list(entry.developing)
         .map((point) => ({
-          end: instant(point && point.end),
-          poc: num(point && first(point.point_of_control, point.poc)),
-          low: num(point && first(point.value_area_low, point.val)),
-          high: num(point && first(point.value_area_high, point.vah)),
+          end: instant(point.end),
+          poc: num(point.point_of_control),
+          low: num(point.value_area_low),
+          high: num(point.value_area_high),
         }))
         .filter((point) => point.poc !== null),
       // undefined: the document does not say whether a later session reached
       // this session's point of control.
       reachedBy: 'point_of_control_reached_by' in entry ? text(entry.point_of_control_reached_by) : undefined,
-      naked: naked
-        .map((point) => ({ price: num(point && point.price), from: text(point && point.session) }))
+      naked: list(entry.naked_points_of_control)
+        .map((point) => ({ price: num(point.price), from: text(point.session) }))
         .filter((point) => point.price !== null),
     };
   }
 
+  // The one profile of a run without sessions, as a session of no name.
+  function readSingle(doc) {
+    return {
+      ...readProfile(doc), name: '', symbol: null, start: null, end: null, startText: null, endText: null,
+      ohlc: null, developing: [], reachedBy: undefined, naked: [],
+    };
+  }
+
   function readDocument(doc) {
-    let entries = [doc];
-    if (Array.isArray(doc)) entries = doc;
-    else if (doc && Array.isArray(doc.sessions)) entries = doc.sessions;
-    else if (doc && Array.isArray(doc.profiles)) entries = doc.profiles;
-    const sessions = entries
-      .filter((entry) => entry !== null && typeof entry === 'object')
-      .map(readSession)
-      .filter((session) => session.rows.length > 0);
+    const read = Array.isArray(doc) ? doc.map(object).map(readSession) : [readSingle(object(doc))];
+    const sessions = read.filter((session) => session.rows.length > 0);
     sessions.forEach((session, index) => { session.index = index; });
-    const title = text(doc && doc.title) ?? (sessions.length ? sessions[0].title : null);
+    const title = Array.isArray(doc) ? null : text(object(doc).title);
     const tick = sessions.map((session) => session.tick).find((value) => value !== null && value > 0) ?? null;
     const rows = sessions.flatMap((session) => session.rows);
     return {
-      title: title ?? 'Volume profile',
+      title: title ?? (sessions.length ? sessions[0].title : null) ?? 'Volume profile',
       tick,
       decimals: decimalsOf(tick, rows),
       sessions,
       has: {
-        sides: rows.some((row) => row.buy !== null && row.sell !== null),
+        sides: sessions.some((session) => session.flow !== null) &&
+          rows.some((row) => row.buy !== null && row.sell !== null),
+        imbalances: rows.some((row) => row.buyImbalance || row.sellImbalance),
+        volume: rows.some((row) => row.volume !== null),
         tpo: rows.some((row) => row.tpo !== null),
+        letters: rows.some((row) => row.letters),
+        balance: sessions.some((session) => session.tpo?.balance),
         nodes: sessions.some((session) => session.nodes.length > 0),
         developing: sessions.some((session) => session.developing.length > 0),
         naked: sessions.length > 1 &&
@@ -181,20 +226,26 @@
     return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   }
 
-  // The shortest text that reads back as the same number (as the JSON has
-  // it), with thousands separated.
-  function formatVolume(value) {
-    if (value === null) return 'not in the data';
-    const plain = String(value);
+  // Volumes as the table shows them: rounded to the decimals the session's
+  // volumes carry (`decimals`, its volume_decimals; the JSON's own volumes
+  // are exact: a sum of 0.1 and 0.2 is 0.30000000000000004 there),
+  // thousands grouped. Without volume_decimals, the shortest text that
+  // reads back as the same number.
+  function formatVolume(value, decimals) {
+    if (value === null) return '';
+    let plain = decimals === null || Math.abs(value) >= 1e18 ? String(value) : value.toFixed(decimals);
     if (/e/i.test(plain)) return plain;
+    // A volume rounded to zero is not negative.
+    if (/^-[0.]+$/.test(plain)) plain = plain.slice(1);
     const sign = plain.startsWith('-') ? '\u2212' : '';
     const [whole, fraction] = plain.replace('-', '').split('.');
     return sign + groupThousands(whole) + (fraction ? '.' + fraction : '');
   }
 
-  function signedVolume(value) {
-    if (value === null) return 'not in the data';
-    return (value > 0 ? '+' : '') + formatVolume(value);
+  function signedVolume(value, decimals) {
+    if (value === null) return '';
+    const shown = formatVolume(value, decimals);
+    return (value > 0 && /[1-9]/.test(shown) ? '+' : '') + shown;
   }
 
   let priceDecimals = 2;
@@ -276,7 +327,7 @@
 
   const state = {
     kind: 'volume',
-    layers: { poc: true, va: true, nodes: true, developing: true, naked: true },
+    layers: { poc: true, va: true, balance: true, nodes: true, imbalances: true, developing: true, naked: true },
     full: { low: 0, high: 1 },
     view: { low: 0, high: 1 },
     selected: null, // {session, row} chosen by pointer or keyboard
@@ -303,7 +354,7 @@
   }
 
   const available = {
-    volume: true,
+    volume: model.has.volume,
     delta: model.has.sides,
     bidask: model.has.sides,
     tpo: model.has.tpo,
@@ -311,11 +362,19 @@
   for (const label of document.querySelectorAll('#kinds label')) {
     label.hidden = !available[label.dataset.kind];
   }
-  $('kinds').hidden = !(available.delta || available.tpo);
+  // A choice of one is no choice: the kinds show when there are two.
+  $('kinds').hidden = Object.values(available).filter(Boolean).length < 2;
+  // A TPO document has no volume: it opens on its counts.
+  if (!available.volume) {
+    state.kind = 'tpo';
+    document.querySelector('#kinds input[value="tpo"]').checked = true;
+  }
   const layerPresent = {
     poc: true,
     va: true,
+    balance: model.has.balance,
     nodes: model.has.nodes,
+    imbalances: model.has.imbalances,
     developing: model.has.developing,
     naked: model.has.naked,
   };
@@ -332,11 +391,14 @@
   const layer = (part, className) => svgElement('path', { class: className, 'data-layer': part }, plot);
   const paths = {
     va: layer('va', 'va-band'),
+    balance: layer('balance', 'balance'),
     barOutside: layer('bars', 'bar-outside'),
     barArea: layer('bars', 'bar-area'),
     barPoc: layer('bars', 'bar-poc'),
     barSell: layer('bars', 'bar-sell'),
     barBuy: layer('bars', 'bar-buy'),
+    imbalanceSell: layer('imbalances', 'imbalance-sell'),
+    imbalanceBuy: layer('imbalances', 'imbalance-buy'),
     poc: layer('poc', 'poc-line'),
     nodesHigh: layer('nodes', 'nodes-high'),
     nodesLow: layer('nodes', 'nodes-low'),
@@ -397,6 +459,9 @@
 
   const rect = (x, y, width, height) =>
     `M${round(x)} ${round(y)}h${round(width)}v${round(height)}h${round(-width)}z`;
+  // A triangle of 6 by 7 with its base at x, pointing toward +x or -x.
+  const arrowhead = (x, middle, direction) =>
+    `M${round(x)} ${round(middle - 3.5)}l${6 * direction} 3.5l${-6 * direction} 3.5z`;
   const hline = (x, y, width) => `M${round(x)} ${round(y)}h${round(width)}`;
 
   // ---- Drawing ----------------------------------------------------------------
@@ -433,10 +498,14 @@
     clipRect.setAttribute('height', plotHeight());
   }
 
-  // The session's start day for the time axis; nothing when the document
-  // gives no start (its name is on the header already).
-  function shortDate(session) {
-    return session.startText ? session.startText.slice(0, 10) : '';
+  // The session's start for the time axis, in UTC as the document gives
+  // it ("03-15 22:00 UTC" for a day session named 2026-03-16 that starts
+  // the evening before); nothing when the document gives no start (its name
+  // is on the header already).
+  function startLabel(session) {
+    const parts = /^\d{4}-(\d\d)-(\d\d)T(\d\d:\d\d)/.exec(session.startText ?? '');
+    if (!parts) return '';
+    return layout.column >= 100 ? `from ${parts[1]}-${parts[2]} ${parts[3]} UTC` : `${parts[1]}-${parts[2]}`;
   }
 
   // Session names on top and their starts below, as many as fit.
@@ -451,16 +520,19 @@
       svgText(headers, x, 15, name || `Session ${session.index + 1}`, 'session-name');
       if (layout.column >= 130) {
         const poc = session.poc.price === null ? '' : `POC ${formatPrice(session.poc.price)}`;
-        svgText(headers, x, 30, `${poc} \u00b7 ${formatVolume(session.total)}`, 'session-summary');
+        const total = formatVolume(session.total, session.volumeDecimals) + (session.tpo ? ' TPOs' : '');
+        svgText(headers, x, 30, `${poc} \u00b7 ${total}`, 'session-summary');
       }
-      const day = shortDate(session);
-      if (day) svgText(headers, x, layout.height - 8, day, 'axis-label');
+      const start = startLabel(session);
+      if (start) svgText(headers, x, layout.height - 8, start, 'axis-label');
     }
   }
 
   function drawBars() {
-    const parts = { barOutside: '', barArea: '', barPoc: '', barSell: '', barBuy: '' };
+    const parts = { barOutside: '', barArea: '', barPoc: '', barSell: '', barBuy: '', imbalanceSell: '', imbalanceBuy: '' };
+    const marks = state.layers.imbalances && model.has.imbalances;
     const kind = state.kind;
+    const withLetters = lettersShown();
     for (const session of sessions) {
       const x0 = columnX(session.index) + pad();
       const width = layout.column - 2 * pad();
@@ -469,35 +541,69 @@
       for (let i = from; i < to; ++i) {
         const row = session.rows[i];
         const band = rowBand(row);
+        // Where the row's drawing ends on the left and on the right, for its
+        // imbalance marks.
+        let left = centre;
+        let right = centre;
         if (kind === 'volume' || kind === 'tpo') {
           const value = kind === 'tpo' ? row.tpo ?? 0 : row.volume;
           const max = kind === 'tpo' ? session.maxTpo : session.maxVolume;
-          if (!(value > 0 && max > 0)) continue;
-          const part = session.isPoc(row) ? 'barPoc' : session.inArea(row) ? 'barArea' : 'barOutside';
-          parts[part] += rect(x0, band.top, width * value / max, band.height);
+          left = x0;
+          right = x0;
+          if (value > 0 && max > 0 && !(withLetters && row.letters)) {
+            const part = session.isPoc(row) ? 'barPoc' : session.inArea(row) ? 'barArea' : 'barOutside';
+            right = x0 + width * value / max;
+            parts[part] += rect(x0, band.top, right - x0, band.height);
+          }
         } else if (kind === 'delta') {
-          if (!row.delta || !(session.maxDelta > 0)) continue;
-          const length = (width / 2) * Math.abs(row.delta) / session.maxDelta;
-          if (row.delta > 0) parts.barBuy += rect(centre, band.top, length, band.height);
-          else parts.barSell += rect(centre - length, band.top, length, band.height);
-        } else if (kind === 'bidask') {
-          if (!(session.maxSide > 0)) continue;
+          if (row.delta && session.maxDelta > 0) {
+            const length = (width / 2) * Math.abs(row.delta) / session.maxDelta;
+            if (row.delta > 0) {
+              parts.barBuy += rect(centre, band.top, length, band.height);
+              right += length;
+            } else {
+              parts.barSell += rect(centre - length, band.top, length, band.height);
+              left -= length;
+            }
+          }
+        } else if (kind === 'bidask' && session.maxSide > 0) {
           const sell = (width / 2) * (row.sell ?? 0) / session.maxSide;
           const buy = (width / 2) * (row.buy ?? 0) / session.maxSide;
           if (sell > 0) parts.barSell += rect(centre - sell, band.top, sell, band.height);
           if (buy > 0) parts.barBuy += rect(centre, band.top, buy, band.height);
+          left -= sell;
+          right += buy;
         }
+        // An imbalance is a small dark arrowhead of its side's colour just
+        // past the row's drawing, pointing away from it: selling on the left
+        // and buying on the right where the sides are drawn apart, both
+        // after the bar where it grows from the left.
+        if (!marks || !(row.buyImbalance || row.sellImbalance)) continue;
+        const grows = kind === 'volume' || kind === 'tpo';
+        const middle = band.top + band.height / 2;
+        // Kept inside the column when a bar fills it.
+        const first = columnX(session.index) + 7;
+        const last = columnX(session.index + 1) - 7;
+        const toRight = (x) => arrowhead(Math.min(x, last), middle, 1);
+        if (row.sellImbalance) {
+          parts.imbalanceSell += grows ? toRight(right + 1) : arrowhead(Math.max(left - 1, first), middle, -1);
+        }
+        if (row.buyImbalance) parts.imbalanceBuy += toRight(right + (grows && row.sellImbalance ? 8 : 1));
       }
     }
     for (const [part, d] of Object.entries(parts)) paths[part].setAttribute('d', d);
   }
 
-  // TPO letters, once rows are tall enough to read them.
+  // TPO letters are drawn in place of the bars once rows are tall enough to
+  // read them (zoom in for them on a long session).
+  function lettersShown() {
+    const row = sessions[0].rows[0];
+    return state.kind === 'tpo' && model.has.letters && yOf(row.low - half) - yOf(row.high + half) >= 9;
+  }
+
   function drawLetters() {
     letters.replaceChildren();
-    if (state.kind !== 'tpo') return;
-    const rowHeight = sessions[0].rows.length ? rowBand(sessions[0].rows[0]).height : 0;
-    if (rowHeight < 9) return;
+    if (!lettersShown()) return;
     let budget = 4000;
     for (const session of sessions) {
       const [from, to] = visibleRange(session);
@@ -508,13 +614,15 @@
         if (!row.letters) continue;
         const band = rowBand(row);
         const shown = row.letters.length > fits ? row.letters.slice(0, fits - 1) + '\u2026' : row.letters;
-        svgText(letters, x0 + 2, band.top + band.height / 2 + 4, shown, 'letters');
+        const part = session.isPoc(row) ? 'letter-row at-poc' : session.inArea(row) ? 'letter-row in-area' : 'letter-row';
+        svgText(letters, x0 + 2, band.top + band.height / 2 + 4, shown, part);
       }
     }
   }
 
   function drawLevels() {
     let area = '';
+    let balance = '';
     let poc = '';
     let nodesHigh = '';
     let nodesLow = '';
@@ -526,6 +634,12 @@
       if (state.layers.va && session.area.low !== null && session.area.high !== null) {
         const top = yOf(session.area.high + half);
         area += rect(x0, top, width, yOf(session.area.low - half) - top);
+      }
+      // The initial balance as a bar at the column's left edge, as TPO
+      // charts mark it.
+      if (state.layers.balance && session.tpo?.balance) {
+        const top = yOf(session.tpo.balance.high + half);
+        balance += rect(x0 + 2, top, 3, yOf(session.tpo.balance.low - half) - top);
       }
       if (state.layers.poc && session.poc.low !== null) {
         poc += hline(x0, yOf((session.poc.low + session.poc.high) / 2), width);
@@ -552,6 +666,7 @@
       }
     }
     paths.va.setAttribute('d', area);
+    paths.balance.setAttribute('d', balance);
     paths.poc.setAttribute('d', poc);
     paths.nodesHigh.setAttribute('d', nodesHigh);
     paths.nodesLow.setAttribute('d', nodesLow);
@@ -560,35 +675,40 @@
     paths.naked.setAttribute('d', state.layers.naked && model.has.naked ? nakedRays() : '');
   }
 
-  // Rays from each session's point of control to the session that reached
-  // it, or to the right edge while none has; from the sessions' lists of
-  // naked points when the document does not say who reached which.
+  // Rays from each session's point of control to the middle of the session
+  // that reached it, or to the right edge while none has. Points of control
+  // of earlier sessions that are not on the page (--last leaves them out)
+  // are known from the sessions' lists of naked ones: a ray from the first
+  // session that lists one to the session after the last that does, which
+  // reached it.
   function nakedRays() {
     // Sessions are named per symbol: two symbols have the same days.
     const key = (symbol, name) => `${symbol ?? ''}\u0000${name}`;
     const byName = new Map(sessions.map((session) => [key(session.symbol, session.name), session]));
     const right = layout.width - layout.right;
+    const middle = (session) => columnX(session.index) + layout.column / 2;
     let d = '';
-    if (sessions.some((session) => session.reachedBy !== undefined)) {
-      for (const session of sessions) {
-        if (session.reachedBy === undefined || session.poc.low === null) continue;
-        const reached = session.reachedBy === null ? null : byName.get(key(session.symbol, session.reachedBy));
-        const x0 = columnX(session.index + 1);
-        const x1 = reached ? columnX(reached.index) + layout.column / 2 : right;
-        if (x1 > x0) d += hline(x0, yOf((session.poc.low + session.poc.high) / 2), x1 - x0);
-      }
-      return d;
+    for (const session of sessions) {
+      if (session.reachedBy === undefined || session.poc.low === null) continue;
+      const reached = session.reachedBy === null ? null : byName.get(key(session.symbol, session.reachedBy));
+      const x0 = columnX(session.index + 1);
+      const x1 = reached ? middle(reached) : right;
+      if (x1 > x0) d += hline(x0, yOf((session.poc.low + session.poc.high) / 2), x1 - x0);
     }
-    const seen = new Set();
+    const earlier = new Map();
     for (const session of sessions) {
       for (const point of session.naked) {
+        if (byName.has(key(session.symbol, point.from))) continue;
         const ray = `${key(session.symbol, point.from)}\u0000${point.price}`;
-        if (seen.has(ray)) continue;
-        seen.add(ray);
-        const from = byName.get(key(session.symbol, point.from));
-        const x0 = from ? columnX(from.index + 1) : columnX(session.index);
-        d += hline(x0, yOf(point.price), right - x0);
+        const span = earlier.get(ray);
+        if (span) span.last = session;
+        else earlier.set(ray, { price: point.price, first: session, last: session });
       }
+    }
+    for (const { price, first, last } of earlier.values()) {
+      const next = sessions.find((session) => session.index > last.index && session.symbol === last.symbol);
+      const x0 = columnX(first.index);
+      d += hline(x0, yOf(price), (next ? middle(next) : right) - x0);
     }
     return d;
   }
@@ -651,6 +771,7 @@
   }
 
   function sessionFacts(session) {
+    const volume = (value) => formatVolume(value, session.volumeDecimals);
     const facts = [];
     if (session.symbol) facts.push(['Symbol', session.symbol, 'symbol']);
     if (session.startText) facts.push(['From', session.startText, 'start']);
@@ -660,7 +781,8 @@
       facts.push(['Open, high', `${formatPrice(open)}, ${formatPrice(high)}`, 'open-high']);
       facts.push(['Low, close', `${formatPrice(low)}, ${formatPrice(close)}`, 'low-close']);
     }
-    facts.push(['Volume', formatVolume(session.total), 'total']);
+    facts.push([session.tpo ? 'TPOs' : 'Volume', volume(session.total), 'total']);
+    if (session.tpo?.period) facts.push(['Period', session.tpo.period, 'period']);
     if (session.poc.low !== null) {
       facts.push(['Point of control', formatSpan(session.poc.low, session.poc.high), 'poc']);
     }
@@ -668,9 +790,19 @@
       facts.push([`Value area (${session.area.share ?? ''} %)`, formatSpan(session.area.low, session.area.high), 'value-area']);
     }
     if (session.flow && session.flow.delta !== null) {
-      facts.push(['Buying', formatVolume(session.flow.buying), 'session-buying']);
-      facts.push(['Selling', formatVolume(session.flow.selling), 'session-selling']);
-      facts.push(['Delta', signedVolume(session.flow.delta), 'session-delta']);
+      facts.push(['Buying', volume(session.flow.buying), 'session-buying']);
+      facts.push(['Selling', volume(session.flow.selling), 'session-selling']);
+      if (session.flow.unknown) facts.push(['Side unknown', volume(session.flow.unknown), 'session-unknown']);
+      facts.push(['Delta', signedVolume(session.flow.delta, session.volumeDecimals), 'session-delta']);
+    }
+    if (session.tpo?.balance) {
+      facts.push(['Initial balance', formatSpan(session.tpo.balance.low, session.tpo.balance.high), 'initial-balance']);
+    }
+    if (session.tpo?.prints.length) {
+      facts.push(['Single prints', session.tpo.prints.map((run) => formatSpan(run.low, run.high)).join(', '), 'single-prints']);
+    }
+    if (session.tpo?.poorHigh || session.tpo?.poorLow) {
+      facts.push(['Poor', [session.tpo.poorHigh && 'high', session.tpo.poorLow && 'low'].filter(Boolean).join(' and '), 'poor']);
     }
     facts.push(['Rows', String(session.rows.length), 'rows']);
     return facts;
@@ -706,6 +838,7 @@
   function showRow(sessionIndex, rowIndex, at) {
     const session = sessions[sessionIndex];
     const row = session.rows[rowIndex];
+    const volume = (value) => formatVolume(value, session.volumeDecimals);
     state.selected = { session: sessionIndex, row: rowIndex };
     drawHighlight();
     tooltip.replaceChildren();
@@ -717,17 +850,22 @@
     const list = document.createElement('dl');
     const items = [
       ['Price', formatSpan(row.low, row.high), 'price'],
-      ['Volume', formatVolume(row.volume), 'volume'],
-      ['Buying', formatVolume(row.buy), 'buying'],
-      ['Selling', formatVolume(row.sell), 'selling'],
-      ['Delta', signedVolume(row.delta), 'delta'],
     ];
-    if (row.unknown) items.push(['Side unknown', formatVolume(row.unknown), 'unknown']);
-    items.push(['Share of the session', formatShare(row.volume, session.total), 'share']);
+    if (row.volume !== null) items.push(['Volume', volume(row.volume), 'volume']);
+    // Sides only where the trades' sides were read: elsewhere there are none
+    // to show, not sides of zero.
+    if (row.buy !== null && row.sell !== null) {
+      items.push(['Buying', volume(row.buy), 'buying'], ['Selling', volume(row.sell), 'selling']);
+      if (row.unknown) items.push(['Side unknown', volume(row.unknown), 'unknown']);
+      items.push(['Delta', signedVolume(row.delta, session.volumeDecimals), 'delta']);
+    }
+    // Of the session's volume, or of its TPOs in a TPO profile.
+    items.push(['Share of the session', formatShare(row.volume ?? row.tpo ?? 0, session.total), 'share']);
     if (row.tpo !== null) items.push(['TPO', String(row.tpo), 'tpo']);
     if (row.letters) items.push(['Letters', row.letters, 'letters']);
     if (row.buyImbalance || row.sellImbalance) {
-      items.push(['Imbalance', row.buyImbalance ? 'buying' : 'selling', 'imbalance']);
+      const sides = [row.buyImbalance && 'buying', row.sellImbalance && 'selling'].filter(Boolean);
+      items.push(['Imbalance', sides.join(' and '), 'imbalance']);
     }
     pairs(list, items);
     tooltip.append(list);

@@ -1,0 +1,230 @@
+"""read_csv as a run of the tool: the parallel reader with its threads and
+compressed files, sessions, windows, symbols, sides and developing levels,
+each against the tool's own output for the same file and options."""
+
+import gzip
+import json
+import lzma
+import os
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import volprofile as vp
+
+TOOL = os.environ.get("VOLPROFILE_TOOL")
+
+
+def tool(*arguments, save=None):
+    """The tool's JSON for the arguments (and its --save, read back)."""
+    command = [TOOL, *map(str, arguments), "--format", "json"]
+    if save is not None:
+        command += ["--save", str(save)]
+    completed = subprocess.run(command, capture_output=True, text=True)
+    assert completed.returncode == 0, completed.stderr
+    return json.loads(completed.stdout)
+
+
+@pytest.fixture(scope="module")
+def big_ticks(tmp_path_factory):
+    """A file of ticks of several of the parallel reader's 4 MiB ranges,
+    with fractional volumes, so that the ranges' order shows in the sums."""
+    rng = np.random.default_rng(21)
+    n = 700_000
+    prices = 4500 + np.cumsum(rng.integers(-1, 2, n)) * 0.25
+    volumes = rng.integers(1, 500, n) / 8
+    path = tmp_path_factory.mktemp("big") / "ticks.csv"
+    pd.DataFrame({"price": prices, "volume": volumes}).to_csv(
+        path, index=False, float_format="%.3f")
+    assert path.stat().st_size > 2 * (4 << 20)
+    return path
+
+
+def test_threads_and_compressed_files_give_the_tools_profile(big_ticks, tmp_path):
+    saved = tmp_path / "tool.vprofile"
+    tool(big_ticks, "--tick-size", "0.25", "--threads", 3, save=saved)
+    expected = vp.Profile.load(saved)
+    files = [big_ticks]
+    with open(big_ticks, "rb") as plain:
+        data = plain.read()
+    with gzip.open(tmp_path / "ticks.csv.gz", "wb") as out:
+        out.write(data)
+    with lzma.open(tmp_path / "ticks.csv.xz", "wb") as out:
+        out.write(data)
+    files += [tmp_path / "ticks.csv.gz", tmp_path / "ticks.csv.xz"]
+    if shutil.which("zstd"):
+        subprocess.run(["zstd", "-q", "-o", tmp_path / "ticks.csv.zst", big_ticks],
+                       check=True)
+        files.append(tmp_path / "ticks.csv.zst")
+    for path in files:
+        for threads in (1, 4, None):
+            profile = vp.read_csv(path, tick_size="0.25", threads=threads)
+            assert profile == expected, (path.name, threads)
+
+
+def test_several_files_are_read_into_one_profile(data_dir, tmp_path):
+    saved = tmp_path / "tool.vprofile"
+    ticks = data_dir / "synthetic_ticks.csv"
+    tool(ticks, ticks, save=saved)
+    assert vp.read_csv([ticks, ticks]) == vp.Profile.load(saved)
+
+
+@pytest.fixture(scope="module")
+def trades(tmp_path_factory):
+    """Three days of trades of two symbols with sides."""
+    rng = np.random.default_rng(5)
+    n = 4000
+    times = pd.Timestamp("2026-03-02 13:00", tz="UTC") + pd.to_timedelta(
+        np.sort(rng.integers(0, 3 * 86400, n)), unit="s")
+    frame = pd.DataFrame({
+        "time": times.strftime("%Y-%m-%dT%H:%M:%SZ"),
+        "symbol": rng.choice(["ES", "NQ"], n),
+        "price": 4500 + np.cumsum(rng.integers(-1, 2, n)) * 0.25,
+        "size": rng.integers(1, 20, n),
+        "side": rng.choice(["buy", "sell", ""], n, p=[0.45, 0.45, 0.1]),
+    })
+    folder = tmp_path_factory.mktemp("trades")
+    frame.to_csv(folder / "trades.csv", index=False)
+    frame.drop(columns="symbol").to_csv(folder / "one.csv", index=False)
+    return folder
+
+
+def levels_of(entry):
+    return [(level["price"], level["volume"]) for level in entry["levels"]]
+
+
+def profile_levels(profile):
+    return [(level["price"], level["volume"]) for level in profile.levels()]
+
+
+def test_sessions_symbols_and_developing_levels_are_the_tools(trades):
+    options = ["--tick-size", "0.25", "--session", "day", "--session-start",
+               "17:00", "--session-tz", "America/Chicago", "--developing", "4h",
+               "--ticks-per-row", "1"]
+    expected = tool(trades / "trades.csv", *options)
+    report = vp.read_csv_report(
+        trades / "trades.csv", tick_size="0.25", session="day",
+        session_start="17:00", session_tz="America/Chicago", developing="4h",
+        ticks_per_row=1)
+    assert [(e["symbol"], e["session"]["name"]) for e in expected] == list(report.sessions)
+    table = report.session_table
+    for entry, (_, row) in zip(expected, table.iterrows()):
+        profile = report.sessions[(row["symbol"], row["session"])]
+        assert profile_levels(profile.rows(ticks_per_row=1)) == levels_of(entry["profile"])
+        assert {k: row[k] for k in ("open", "high", "low", "close")} == entry["ohlc"]
+        assert row["start"] == pd.Timestamp(entry["session"]["start"])
+        assert row["point_of_control"] == entry["profile"]["point_of_control"]["price"]
+        assert row["point_of_control_reached_by"] == entry["point_of_control_reached_by"]
+        developing = report.developing[
+            (report.developing["symbol"] == row["symbol"])
+            & (report.developing["session"] == row["session"])]
+        assert [
+            (pd.Timestamp(p["end"]), p["point_of_control"], p["value_area_low"],
+             p["value_area_high"]) for p in entry["developing"]
+        ] == list(developing[["end", "point_of_control", "value_area_low",
+                              "value_area_high"]].itertuples(index=False, name=None))
+    assert len(report.developing) > len(expected)
+    # The profile of every row is the sessions merged.
+    assert report.profile == vp.merge(report.sessions.values())
+
+
+@pytest.mark.parametrize(
+    "options, tool_options",
+    [
+        ({"time_from": "2026-03-03T00:00:00Z", "time_to": "2026-03-04T12:00:00Z"},
+         ["--from", "2026-03-03T00:00:00Z", "--to", "2026-03-04T12:00:00Z"]),
+        ({"session_hours": "14:30-21:00", "session": "day"},
+         ["--session-hours", "14:30-21:00", "--session", "day", "--composite"]),
+    ],
+)
+def test_time_windows_keep_the_tools_rows(trades, tmp_path, options, tool_options):
+    saved = tmp_path / "tool.vprofile"
+    tool(trades / "one.csv", "--tick-size", "0.25", *tool_options, save=saved)
+    profile = vp.read_csv(trades / "one.csv", tick_size="0.25", **options)
+    assert profile == vp.Profile.load(saved)
+    assert 0 < profile.total_volume < vp.read_csv(trades / "one.csv").total_volume
+
+
+def test_one_symbol_is_kept(trades):
+    expected = tool(trades / "trades.csv", "--tick-size", "0.25", "--symbol", "NQ",
+                    "--ticks-per-row", "1")
+    report = vp.read_csv_report(trades / "trades.csv", tick_size="0.25", symbol="NQ")
+    assert list(report.sessions) == [("NQ", "")]
+    assert profile_levels(report.profile.rows(ticks_per_row=1)) == levels_of(expected[0]["profile"])
+
+
+def test_sides_are_the_tools_order_flow(trades):
+    expected = tool(trades / "one.csv", "--tick-size", "0.25", "--side-column",
+                    "side", "--ticks-per-row", "1")
+    report = vp.read_csv_report(trades / "one.csv", tick_size="0.25",
+                                side_column="side")
+    flow = report.order_flow(ticks_per_row=1)
+    columns = ["buying", "selling", "unknown", "delta", "buying_imbalance",
+               "selling_imbalance"]
+    assert flow[columns].to_dict("records") == [
+        {k: level[k] for k in columns} for level in expected["levels"]]
+    assert report.sides["unknown"].total_volume == expected["order_flow"]["unknown"] > 0
+    # Without a side column there are no sides to show.
+    plain = vp.read_csv_report(trades / "one.csv", tick_size="0.25",
+                               price_column="price", volume_column="size",
+                               side_column=None)
+    assert plain.sides is not None  # the side header is found by its name
+    no_sides = vp.read_csv_report(data_dir_ticks())
+    assert no_sides.sides is None
+    with pytest.raises(ValueError, match="no sides were read"):
+        no_sides.order_flow()
+
+
+def data_dir_ticks():
+    from conftest import DATA
+    return DATA / "synthetic_ticks.csv"
+
+
+@pytest.mark.parametrize(
+    "options, error, message",
+    [
+        ({"time_from": "yesterday"}, ValueError, "time_from"),
+        ({"signed_size": True, "side_column": "side"}, ValueError,
+         "signed_size and side_column both say the side: give one"),
+        ({"session": "fortnight"}, ValueError, "session: "),
+        ({"session": "day", "tz": "Mars/Olympus"}, ValueError, "Mars/Olympus"),
+        ({"developing": "4h", "spread": True}, ValueError,
+         "developing and spread"),
+        ({"time_column": "nope", "session": "day"}, ValueError, "nope"),
+        ({"threads": 0}, ValueError, "threads must be at least 1"),
+        ({"colour": "red"}, TypeError, "unexpected keyword 'colour'"),
+    ],
+)
+def test_option_errors_name_the_keywords(trades, options, error, message):
+    with pytest.raises(error, match=message):
+        vp.read_csv(trades / "one.csv", **options)
+
+
+def test_reading_releases_the_gil(tmp_path):
+    # A reader thread waits inside read_csv for a pipe that this thread
+    # fills, in two writes: with the GIL held while it waits, the writer
+    # could not go on and the two would wait for each other. Run apart, so
+    # that such a deadlock fails by the timeout instead of hanging the suite.
+    fifo = tmp_path / "ticks.fifo"
+    os.mkfifo(fifo)
+    script = f"""
+import threading, volprofile as vp
+read = {{}}
+reader = threading.Thread(target=lambda: read.update(
+    profile=vp.read_csv({str(fifo)!r}, tick_size="0.25", threads=2)))
+reader.start()
+with open({str(fifo)!r}, "w") as pipe:
+    pipe.write("price,volume\\n4500.25,3\\n")
+    pipe.flush()
+    pipe.write("4500.5,2\\n4500.25,1\\n")
+reader.join()
+print(read["profile"].levels(ticks=True).tolist())
+"""
+    completed = subprocess.run([sys.executable, "-c", script], capture_output=True,
+                               text=True, timeout=60)
+    assert completed.returncode == 0, completed.stderr
+    assert completed.stdout.strip() == "[(18001, 18001, 18001, 4.0), (18002, 18002, 18002, 2.0)]"

@@ -1,0 +1,144 @@
+// --profile tpo: the sessions' periods made into TPO profiles and rendered.
+#include "tpo_run.h"
+
+#include "failure.h"
+#include "html_output.h"
+#include "row_layout.h"
+#include "session_run.h"
+
+#include <volprofile/analysis/tpo_letters.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace volprofile {
+namespace cli {
+
+namespace {
+
+// The row height of every session: what the row options give over the
+// range of all of them together, as for volume profiles by session.
+int CommonTpoRowHeight(const std::vector<const SessionProfile *> &shown,
+                       const Options &options, const Decimal &unit) {
+  int nLow = INT_MAX;
+  int nHigh = INT_MIN;
+  for (const SessionProfile *pProfile : shown) {
+    for (const CTpoPeriod &period : pProfile->m_periods->Builder()->GetPeriods()) {
+      nLow = std::min(nLow, period.m_nLow);
+      nHigh = std::max(nHigh, period.m_nHigh);
+    }
+  }
+  // The two ends stand for the whole range: the height depends on the
+  // range alone, and an impossible one is refused with the usual message.
+  CHostProfile ends;
+  ends.AddTick(nLow, 1);
+  ends.AddTick(nHigh, 1);
+  ends.Finish();
+  CHostProfile rows;
+  return LayOutRows(ends, {options.m_nTicksPerRow, options.m_nRows, 0}, unit,
+                    rows);
+}
+
+TpoSessionReport MakeSession(const SessionProfile &profile,
+                             const CTpoOptions &tpo) {
+  const SessionPeriods &kept = *profile.m_periods;
+  const CTpoPeriodBuilder &periods = *kept.Builder();
+  TpoSessionReport session;
+  session.m_symbol = profile.m_symbol;
+  session.m_session = profile.m_session;
+  session.m_nPeriodsStart = periods.GetSessionStart();
+  session.m_nOpen = kept.Open();
+  session.m_nClose = kept.Close();
+  CSessionArray grid;
+  try {
+    session.m_analysis = AnalyzeTpoSession(
+        periods.GetPeriods(), kept.Open(), kept.Close(), tpo, grid);
+    for (const CTpoPeriod &period : periods.GetPeriods()) {
+      session.m_periods.push_back(
+          {period.m_nIndex, TpoLetter(period.m_nIndex),
+           periods.GetPeriodStart(period.m_nIndex),
+           periods.GetPeriodEnd(period.m_nIndex), period.m_nHigh,
+           period.m_nLow});
+    }
+  } catch (CException *e) {
+    throw LibraryFailure(e, LibraryStep::kValueArea, "");
+  }
+  session.m_rows.reserve(static_cast<std::size_t>(grid.fnGetSize()));
+  for (int i = 0; i < grid.fnGetSize(); ++i) {
+    const CSession &row = grid.fnGetSession(i);
+    const int nCount = static_cast<int>(row.m_dVolume);
+    session.m_rows.push_back({row.m_nLow, row.m_nHigh, nCount});
+    session.m_nTotalCount += nCount;
+  }
+  return session;
+}
+
+} // namespace
+
+TpoReport MakeTpoReport(const Options &options, const Decimal &unit,
+                        Instant nPeriod, SessionProfiles &profiles,
+                        const std::string &title) {
+  std::vector<const SessionProfile *> shown;
+  for (const SessionProfile *pProfile : profiles.InOrder()) {
+    if (pProfile->m_periods && pProfile->m_periods->Builder() != nullptr &&
+        pProfile->m_periods->Builder()->HasTrades()) {
+      shown.push_back(pProfile);
+    }
+  }
+  if (shown.empty()) {
+    throw Failure(kExitBadInput,
+                  "no rows in any session (of the time window, the trading "
+                  "hours and the symbol kept) to make a TPO profile of");
+  }
+  TpoReport report;
+  report.m_unit = unit;
+  report.m_nTicksPerRow = CommonTpoRowHeight(shown, options, unit);
+  report.m_nPeriod = nPeriod;
+  report.m_nInitialBalancePeriods =
+      options.m_nInitialBalance > 0 ? options.m_nInitialBalance : 2;
+  report.m_dShare = options.m_dShare;
+  report.m_title = title;
+  CTpoOptions tpo;
+  tpo.m_nTicksPerRow = report.m_nTicksPerRow;
+  tpo.m_nInitialBalancePeriods = report.m_nInitialBalancePeriods;
+  tpo.m_dValueAreaPercent = options.m_dShare;
+  tpo.m_valueAreaStep =
+      options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
+  for (const SessionProfile *pProfile : shown) {
+    report.m_sessions.push_back(MakeSession(*pProfile, tpo));
+  }
+  const int nLast = options.m_time.m_nLast;
+  if (nLast > 0 && report.m_sessions.size() > static_cast<std::size_t>(nLast)) {
+    report.m_nFirstShown =
+        report.m_sessions.size() - static_cast<std::size_t>(nLast);
+  }
+  return report;
+}
+
+void RenderTpoSessions(const Options &options, const Decimal &unit,
+                       Instant nPeriod, SessionProfiles &profiles,
+                       const std::string &title,
+                       std::vector<RenderedOutput> &outputs) {
+  const TpoReport report =
+      MakeTpoReport(options, unit, nPeriod, profiles, title);
+  if (!options.m_svg.empty()) {
+    outputs.push_back({options.m_svg, RenderTpoSvg(report)});
+  }
+  if (!options.m_html.empty()) {
+    // The page reads the document --format json writes.
+    outputs.push_back({options.m_html, RenderHtml(RenderTpoJson(report), title)});
+  }
+  const std::string output = options.m_output == "-" ? "" : options.m_output;
+  if (options.m_format == "csv") {
+    outputs.push_back({output, RenderTpoCsv(report)});
+  } else if (options.m_format == "json") {
+    outputs.push_back({output, RenderTpoJson(report)});
+  } else {
+    outputs.push_back({output, RenderTpoTable(report, TableWidth(options))});
+  }
+}
+
+} // namespace cli
+} // namespace volprofile
