@@ -1,16 +1,24 @@
-// The tool's reader with a time column: the plain profile (the time column
-// not read), a profile per day session, and the developing levels of one-
-// minute steps, over ticks with ISO timestamps spread across five days, read
-// from memory through ProfileBuilder::ReadCsv. The digest (the rows' total
-// volume) is the same for all three.
+// The tool's reader with a time column. The plain row reader
+// (ProfileBuilder::ReadCsv, from memory): the plain profile (the time
+// column not read), a profile per day session, and the developing levels of
+// one-minute steps, over ticks with ISO timestamps spread across five days.
+// The parallel reader (ReadCsvInParallel, the file mapped as the tool maps
+// it): the plain profile ("plain") against a profile per day session
+// ("volprofile"), at one thread and at eight. The digest (the rows' total
+// volume) is the same for all.
 #include "support/harness.h"
 
 #include "host_profile.h"
+#include "input_source.h"
+#include "parallel_reader.h"
 #include "profile_builder.h"
 #include "session_profiles.h"
 #include "time_router.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
 #include <random>
 #include <string>
 
@@ -19,14 +27,19 @@ namespace {
 
 using namespace volprofile::cli;
 
-// n ticks of a random walk on 0.25 over five days of 6.5 hours.
-std::string TimedTicks(int n) {
+// n ticks of a random walk on 0.25 over five days of 6.5 hours, given to
+// `out` a batch of lines at a time.
+template <typename Out> void WriteTimedTicks(int n, Out out) {
   std::mt19937 random(15);
   std::string csv = "time,price,size\n";
   int nTicks = 18000;
   const double dSpacing = 5 * 23400.0 / n;
   char line[80];
   for (int i = 0; i < n; ++i) {
+    if (csv.size() > (1 << 20)) {
+      out(csv);
+      csv.clear();
+    }
     const double dSeconds = i * dSpacing;
     const int nDay = static_cast<int>(dSeconds / 23400);
     const double dOfDay = 13.5 * 3600 + (dSeconds - nDay * 23400.0);
@@ -39,7 +52,94 @@ std::string TimedTicks(int n) {
                   nTicks % 4 * 25, static_cast<unsigned>(random() % 20 + 1));
     csv += line;
   }
+  out(csv);
+}
+
+std::string TimedTicks(int n) {
+  std::string csv;
+  WriteTimedTicks(n, [&](const std::string &lines) { csv += lines; });
   return csv;
+}
+
+// The ticks in a file of the temporary folder, removed at exit.
+class TimedTicksFile {
+public:
+  explicit TimedTicksFile(int n) {
+    const char *folder = std::getenv("TMPDIR");
+    m_path = std::string(folder != nullptr && *folder ? folder : "/tmp") +
+             "/volprofile-session-bench-XXXXXX";
+    const int fd = ::mkstemp(m_path.data());
+    if (fd < 0) {
+      throw std::runtime_error("cannot write " + m_path);
+    }
+    WriteTimedTicks(n, [&](const std::string &lines) {
+      if (::write(fd, lines.data(), lines.size()) !=
+          static_cast<ssize_t>(lines.size())) {
+        throw std::runtime_error("cannot write " + m_path);
+      }
+    });
+    ::close(fd);
+  }
+  ~TimedTicksFile() { std::remove(m_path.c_str()); }
+  const std::string &Path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+// One read of the file by the parallel reader, as the tool reads it: with
+// day sessions or without; the rows' total volume.
+double ReadInParallel(const std::string &path, bool bSessions, int nThreads) {
+  SessionProfiles profiles;
+  TimeRouter router(profiles);
+  TimeOptions time;
+  if (bSessions) {
+    time.m_sessions.m_kind = SessionKind::kDay;
+  }
+  router.Configure(time);
+  BuildOptions options;
+  ProfileBuilder builder(options, router.Whole().m_profile);
+  builder.SetRouter(&router);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    throw std::runtime_error("cannot open " + path);
+  }
+  {
+    const OpenedInput input(::fileno(file), path);
+    ParallelReadOptions parallel;
+    parallel.m_nThreads = nThreads;
+    if (ReadCsvInParallel(builder, options, input, path, parallel,
+                          [](std::int64_t) {}) != ParallelRead::kDone) {
+      throw std::runtime_error("the parallel reader handed the file back");
+    }
+  }
+  std::fclose(file);
+  router.Finish();
+  for (SessionProfile *pProfile : profiles.InOrder()) {
+    pProfile->m_profile.Finish();
+  }
+  return builder.VolumeRead();
+}
+
+void ReadingInParallel(const Options &options, int n) {
+  static TimedTicksFile file(n);
+  for (int nThreads : {1, 8}) {
+    for (bool bSessions : {false, true}) {
+      Register(options,
+               nThreads == 1 ? "session_read_1_thread"
+                             : "session_read_8_threads",
+               "iso_ticks_5_days", bSessions ? "volprofile" : "plain", n,
+               [nThreads, bSessions](benchmark::State &state) {
+                 double dDigest = 0;
+                 RunTimed(
+                     state, [] {}, [&] {
+                       dDigest = ReadInParallel(file.Path(), bSessions,
+                                                nThreads);
+                     });
+                 state.counters["digest"] = dDigest;
+               });
+    }
+  }
 }
 
 enum class Mode { kPlain, kDay, kDeveloping };
@@ -92,6 +192,11 @@ void RegisterBenchmarks(const Options &options) {
   const std::vector<int> sizes = Sizes(options, 100000, 1000000);
   if (!sizes.empty()) {
     Reading(options, sizes.back());
+  }
+  // 20 million ticks (750 MB), the size the session target is set at.
+  const std::vector<int> large = Sizes(options, 2000000, 20000000);
+  if (!large.empty()) {
+    ReadingInParallel(options, large.back());
   }
 }
 

@@ -295,6 +295,8 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
       {"semicolons, no end", "price;volume\n1;2\n1.5;3\n2;4", BuildOptions{}},
       {"classic Mac line ends", Replace(TickRows(6, 500, true), '\n', '\r'),
        BuildOptions{}},
+      {"classic Mac line ends, a short row before a long one",
+       "a,price,size\r1\r1,4500,5\r1,4501,6\r", skipBad},
       {"a \\r alone inside LF lines", "price,volume\r\n1,2\n1\r5,3\n2,4\r\n",
        skipBad},
       {"binary start",

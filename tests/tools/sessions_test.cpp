@@ -123,6 +123,89 @@ TEST(Sessions, PerSessionCsvEqualsTheFileSplitByHand) {
   }
 }
 
+// With a side column each session keeps its own order flow: the sessions'
+// CSV, with its buying, selling, unknown, delta and imbalance columns, is
+// that of each session's rows read alone, at any thread count.
+TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
+  const std::vector<Row> rows = TwoDaysTwoSymbols();
+  const char *const sides[] = {"B", "S", "N", "S", "B", "B", "S", "S"};
+  // Each row with its side, in the whole file and in its session's part.
+  std::string all = "time,symbol,price,volume,side\n";
+  std::map<std::pair<std::string, std::string>, std::string> parts;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row &row = rows[i];
+    const std::string line = row.m_time + "," + row.m_symbol + "," +
+                             row.m_price + "," + row.m_volume + "," +
+                             sides[i % 8] + "\n";
+    all += line;
+    std::string &part = parts[{row.m_session, row.m_symbol}];
+    if (part.empty()) {
+      part = "time,price,volume,side\n";
+    }
+    part += row.m_time + "," + row.m_price + "," + row.m_volume + "," +
+            sides[i % 8] + "\n";
+  }
+  // The first n columns of a line: a part read alone marks its volume nodes
+  // in a column the sessions' CSV has not.
+  const auto columns = [](const std::string &line, int n) {
+    std::size_t nAt = 0;
+    for (int k = 0; k < n; ++k) {
+      nAt = line.find(',', k == 0 ? 0 : nAt + 1);
+      if (nAt == std::string::npos) {
+        return line;
+      }
+    }
+    return line.substr(0, nAt);
+  };
+  ToolRunner tool;
+  tool.Write("all.csv", all);
+  std::string expected;
+  for (const auto &[key, part] : parts) {
+    tool.Write("part.csv", part);
+    const ToolRunner::Result one = tool.Run(
+        {"part.csv", "--tick-size", "0.25", "--ticks-per-row", "1",
+         "--format", "csv"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    std::size_t nAt = one.out.find('\n') + 1;
+    while (nAt < one.out.size()) {
+      const std::size_t nEnd = one.out.find('\n', nAt);
+      expected += columns(key.second + "," + key.first + "," +
+                              one.out.substr(nAt, nEnd - nAt),
+                          14) +
+                  "\n";
+      nAt = nEnd + 1;
+    }
+  }
+  for (const char *threads : {"1", "3"}) {
+    const ToolRunner::Result whole =
+        tool.Run({"all.csv", "--session", "day", "--tick-size", "0.25",
+                  "--ticks-per-row", "1", "--format", "csv", "-j", threads});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::size_t nHeader = whole.out.find('\n');
+    EXPECT_EQ(whole.out.substr(0, nHeader),
+              "symbol,session,price,high,low,volume,point_of_control,"
+              "value_area,buying,selling,unknown,delta,buying_imbalance,"
+              "selling_imbalance");
+    EXPECT_EQ(whole.out.substr(nHeader + 1), expected) << threads;
+  }
+  // --composite of every session merges their sides too: the plain run's
+  // order flow.
+  std::string one = "time,price,volume,side\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    one += rows[i].m_time + "," + rows[i].m_price + "," + rows[i].m_volume +
+           "," + sides[i % 8] + "\n";
+  }
+  tool.Write("one.csv", one);
+  const ToolRunner::Result plain =
+      tool.Run({"one.csv", "--tick-size", "0.25", "--format", "csv"});
+  const ToolRunner::Result composite =
+      tool.Run({"one.csv", "--tick-size", "0.25", "--format", "csv",
+                "--session", "day", "--composite"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find(",buying,"), std::string::npos);
+  EXPECT_EQ(composite.out, plain.out) << composite.err;
+}
+
 // The same rows in any order give the same sessions, open and close by time.
 TEST(Sessions, RowsOutOfTimeOrderLandInTheirSessions) {
   std::vector<Row> rows = TwoDaysTwoSymbols();

@@ -343,6 +343,72 @@ TEST(TimeText, FastPathAgreesWithTheGeneralPath) {
   }
 }
 
+// Texts of one hour after another are read from their minutes on, and
+// whole numbers since the epoch eight digits at a time: both give what the
+// general path gives, around the changes of daylight saving (a whole hour
+// skipped or repeated in New York, half an hour on Lord Howe Island), with
+// the offset or the separator changing within an hour, and for texts that
+// only look like them.
+TEST(TimeText, KnownHoursAndEpochDigitsAgreeWithTheGeneralPath) {
+  std::mt19937_64 random(16);
+  std::vector<std::string> texts;
+  const char *const hours[] = {"2026-03-08 01", "2026-03-08 02",
+                               "2026-03-08 03", "2026-11-01 00",
+                               "2026-11-01 01", "2026-11-01 02",
+                               "2026-04-05 01", "2026-04-05 02",
+                               "2026-10-04 01", "2026-10-04 02",
+                               "2026-03-09T14", "2261-12-31 23"};
+  const char *const suffixes[] = {"", "", "", "Z", "+01:00", "x"};
+  for (const char *hour : hours) {
+    for (int i = 0; i < 60; ++i) {
+      char text[64];
+      int n = std::snprintf(text, sizeof text, "%s:%02d:%02d", hour,
+                            static_cast<int>(random() % 61),
+                            static_cast<int>(random() % 61));
+      const int fraction = static_cast<int>(random() % 11);
+      if (fraction > 0) {
+        n += std::snprintf(text + n, sizeof text - n, ".");
+        for (int k = 1; k < fraction; ++k) {
+          text[n++] = static_cast<char>('0' + random() % 10);
+        }
+        text[n] = '\0';
+      }
+      std::snprintf(text + n, sizeof text - n, "%s",
+                    random() % 8 == 0 ? suffixes[random() % 6] : "");
+      texts.push_back(text);
+    }
+  }
+  for (int i = 0; i < 3000; ++i) {
+    const int nDigits = 1 + static_cast<int>(random() % 20);
+    std::string text;
+    for (int k = 0; k < nDigits; ++k) {
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 10 == 0) {
+      text[random() % text.size()] = "/:a.-+ "[random() % 7];
+    }
+    texts.push_back(text);
+  }
+  for (const char *zone : {"UTC", "America/New_York", "Australia/Lord_Howe"}) {
+    for (EpochUnit unit : {EpochUnit::kByMagnitude, EpochUnit::kSeconds,
+                           EpochUnit::kMilliseconds, EpochUnit::kNanoseconds}) {
+      TimeTextOptions options;
+      options.m_zone = zone;
+      options.m_epochUnit = unit;
+      TimeParser fast = Parser(options);
+      TimeParser general = Parser(options);
+      for (const std::string &text : texts) {
+        Instant a = 1;
+        Instant b = 1;
+        const auto ra = fast.Parse(text, a);
+        const auto rb = general.ParseWithoutFastPath(text, b);
+        EXPECT_EQ(ra, rb) << zone << " " << text;
+        EXPECT_EQ(a, b) << zone << " " << text;
+      }
+    }
+  }
+}
+
 TEST(TimeText, ReadsADateAndATimeFromTwoColumns) {
   TimeParser parser = Parser();
   Instant instant = 0;

@@ -102,9 +102,9 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
       bRouteRows) {
     // Bars spread on the tick found from all the prices wait in the builder
     // for the last one (the only input, a mapped file, is read twice
-    // instead: for the tick, then spread on it), and rows of sessions,
-    // windows and symbols go each to its own profile: the plain reader, on
-    // the (decompressed) bytes.
+    // instead: for the tick, then spread on it), and developing levels take
+    // each session's rows in time order: the plain reader, on the
+    // (decompressed) bytes.
     OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
     if (input.Stream() && stream == nullptr) {
       throw Failure(kExitInternal, "out of memory");
@@ -167,9 +167,10 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
       options.m_nThreads > 0
           ? options.m_nThreads
           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // Rows cut by time or kept by symbol go through the plain row path, which
-  // routes each row; the parallel reader makes one profile of a file.
-  const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
+  // Developing levels follow each session's rows in time order, through the
+  // plain row path; the parallel reader routes the other rows by time and
+  // symbol itself.
+  const bool bRouteRows = time.m_developing.has_value();
   for (const std::string &input : options.m_inputs) {
     // TPO periods take each row's time in its session as the row is read:
     // the plain row path, which routes every row through the router.
@@ -213,9 +214,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     return;
   }
   CHostProfile merged;
+  SideProfiles mergedSides; // of the sessions merged, with order flow
   double dVolumeRead = builder.VolumeRead();
   if (bPerSession) {
-    dVolumeRead = MergeSessions(sessions, options.m_time.m_nLast, merged);
+    dVolumeRead = MergeSessions(sessions, options.m_time.m_nLast, merged,
+                                builder.HasSides() ? &mergedSides : nullptr);
   }
   CHostProfile &profile = bPerSession ? merged : whole;
   profile.Finish();
@@ -257,12 +260,13 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   // The order flow's grid is laid out from the same plain profile at the
   // same height as the rows, so that its totals are the rows' volumes.
   COrderFlowGrid flow;
-  // The sides hold every row taken: they match the one profile, not a
-  // composite of chosen sessions.
-  if (builder.HasSides() && nTicksPerRow > 0 && !bPerSession) {
-    sides.Finish();
+  // The run's sides hold every row taken, and match the one profile; a
+  // composite of chosen sessions has its sessions' sides merged.
+  if (builder.HasSides() && nTicksPerRow > 0) {
+    SideProfiles &shown = bPerSession ? mergedSides : sides;
+    shown.Finish();
     try {
-      flow.Build(profile, sides.m_buying, sides.m_selling, sides.m_unknown,
+      flow.Build(profile, shown.m_buying, shown.m_selling, shown.m_unknown,
                  nTicksPerRow);
     } catch (CException *e) {
       throw LibraryFailure(e, LibraryStep::kValueArea, "");

@@ -149,7 +149,16 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
   }
 }
 
-double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into) {
+double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into,
+                     SideProfiles *pSides) {
+  const auto addTo = [](CHostProfile &to, CHostProfile &from) {
+    from.Finish();
+    for (int k = 0; k < from.fnGetSize(); ++k) {
+      const CSession &level = from.fnGetSession(k);
+      to.AddRange(level.m_nPrice, level.m_nHigh, level.m_nLow,
+                  level.m_dVolume);
+    }
+  };
   std::vector<SessionProfile *> shown = profiles.InOrder();
   const std::size_t nFirst =
       nLast > 0 && shown.size() > static_cast<std::size_t>(nLast)
@@ -165,6 +174,17 @@ double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into) {
                     level.m_dVolume);
     }
     dVolume += shown[i]->m_dVolumeRead;
+    if (pSides == nullptr) {
+      continue;
+    }
+    if (shown[i]->m_pSides) {
+      SideProfiles &sides = *shown[i]->m_pSides;
+      addTo(pSides->m_buying, sides.m_buying);
+      addTo(pSides->m_selling, sides.m_selling);
+      addTo(pSides->m_unknown, sides.m_unknown);
+    } else {
+      addTo(pSides->m_unknown, profile);
+    }
   }
   return dVolume;
 }
@@ -204,14 +224,45 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     session.m_nLow = pProfile->m_nLow;
     session.m_nClose = pProfile->m_nClose;
     session.m_developing = pProfile->m_points;
-    session.m_report = MakeReport(
-        rows,
-        {unit, nHeight, options.m_dShare,
-         options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
-         pProfile->m_dVolumeRead, pProfile->m_nVolumeDecimals,
-         fmt::format("{}: {}{}", title,
-                     pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
-                     pProfile->m_session.m_name)});
+    ReportInput input{
+        unit,
+        nHeight,
+        options.m_dShare,
+        options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
+        pProfile->m_dVolumeRead,
+        pProfile->m_nVolumeDecimals,
+        fmt::format("{}: {}{}", title,
+                    pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
+                    pProfile->m_session.m_name)};
+    // Each session's order flow on its own rows, from its own sides; a
+    // session read without sides (a saved one) has only unknown volume.
+    COrderFlowGrid flow;
+    if (builder.HasSides() && nHeight > 0) {
+      if (!pProfile->m_pSides) {
+        pProfile->m_pSides = std::make_unique<SideProfiles>();
+        if (pProfile->m_pSides->m_unknown.fnAppendArray(pProfile->m_profile) ==
+            0) {
+          throw Failure(kExitInternal, "out of memory");
+        }
+      }
+      SideProfiles &sides = *pProfile->m_pSides;
+      sides.Finish();
+      pProfile->m_profile.Finish();
+      try {
+        flow.Build(pProfile->m_profile, sides.m_buying, sides.m_selling,
+                   sides.m_unknown, nHeight);
+      } catch (CException *e) {
+        throw LibraryFailure(e, LibraryStep::kValueArea, "");
+      }
+      input.m_pFlow = &flow;
+      input.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
+      input.m_imbalance.m_comparison =
+          options.m_imbalanceCompare == "horizontal"
+              ? ImbalanceComparison::kHorizontal
+              : ImbalanceComparison::kDiagonal;
+      input.m_imbalance.m_dMinVolume = options.m_dImbalanceMinVolume;
+    }
+    session.m_report = MakeReport(rows, input);
     report.m_sessions.push_back(std::move(session));
   }
   FindNakedPoints(report);

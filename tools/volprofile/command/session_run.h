@@ -28,8 +28,10 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
                     std::vector<RenderedOutput> &outputs);
 
 // Merges the sessions (the last `nLast` of them when above 0) into `into`,
-// for --composite; returns the volume they read.
-double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into);
+// for --composite, and with pSides their sides into *pSides (a session
+// without sides as unknown volume); returns the volume they read.
+double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into,
+                     SideProfiles *pSides = nullptr);
 
 // The table's width as the plain run finds it.
 int TableWidth(const Options &options);

@@ -132,9 +132,9 @@ std::optional<std::string> ResolveColumns(const std::vector<Field> &header,
               .value_or(SideColumnKind::kSide);
     }
   }
-  if (flow.m_bOpen) {
-    if (auto why = FindColumn(header, kOpen, names.m_open, true, file, nLine,
-                              map.m_nOpen)) {
+  if (flow.m_bOpen || flow.m_bOpenIfAny) {
+    if (auto why = FindColumn(header, kOpen, names.m_open, flow.m_bOpen, file,
+                              nLine, map.m_nOpen)) {
       return why;
     }
   }

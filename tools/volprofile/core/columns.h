@@ -27,6 +27,7 @@ struct ColumnNames {
 struct OrderFlowColumns {
   bool m_bSide = false; // a side column (by m_side or a side header)
   bool m_bOpen = false; // the bars' open (--classify bar)
+  bool m_bOpenIfAny = false; // the bars' open if the header has one
 };
 
 // Field positions (from 0) of the columns a file is read from. A file with
@@ -56,7 +57,8 @@ struct ColumnMap {
 // buyer-maker column when its name is one of kSideColumnNames of that kind,
 // a side column otherwise), else the one header of kSideColumnNames, if
 // any; more than one is ambiguous. With flow.m_bOpen, the open column of
-// bars (names.m_open or "open"), which must then be there.
+// bars (names.m_open or "open"), which must then be there; with
+// flow.m_bOpenIfAny, that column if it is there.
 std::optional<std::string> ResolveColumns(const std::vector<Field> &header,
                                           const ColumnNames &names,
                                           const std::string &file,

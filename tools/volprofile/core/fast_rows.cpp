@@ -16,6 +16,8 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace volprofile {
 namespace cli {
@@ -148,6 +150,20 @@ bool ScaledTicks(std::int64_t nMantissa, int nUp, std::int32_t &nTicks) {
   return true;
 }
 
+// Whether two texts are the same: byte by byte, which for the short texts
+// of symbols costs less than a call to memcmp.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
@@ -158,15 +174,27 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 }
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
-                         char cDelimiter, char cLineEnd, RowSides sides)
+                         char cDelimiter, char cLineEnd, RowSides sides,
+                         const std::optional<RowRouter::Setup> &route)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
-      m_cLineEnd(cLineEnd), m_sides(sides),
+      m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
+      m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
+                  columns.IsBars() && columns.m_nOpen >= 0),
+      m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
       m_bFastRows((!columns.IsBars() || !options.m_bSpread ||
                    options.m_tickSize) &&
                   std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
                       nullptr) {
-  const int nLast = columns.NeededFields() - 1;
-  m_roles.assign(static_cast<std::size_t>(nLast + 1), kUnusedField);
+  if (m_route) {
+    const RowRouter::Columns &routed = m_route->m_columns;
+    m_nNeeded = std::max<std::size_t>(
+        m_nNeeded,
+        static_cast<std::size_t>(std::max({routed.m_time.m_nTime,
+                                           routed.m_time.m_nDate,
+                                           routed.m_nSymbol}) +
+                                 1));
+  }
+  m_roles.assign(m_nNeeded, kUnusedField);
   m_roles[static_cast<std::size_t>(columns.m_nPrice)] = kPriceField;
   m_roles[static_cast<std::size_t>(columns.m_nVolume)] = kVolumeField;
   if (columns.IsBars()) {
@@ -176,8 +204,34 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
   if (sides == RowSides::kColumn && columns.m_nSide >= 0) {
     m_roles[static_cast<std::size_t>(columns.m_nSide)] = kSideField;
   }
-  if (sides == RowSides::kBarRule && columns.m_nOpen >= 0) {
+  if ((sides == RowSides::kBarRule || m_bBarOpens) && columns.m_nOpen >= 0) {
     m_roles[static_cast<std::size_t>(columns.m_nOpen)] = kOpenField;
+  }
+  for (char c : {cDelimiter, cLineEnd, '\r', '"'}) {
+    m_stops[static_cast<unsigned char>(c)] = 1;
+  }
+  if (m_route) {
+    // A field of two roles (a time column that is also the price) is left
+    // to the plain row code.
+    const auto claim = [&](int nField, unsigned char role) {
+      if (nField < 0) {
+        return;
+      }
+      unsigned char &slot = m_roles[static_cast<std::size_t>(nField)];
+      if (slot != kUnusedField) {
+        m_bFastRows = false;
+        return;
+      }
+      slot = role;
+    };
+    const TimeColumns &time = m_route->m_columns.m_time;
+    if (time.IsPair()) {
+      claim(time.m_nTime, kTimeField);
+      claim(time.m_nDate, kDateField);
+    } else {
+      claim(time.m_nTime >= 0 ? time.m_nTime : time.m_nDate, kTimeField);
+    }
+    claim(m_route->m_columns.m_nSymbol, kSymbolField);
   }
   if (options.m_tickSize && options.m_tickSize->m_nMantissa > 0) {
     const Decimal &tick = *options.m_tickSize;
@@ -212,7 +266,14 @@ public:
       const PricesBefore *pBefore = nullptr)
       : m_parser(parser), m_options(parser.m_options),
         m_columns(parser.m_columns), m_result(result),
-        m_bSides(parser.m_sides != RowSides::kNone), m_pBefore(pBefore) {}
+        m_bSides(parser.m_sides != RowSides::kNone), m_pBefore(pBefore) {
+    if (parser.m_route) {
+      m_router.emplace();
+      if (auto why = m_router->Configure(*parser.m_route)) {
+        throw Failure(kExitInternal, *why);
+      }
+    }
+  }
 
   void Parse(std::string_view bytes) {
     // Volumes go into a scaled accumulator until one is not plain decimal
@@ -231,26 +292,23 @@ private:
     kBad,      // a bad row, in m_error
     kTrouble,  // unit trouble: the range is read again after the prices before
                // it
-    kPlain     // its volume needs the plain accumulator
+    kPlain,    // its volume needs the plain accumulator
+    kDropped   // outside the window, the trading hours or the symbol kept
   };
 
   std::unique_ptr<CLevelAccumulator> NewAccumulator() const {
-    return m_bScaled ? std::make_unique<CLevelAccumulator>(0)
-                     : std::make_unique<CLevelAccumulator>();
+    return m_bScaled
+               ? std::make_unique<CLevelAccumulator>(m_nVolumeDecimals)
+               : std::make_unique<CLevelAccumulator>();
   }
 
   // Calls f on every accumulator of the range while it returns true;
   // whether they all did.
   template <typename F> bool EachAccumulator(F f) {
-    RangeLevels &levels = m_result.m_levels;
-    if (!f(*levels.m_total)) {
-      return false;
-    }
-    if (levels.HasSides()) {
-      for (std::unique_ptr<CLevelAccumulator> &side : levels.m_sides) {
-        if (!f(*side)) {
-          return false;
-        }
+    for (const std::unique_ptr<RangeBundle> &bundle : m_result.m_bundles) {
+      if (!bundle->m_levels.Each(
+              [&](std::unique_ptr<CLevelAccumulator> &a) { return f(*a); })) {
+        return false;
       }
     }
     return true;
@@ -260,27 +318,30 @@ private:
   // go to their sides only, and the total is their merge. Plain sums add in
   // input order, so plain rows go to the total too.
   void Finish() {
-    RangeLevels &levels = m_result.m_levels;
-    if (m_bSides && m_bScaled) {
-      for (std::unique_ptr<CLevelAccumulator> &side : levels.m_sides) {
-        if (levels.m_total->fnMerge(*side) == 0) {
-          throw Failure(kExitInternal, "out of memory while merging levels");
+    for (const std::unique_ptr<RangeBundle> &bundle : m_result.m_bundles) {
+      RangeLevels &levels = bundle->m_levels;
+      if (m_bSides && m_bScaled) {
+        for (std::unique_ptr<CLevelAccumulator> &side : levels.m_sides) {
+          if (levels.m_total->fnMerge(*side) == 0) {
+            throw Failure(kExitInternal, "out of memory while merging levels");
+          }
         }
       }
-    }
-    if (m_parser.m_sides == RowSides::kTickRule) {
-      levels.m_tickRun.m_bAny = m_pRule->HasPrevious();
-      levels.m_tickRun.m_first = m_pRule->First();
-      levels.m_tickRun.m_last = m_pRule->Previous();
-      levels.m_tickRun.m_lastSide = m_pRule->Side();
+      if (m_parser.m_sides == RowSides::kTickRule) {
+        const TickRule &rule = bundle->m_tickRule;
+        levels.m_tickRun.m_bAny = rule.HasPrevious();
+        levels.m_tickRun.m_first = rule.First();
+        levels.m_tickRun.m_last = rule.Previous();
+        levels.m_tickRun.m_lastSide = rule.Side();
+      }
     }
   }
 
-  // Adds a row's level to the range's accumulators: nUnits on a scaled
+  // Adds a row's level to its bundle's accumulators: nUnits on a scaled
   // one, dVolume on a plain one. Returns 0 when memory cannot be had.
   int AddToLevels(TradeSide side, std::int32_t nPrice, std::int32_t nHigh,
                   std::int32_t nLow, std::int64_t nUnits, double dVolume) {
-    RangeLevels &levels = m_result.m_levels;
+    RangeLevels &levels = m_pBundle->m_levels;
     if (m_bScaled) {
       CLevelAccumulator &into = m_bSides ? levels.Side(side) : *levels.m_total;
       return into.fnAddScaledRange(nPrice, nHigh, nLow, nUnits);
@@ -293,15 +354,76 @@ private:
                : 0;
   }
 
+  // The bundle of the row's symbol and session, made when new.
+  void Select(std::string_view symbol, const Session &session) {
+    if (m_pBundle != nullptr &&
+        m_pBundle->m_session.m_nStart == session.m_nStart &&
+        SameText(m_pBundle->m_symbol, symbol)) {
+      return;
+    }
+    std::vector<std::unique_ptr<RangeBundle>> &bundles = m_result.m_bundles;
+    if (m_index.empty()) {
+      for (const std::unique_ptr<RangeBundle> &bundle : bundles) {
+        if (bundle->m_session.m_nStart == session.m_nStart &&
+            SameText(bundle->m_symbol, symbol)) {
+          m_pBundle = bundle.get();
+          return;
+        }
+      }
+    } else {
+      m_key.first = session.m_nStart;
+      m_key.second.assign(symbol);
+      const auto found = m_index.find(m_key);
+      if (found != m_index.end()) {
+        m_pBundle = found->second;
+        return;
+      }
+    }
+    auto bundle = std::make_unique<RangeBundle>();
+    bundle->m_symbol.assign(symbol);
+    bundle->m_session = session;
+    bundle->m_levels.m_total = NewAccumulator();
+    if (m_bSides) {
+      for (std::unique_ptr<CLevelAccumulator> &side : bundle->m_levels.m_sides) {
+        side = NewAccumulator();
+      }
+    }
+    m_pBundle = bundle.get();
+    bundles.push_back(std::move(bundle));
+    // Many sessions in one range (rows far out of time order): find them
+    // by key rather than one by one.
+    constexpr std::size_t kSearchedOneByOne = 16;
+    if (bundles.size() > kSearchedOneByOne) {
+      if (m_index.empty()) {
+        for (const std::unique_ptr<RangeBundle> &one : bundles) {
+          m_index.emplace(std::make_pair(one->m_session.m_nStart, one->m_symbol),
+                          one.get());
+        }
+      } else {
+        m_index.emplace(std::make_pair(session.m_nStart, m_pBundle->m_symbol),
+                        m_pBundle);
+      }
+    }
+  }
+
+  // The row's open, close, high and low into its bundle's prices, at the
+  // time its routing found.
+  void NotePrices(std::int32_t nOpen, std::int32_t nClose, std::int32_t nHigh,
+                  std::int32_t nLow) {
+    const Instant nTime = m_place.m_nTime;
+    m_pBundle->m_prices.Note(nTime, nOpen, nTime, nClose, nHigh, nLow);
+  }
+
   // One pass over the range; false when it must be read again plain.
   bool ParseAs(std::string_view bytes) {
     RangeResult &r = m_result;
-    r.m_levels = RangeLevels{};
-    r.m_levels.m_total = NewAccumulator();
-    if (m_bSides) {
-      for (std::unique_ptr<CLevelAccumulator> &side : r.m_levels.m_sides) {
-        side = NewAccumulator();
-      }
+    r.m_bundles.clear();
+    m_index.clear();
+    m_pBundle = nullptr;
+    m_nVolumeDecimals = 0;
+    if (!m_router) {
+      // Every row goes to the one bundle of everything.
+      Select(std::string_view(), Session{});
     }
     r.m_nPriceScale = 0;
     r.m_nLines = 0;
@@ -316,7 +438,6 @@ private:
     r.m_nVolumeDecimals = 0;
     r.m_dVolume = 0;
     r.m_nVolumeTextDecimals = 0;
-    m_nVolumeDecimals = 0;
     m_sink = std::make_unique<CHostProfile>();
     m_builder = std::make_unique<ProfileBuilder>(m_options, *m_sink);
     m_nKept = 0;
@@ -337,11 +458,11 @@ private:
       }
       m_nKept = m_sink->Levels().GetSize();
     }
-    // The builder reads each row's side as the plain reader does, and the
-    // fast rows classify with its tick rule, so that both kinds of row make
-    // one run of trades.
+    // The builder reads each row's side as the plain reader does; the slow
+    // rows classify with their bundle's tick rule, lent to the builder, so
+    // that both kinds of row make one run of trades.
     m_builder->m_bReadsSides = m_bSides;
-    m_pRule = &m_builder->m_tickRule;
+    m_builder->m_bBarOpens = m_parser.m_bBarOpens;
 
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
@@ -357,7 +478,7 @@ private:
         const char *next = nullptr;
         outcome =
             bBars ? FastRow<true>(p, end, next) : FastRow<false>(p, end, next);
-        if (outcome == Outcome::kTaken) {
+        if (outcome == Outcome::kTaken || outcome == Outcome::kDropped) {
           ++r.m_nRows;
           p = next;
           continue;
@@ -392,6 +513,7 @@ private:
       }
       switch (outcome) {
       case Outcome::kTaken:
+      case Outcome::kDropped:
         ++r.m_nRows;
         continue;
       case Outcome::kPlain:
@@ -435,13 +557,26 @@ private:
       return true;
     }
     const int nUp = nScale - r.m_nPriceScale;
-    if (!EachAccumulator([nUp](CLevelAccumulator &levels) {
-          return levels.fnGetSize() == 0 ||
-                 (nUp <= 9 &&
-                  levels.fnRescale(static_cast<int>(kPowersOfTen[nUp]),
-                                   levels.fnGetVolumeDecimals()) != 0);
-        })) {
-      return false;
+    for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+      if (!bundle->m_levels.Each([nUp](std::unique_ptr<CLevelAccumulator> &a) {
+            return a->fnGetSize() == 0 ||
+                   (nUp <= 9 &&
+                    a->fnRescale(static_cast<int>(kPowersOfTen[nUp]),
+                                 a->fnGetVolumeDecimals()) != 0);
+          })) {
+        return false;
+      }
+      SessionPrices &prices = bundle->m_prices;
+      if (prices.m_bPriced) {
+        for (int *pPrice : {&prices.m_nOpen, &prices.m_nHigh, &prices.m_nLow,
+                            &prices.m_nClose}) {
+          std::int32_t nTicks = 0;
+          if (!ScaledTicks(*pPrice, nUp, nTicks)) {
+            return false;
+          }
+          *pPrice = nTicks;
+        }
+      }
     }
     r.m_nWidestBar = WidenedBar(r.m_nWidestBar, nUp);
     r.m_nPriceScale = nScale;
@@ -461,11 +596,17 @@ private:
       // while it is under 2^127 / 10^18.
       const VolumeUnits nFactor = kPowersOfTen[nDecimals - m_nVolumeDecimals];
       const VolumeUnits nMost = kMostVolumeUnits / nFactor;
-      if (m_result.m_nVolumeUnits > nMost ||
-          !EachAccumulator([nDecimals](CLevelAccumulator &levels) {
+      if (m_result.m_nVolumeUnits > nMost) {
+        return false;
+      }
+      // A bundle's sum is part of the range's, so it fits too.
+      if (!EachAccumulator([nDecimals](CLevelAccumulator &levels) {
             return levels.fnRescale(1, nDecimals) != 0;
           })) {
         return false;
+      }
+      for (const std::unique_ptr<RangeBundle> &bundle : m_result.m_bundles) {
+        bundle->m_nVolumeUnits *= nFactor;
       }
       m_result.m_nVolumeUnits *= nFactor;
       m_nVolumeDecimals = nDecimals;
@@ -490,6 +631,7 @@ private:
       }
       nAdded = AddToLevels(side, nPrice, nHigh, nLow, n, 0.0);
       m_result.m_nVolumeUnits += n;
+      m_pBundle->m_nVolumeUnits += n;
     } else {
       // The plain path's double: whole numbers convert exactly (or, beyond
       // 2^53, correctly rounded, as from_chars rounds them).
@@ -499,6 +641,7 @@ private:
       }
       nAdded = AddToLevels(side, nPrice, nHigh, nLow, 0, dVolume);
       m_result.m_dVolume += dVolume;
+      m_pBundle->m_dVolume += dVolume;
     }
     if (nAdded == 0) {
       throw Failure(kExitInternal, "out of memory while adding a row");
@@ -511,8 +654,8 @@ private:
   // high, in that order. A bar of too many ticks goes the plain way, which
   // says so.
   Outcome SpreadBar(std::int32_t nHigh, std::int32_t nLow, std::int64_t nUnits,
-                    int nDecimals, int nVolumeText, const char *pVolume,
-                    const char *pVolumeEnd, TradeSide side) {
+                    int nDecimals, const char *pVolume, const char *pVolumeEnd,
+                    TradeSide side) {
     const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
     if (nTicks > kMaxSpreadTicks) {
       return Outcome::kFallback;
@@ -529,9 +672,7 @@ private:
       }
     }
     m_result.m_dVolume += dVolume;
-    m_result.m_nVolumeTextDecimals =
-        std::max(m_result.m_nVolumeTextDecimals,
-                 std::min(nVolumeText, kMaxVolumeDecimals));
+    m_pBundle->m_dVolume += dVolume;
     return Outcome::kTaken;
   }
 
@@ -566,6 +707,7 @@ private:
     const char cDelimiter = m_parser.m_cDelimiter;
     const char cLineEnd = m_parser.m_cLineEnd;
     const unsigned char *const pRoles = m_parser.m_roles.data();
+    const unsigned char *const pStops = m_parser.m_stops.data();
     const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
     const char *p = pLine;
     const std::uint64_t nDelimiters =
@@ -588,6 +730,8 @@ private:
     int nVolumeText = 0;
     const char *pVolume = nullptr;
     const char *pVolumeEnd = nullptr;
+    // The time, the date and the symbol, by role.
+    std::string_view routed[3];
     for (int nField = 0;; ++nField) {
       const unsigned char role = pRoles[nField];
       if (role == kVolumeField) {
@@ -610,8 +754,7 @@ private:
         }
       } else if (role == kSideField) {
         const char *pText = p;
-        while (p < end && *p != cDelimiter && *p != cLineEnd && *p != '\r' &&
-               *p != '"') {
+        while (p < end && pStops[static_cast<unsigned char>(*p)] == 0) {
           ++p;
         }
         if (p < end && *p == '"') {
@@ -624,6 +767,21 @@ private:
                           side)) {
           return Outcome::kFallback;
         }
+      } else if (role >= kTimeField) {
+        const char *pText = p;
+        while (p < end && pStops[static_cast<unsigned char>(*p)] == 0) {
+          ++p;
+        }
+        if (p < end && *p == '"') {
+          return Outcome::kFallback;
+        }
+        // The plain path trims spaces and tabs around a field.
+        if (p > pText && (*pText == ' ' || *pText == '\t' || p[-1] == ' ' ||
+                          p[-1] == '\t')) {
+          return Outcome::kFallback;
+        }
+        routed[role - kTimeField] =
+            std::string_view(pText, static_cast<std::size_t>(p - pText));
       } else if (role != kUnusedField) {
         if (!ReadNumber(p, end, true, nMantissas[role - kPriceField],
                         nScales[role - kPriceField], nIgnored, nKeepScale)) {
@@ -644,10 +802,17 @@ private:
             p += 8;
           }
         }
-        for (; p < end && *p != cDelimiter; ++p) {
-          if (*p == '"' || *p == cLineEnd) {
-            return Outcome::kFallback;
+        for (;;) {
+          while (p < end && pStops[static_cast<unsigned char>(*p)] == 0) {
+            ++p;
           }
+          if (p == end || *p == cDelimiter) {
+            break;
+          }
+          if (*p != '\r' || cLineEnd == '\r') {
+            return Outcome::kFallback; // a quote, or the line's end
+          }
+          ++p; // a "\r" inside a field is text
         }
       }
       if (nField == nLast) {
@@ -682,9 +847,25 @@ private:
         static_cast<std::size_t>(m_options.m_nMaxLineLength)) {
       return Outcome::kFallback;
     }
+    if (m_router) {
+      // A time that does not read goes the plain way, which says why.
+      if (!m_router->RouteTexts(routed[2], routed[1], routed[0], m_place)) {
+        return Outcome::kFallback;
+      }
+      if (m_place.m_fate == RowRouter::Fate::kDrop) {
+        return Outcome::kDropped;
+      }
+      if (m_pBundle == nullptr ||
+          m_pBundle->m_session.m_nStart != m_place.m_pSession->m_nStart ||
+          !SameText(m_pBundle->m_symbol, m_place.m_symbol)) {
+        Select(m_place.m_symbol, *m_place.m_pSession);
+      }
+    }
 
-    constexpr int nPrices = bBar ? 3 : 1;
-    std::int32_t nTicks[3] = {0, 0, 0};
+    // A bar's open is a price of the row only when it opens sessions.
+    const bool bOpen = bBar && m_parser.m_bBarOpens;
+    const int nPrices = bBar ? (bOpen ? 4 : 3) : 1;
+    std::int32_t nTicks[4] = {0, 0, 0, 0};
     if (m_options.m_tickSize) {
       for (int k = 0; k < nPrices; ++k) {
         if (!TicksOfTickSize(nMantissas[k], nScales[k], nTicks[k])) {
@@ -696,7 +877,9 @@ private:
       // the row, then each price in ticks of it. Prices that do not fit
       // depend on the rows before the range.
       const int nRowScale =
-          bBar ? std::max({nScales[0], nScales[1], nScales[2]}) : nScales[0];
+          bBar ? std::max({nScales[0], nScales[1], nScales[2],
+                           bOpen ? nScales[3] : 0})
+               : nScales[0];
       if (nRowScale > m_result.m_nPriceScale && !RaisePriceScale(nRowScale)) {
         return Outcome::kTrouble;
       }
@@ -733,22 +916,25 @@ private:
     // As the plain reader: a trade is classified once it is known to be
     // good (a row that fails after this ends or restarts the range's pass).
     if (sides == RowSides::kTickRule) {
-      side = m_pRule->Classify(Decimal{nMantissas[0], nScales[0]});
+      side = m_pBundle->m_tickRule.Classify(Decimal{nMantissas[0], nScales[0]});
     } else if (bBar && sides == RowSides::kBarRule) {
       side = ClassifyBar(Decimal{nMantissas[3], nScales[3]},
                          Decimal{nMantissas[0], nScales[0]});
     }
-    if (bBar && m_options.m_bSpread) {
-      return SpreadBar(nHigh, nLow, nUnits, nDecimals, nVolumeText, pVolume,
+    const Outcome outcome =
+        bBar && m_options.m_bSpread
+            ? SpreadBar(nHigh, nLow, nUnits, nDecimals, pVolume, pVolumeEnd,
+                        side)
+            : AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals, pVolume,
                        pVolumeEnd, side);
-    }
-    const Outcome outcome = AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals,
-                                     pVolume, pVolumeEnd, side);
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
+      NotePrices(bOpen ? nTicks[3] : nTicks[0], nTicks[0], nHigh, nLow);
+      const int nText = std::min(nVolumeText, kMaxVolumeDecimals);
       m_result.m_nVolumeTextDecimals =
-          std::max(m_result.m_nVolumeTextDecimals,
-                   std::min(nVolumeText, kMaxVolumeDecimals));
+          std::max(m_result.m_nVolumeTextDecimals, nText);
+      m_pBundle->m_nVolumeTextDecimals =
+          std::max(m_pBundle->m_nVolumeTextDecimals, nText);
     }
     return outcome;
   }
@@ -795,8 +981,7 @@ private:
   // builder's profile into the range's accumulator.
   Outcome SlowRow(std::string_view line) {
     int nBadColumn = 0;
-    const std::size_t nNeeded =
-        static_cast<std::size_t>(m_columns.NeededFields());
+    const std::size_t nNeeded = m_parser.m_nNeeded;
     bool bBad = true;
     double dRowVolume = 0;
     int nRowTextDecimals = 0;
@@ -811,7 +996,12 @@ private:
       nColumn = static_cast<int>(line.size()) + 1;
       message = fmt::format("row has {} fields, the columns need {}",
                             m_fields.size(), nNeeded);
+    } else if (Outcome away = Outcome::kTaken; m_router && RoutedAway(away)) {
+      return away;
     } else {
+      if (m_router) {
+        Select(m_place.m_symbol, *m_place.m_pSession);
+      }
       if (!m_options.m_tickSize && m_pBefore == nullptr &&
           m_result.m_nPriceScale > m_builder->Unit().m_nScale) {
         // The builder's unit follows the range's, which fast rows made
@@ -821,8 +1011,10 @@ private:
         m_builder->AddReadLevels(
             none.Levels(), PowerOfTenUnit(m_result.m_nPriceScale), 0, 0, 0, {});
       }
+      m_builder->m_tickRule = m_pBundle->m_tickRule;
       bBad = !AddRow(*m_builder, m_fields, m_columns, nColumn, message,
                      dRowVolume, nRowTextDecimals, side);
+      m_pBundle->m_tickRule = m_builder->m_tickRule;
     }
     const bool bFreeUnit = !m_options.m_tickSize;
     const int nBuilderScale = bFreeUnit ? m_builder->Unit().m_nScale : 0;
@@ -903,13 +1095,26 @@ private:
     }
     added.SetSize(m_nKept);
     NoteDerivedPrice();
+    std::int32_t nRowPrices[4] = {0, 0, 0, 0};
+    if (!ScaledTicks(m_builder->m_nRowOpen, nUp, nRowPrices[0]) ||
+        !ScaledTicks(m_builder->m_nRowClose, nUp, nRowPrices[1]) ||
+        !ScaledTicks(m_builder->m_nRowHigh, nUp, nRowPrices[2]) ||
+        !ScaledTicks(m_builder->m_nRowLow, nUp, nRowPrices[3])) {
+      m_sink->Levels().SetSize(m_nKept);
+      return Outcome::kTrouble; // an open outside the levels' range
+    }
+    NotePrices(nRowPrices[0], nRowPrices[1], nRowPrices[2], nRowPrices[3]);
     if (m_bScaled) {
       m_result.m_nVolumeUnits += nUnits;
+      m_pBundle->m_nVolumeUnits += nUnits;
     } else {
       m_result.m_dVolume += dRowVolume;
+      m_pBundle->m_dVolume += dRowVolume;
     }
     m_result.m_nVolumeTextDecimals =
         std::max(m_result.m_nVolumeTextDecimals, nRowTextDecimals);
+    m_pBundle->m_nVolumeTextDecimals =
+        std::max(m_pBundle->m_nVolumeTextDecimals, nRowTextDecimals);
     if (m_pBefore != nullptr && bFreeUnit && nRowLowest <= nRowHighest) {
       // Reading again: the builder's profile keeps the lowest and the
       // highest price read, as the plain reader's stored levels do, so that
@@ -932,6 +1137,25 @@ private:
     return Outcome::kTaken;
   }
 
+  // Routes a row of split fields: true, with the outcome, when it goes no
+  // further (dropped, or bad for its time); else its bundle is selected.
+  bool RoutedAway(Outcome &outcome) {
+    m_router->Route(m_fields, m_place);
+    if (m_place.m_fate == RowRouter::Fate::kDrop) {
+      outcome = Outcome::kDropped;
+      return true;
+    }
+    if (m_place.m_fate == RowRouter::Fate::kBad) {
+      // A bad time: the row is bad before its prices are read, so they
+      // neither change the unit nor depend on the rows before.
+      m_error.m_nColumn = m_place.m_nColumn;
+      m_error.m_message = std::move(m_place.m_why);
+      outcome = Outcome::kBad;
+      return true;
+    }
+    return false;
+  }
+
   // A side column's text as the plain reader reads it; false for one the
   // fast path leaves to it.
   bool ReadSideText(std::string_view text, TradeSide &side) const {
@@ -952,7 +1176,6 @@ private:
   const ColumnMap &m_columns;
   RangeResult &m_result;
   const bool m_bSides; // the rows' sides are kept
-  TickRule *m_pRule = nullptr; // the builder's, shared by every row
   bool m_bScaled = true;
   int m_nVolumeDecimals = 0;
   std::vector<Field> m_fields;
@@ -960,6 +1183,13 @@ private:
   std::unique_ptr<CHostProfile> m_sink;
   std::unique_ptr<ProfileBuilder> m_builder;
   RangeRowError m_error;
+  // Routing: the router of this range's rows (with sessions or symbols),
+  // the place of the row read now, and the bundle it goes to.
+  std::optional<RowRouter> m_router;
+  RowRouter::Place m_place;
+  RangeBundle *m_pBundle = nullptr;
+  std::map<std::pair<Instant, std::string>, RangeBundle *> m_index;
+  std::pair<Instant, std::string> m_key;
   // Reading again after known prices: those prices, and the levels at the
   // front of the builder's profile that stand for them.
   const PricesBefore *m_pBefore;

@@ -4,14 +4,19 @@
 #include "columns.h"
 #include "decimal.h"
 #include "profile_builder.h"
+#include "row_router.h"
+#include "session_profiles.h"
+#include "side_classifier.h"
 #include "trade_side.h"
 
 #include <volprofile/volprofile.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,12 +65,48 @@ struct RangeLevels {
   CLevelAccumulator &Side(TradeSide side) {
     return *m_sides[static_cast<int>(side)];
   }
+  // Calls f on every accumulator while it returns true; whether they all
+  // did.
+  template <typename F> bool Each(F f) {
+    if (!f(m_total)) {
+      return false;
+    }
+    if (HasSides()) {
+      for (std::unique_ptr<CLevelAccumulator> &side : m_sides) {
+        if (!f(side)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+};
+
+// The rows of a range that go to one profile: those of one instrument in one
+// session when the rows are routed by time or symbol, else all of them (one
+// bundle of symbol "" and the session of everything).
+struct RangeBundle {
+  std::string m_symbol;
+  Session m_session;
+  // Its levels; every bundle of a range is of the same kind and units.
+  RangeLevels m_levels;
+  // The tick rule over its trades while the range is read: the rule
+  // compares a trade with the one before it of the same symbol and session.
+  TickRule m_tickRule;
+  // The sum of its rows' volumes, as the range's, and the most decimals
+  // their texts carry.
+  VolumeUnits m_nVolumeUnits = 0;
+  double m_dVolume = 0;
+  int m_nVolumeTextDecimals = 0;
+  // Open, high, low and close in the range's ticks; the high and the low
+  // bound every price of its levels.
+  SessionPrices m_prices;
 };
 
 // What one range of a CSV input's rows gives.
 struct RangeResult {
-  // The range's levels.
-  RangeLevels m_levels;
+  // The range's profiles, in the order of their first rows.
+  std::vector<std::unique_ptr<RangeBundle>> m_bundles;
   // Without --tick-size, the prices are ticks of 10^-m_nPriceScale: the
   // finest step among the range's prices. With it, ticks of the tick size.
   int m_nPriceScale = 0;
@@ -139,11 +180,14 @@ class RangeParser {
 public:
   // cLineEnd: the byte that ends the input's lines, '\n' ("\r\n" too) or,
   // for classic Mac files, '\r'.
+  // With `route`, each row goes to the bundle of its symbol and session,
+  // and rows outside the window, the trading hours or the chosen symbol are
+  // dropped, as TimeRouter::Route does on the plain reader.
   // sides: where the rows' sides come from (ProfileBuilder::FileColumns);
   // with kNone the ranges keep no sides.
   RangeParser(const BuildOptions &options, const ColumnMap &columns,
-              char cDelimiter, char cLineEnd,
-              RowSides sides = RowSides::kNone);
+              char cDelimiter, char cLineEnd, RowSides sides = RowSides::kNone,
+              const std::optional<RowRouter::Setup> &route = std::nullopt);
 
   RowSides Sides() const { return m_sides; }
 
@@ -173,11 +217,17 @@ private:
   char m_cDelimiter;
   char m_cLineEnd;
   RowSides m_sides;
+  std::optional<RowRouter::Setup> m_route;
+  bool m_bBarOpens; // a bar's open column opens sessions: read as a price
+  std::size_t m_nNeeded; // the fields a row needs, routed fields included
   bool m_bFastRows; // the fast path can take this input's rows
   // What the fast path reads from each field up to the last one the rows
-  // need: kUnusedField, a price (price, high, low, open), kVolumeField or
-  // kSideField.
+  // need: kUnusedField, a price (price, high, low, open), kVolumeField,
+  // kSideField or a routed field (time, date, symbol).
   std::vector<unsigned char> m_roles;
+  // The bytes that end a field's plain text: the delimiter, the line's end,
+  // "\r" and the quote.
+  std::array<unsigned char, 256> m_stops{};
   static constexpr unsigned char kUnusedField = 0;
   static constexpr unsigned char kPriceField = 1; // then high, low, open
   static constexpr unsigned char kHighField = 2;
@@ -185,6 +235,9 @@ private:
   static constexpr unsigned char kOpenField = 4;
   static constexpr unsigned char kVolumeField = 5;
   static constexpr unsigned char kSideField = 6;
+  static constexpr unsigned char kTimeField = 7; // the time, or time of day
+  static constexpr unsigned char kDateField = 8; // the date of a pair
+  static constexpr unsigned char kSymbolField = 9;
   // With --tick-size, its grid: a price of mantissa * 10^-s is mantissa *
   // m_nGridFactor[s] units of the tick size's last decimal (0: none), while
   // the mantissa's magnitude is at most m_nGridLimit[s]. Those units are a

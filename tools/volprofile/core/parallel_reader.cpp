@@ -10,8 +10,10 @@
 #include "fast_rows.h"
 #include "host_profile.h"
 #include "input_kind.h"
+#include "row_router.h"
 #include "side_classifier.h"
 #include "side_profiles.h"
+#include "time_router.h"
 
 #include <fmt/format.h>
 
@@ -21,8 +23,10 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -372,7 +376,66 @@ void MergeRangeLevels(RangeLevels &into, RangeLevels &from, bool bTickRule) {
   Merge(into.Side(TradeSide::kSell), from.Side(TradeSide::kSell));
 }
 
-// The ranges' results joined in range order.
+// A sum of volumes over ranges: exact, rounded once, while every range's
+// was; else the ranges' sums added as doubles in range order.
+class VolumeSum {
+public:
+  void Add(bool bExact, VolumeUnits nUnits, int nDecimals, double dVolume) {
+    if (m_bExact && bExact) {
+      const int nCommon = std::max(m_nDecimals, nDecimals);
+      VolumeUnits nOurs = m_nUnits;
+      VolumeUnits nTheirs = nUnits;
+      const VolumeUnits nMost = kMostVolumeUnits / 2;
+      bool bFits = true;
+      for (int k = m_nDecimals; k < nCommon && bFits; ++k) {
+        bFits = nOurs <= nMost / 10;
+        nOurs *= 10;
+      }
+      for (int k = nDecimals; k < nCommon && bFits; ++k) {
+        bFits = nTheirs <= nMost / 10;
+        nTheirs *= 10;
+      }
+      if (bFits) {
+        m_nUnits = nOurs + nTheirs;
+        m_nDecimals = nCommon;
+        return;
+      }
+    }
+    if (m_bExact) {
+      m_dSum = Round(m_nUnits, m_nDecimals);
+      m_bExact = false;
+    }
+    m_dSum += bExact ? Round(nUnits, nDecimals) : dVolume;
+  }
+  double Value() const { return m_bExact ? Round(m_nUnits, m_nDecimals) : m_dSum; }
+
+private:
+  static double Round(VolumeUnits nUnits, int nDecimals) {
+    const double dUnits = static_cast<double>(nUnits);
+    return nDecimals == 0 ? dUnits
+                          : dUnits / static_cast<double>(PowerOfTen(nDecimals));
+  }
+
+  bool m_bExact = true;
+  VolumeUnits m_nUnits = 0;
+  int m_nDecimals = 0;
+  double m_dSum = 0;
+};
+
+// One profile's part of every range merged so far.
+struct MergedBundle {
+  std::string m_symbol;
+  Session m_session;
+  // With the tick rule, m_levels.m_tickRun is the run of its trades merged
+  // so far: the tick rule runs over each profile's trades on their own.
+  RangeLevels m_levels;
+  VolumeSum m_volume;
+  int m_nVolumeTextDecimals = 0;
+  SessionPrices m_prices; // in the merged ticks
+};
+
+// The ranges' results joined in range order: each range's bundles into the
+// merged bundle of their symbol and session.
 class Merger {
 public:
   // `earlier`: the prices of the inputs read before this one.
@@ -380,14 +443,7 @@ public:
   Merger(const BuildOptions &options, const std::string &name,
          std::int64_t nHeaderLine, const PricesBefore &earlier, RowSides sides)
       : m_options(options), m_name(name), m_nLineBase(nHeaderLine + 1),
-        m_earlier(earlier), m_rowSides(sides), m_nScale(earlier.m_nScale) {
-    m_merged.m_total = NewAccumulator();
-    if (sides != RowSides::kNone) {
-      for (std::unique_ptr<CLevelAccumulator> &side : m_merged.m_sides) {
-        side = NewAccumulator();
-      }
-    }
-  }
+        m_earlier(earlier), m_rowSides(sides), m_nScale(earlier.m_nScale) {}
 
   // Merges the next range's result; `bytes` are the range's, read again
   // when its prices need the prices before it.
@@ -420,11 +476,23 @@ public:
     m_nWidestBar = std::max(WidenedBar(m_nWidestBar, nTo - m_nWidestScale),
                             WidenedBar(nWidest, nTo - nWidestScale));
     m_nWidestScale = nTo;
-    MergeRangeLevels(m_merged, r.m_levels, m_rowSides == RowSides::kTickRule);
-    r.m_levels = RangeLevels{};
+    for (std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+      MergedBundle &total = TotalOf(*bundle);
+      MergeRangeLevels(total.m_levels, bundle->m_levels,
+                       m_rowSides == RowSides::kTickRule);
+      total.m_volume.Add(r.m_bExactVolumes, bundle->m_nVolumeUnits,
+                         r.m_nVolumeDecimals, bundle->m_dVolume);
+      total.m_nVolumeTextDecimals =
+          std::max(total.m_nVolumeTextDecimals, bundle->m_nVolumeTextDecimals);
+      total.m_prices.Note(bundle->m_prices);
+      bundle.reset();
+    }
     m_nRows += r.m_nRows;
     m_nSkipped += r.m_nSkipped;
-    AddVolumes(r);
+    m_volume.Add(r.m_bExactVolumes, r.m_nVolumeUnits, r.m_nVolumeDecimals,
+                 r.m_dVolume);
+    m_nVolumeTextDecimals =
+        std::max(m_nVolumeTextDecimals, r.m_nVolumeTextDecimals);
     for (const RangeRowError &error : r.m_errors) {
       const std::string message =
           AtLocation(m_name, m_nLineBase + error.m_nLine, error.m_nColumn,
@@ -442,10 +510,7 @@ public:
   std::int64_t Rows() const { return m_nRows; }
   // The sum of the rows' volumes: exact, rounded once, while every range's
   // was; else the ranges' sums added in order.
-  double VolumeRead() const {
-    return m_bVolumeExact ? RoundUnits(m_nVolumeUnits, m_nVolumeDecimals)
-                          : m_dVolume;
-  }
+  double VolumeRead() const { return m_volume.Value(); }
   int VolumeTextDecimals() const { return m_nVolumeTextDecimals; }
   // The widest bar's high less its low in ticks of 10^-nScale (a scale at
   // least that of every range), at most kMaxSpreadTicks.
@@ -454,132 +519,121 @@ public:
   }
   std::int64_t Skipped() const { return m_nSkipped; }
   const std::vector<std::string> &Messages() const { return m_messages; }
-  CLevelAccumulator &Total() { return *m_merged.m_total; }
-  // The merged sides; false without sides.
-  bool AppendSidesTo(SideProfiles &sides) {
-    if (!m_merged.HasSides()) {
-      return false;
-    }
-    if (m_merged.Side(TradeSide::kBuy).fnAppendTo(sides.m_buying) == 0 ||
-        m_merged.Side(TradeSide::kSell).fnAppendTo(sides.m_selling) == 0 ||
-        m_merged.Side(TradeSide::kUnknown).fnAppendTo(sides.m_unknown) == 0) {
-      throw Failure(kExitInternal, "out of memory while merging levels");
-    }
-    return true;
-  }
+  // The merged bundles, in the order of their first rows.
+  std::vector<std::unique_ptr<MergedBundle>> &Totals() { return m_totals; }
   int PriceScale() const { return m_nScale; }
+  bool HasSides() const { return m_rowSides != RowSides::kNone; }
 
 private:
-  std::unique_ptr<CLevelAccumulator> NewAccumulator() const {
-    return m_options.m_bSpread ? std::make_unique<CLevelAccumulator>()
-                               : std::make_unique<CLevelAccumulator>(0);
-  }
 
-  // Calls f on each of a range's accumulators (or the merged ones) while it
-  // returns true; whether they all did.
-  template <typename F> static bool EachAccumulator(RangeLevels &levels, F f) {
-    if (!f(levels.m_total)) {
-      return false;
+  MergedBundle &TotalOf(const RangeBundle &bundle) {
+    const auto key = std::make_pair(bundle.m_session.m_nStart, bundle.m_symbol);
+    const auto found = m_index.find(key);
+    if (found != m_index.end()) {
+      return *m_totals[found->second];
     }
-    if (levels.HasSides()) {
-      for (std::unique_ptr<CLevelAccumulator> &side : levels.m_sides) {
-        if (!f(side)) {
-          return false;
-        }
-      }
-    }
-    return true;
-  }
-
-
-  static double RoundUnits(VolumeUnits nUnits, int nDecimals) {
-    const double dUnits = static_cast<double>(nUnits);
-    return nDecimals == 0 ? dUnits
-                          : dUnits / static_cast<double>(PowerOfTen(nDecimals));
-  }
-
-  void AddVolumes(const RangeResult &r) {
-    m_nVolumeTextDecimals =
-        std::max(m_nVolumeTextDecimals, r.m_nVolumeTextDecimals);
-    const bool bScaled = r.m_bExactVolumes;
-    if (m_bVolumeExact && bScaled) {
-      int nDecimals = std::max(m_nVolumeDecimals, r.m_nVolumeDecimals);
-      VolumeUnits nOurs = m_nVolumeUnits;
-      VolumeUnits nTheirs = r.m_nVolumeUnits;
-      const VolumeUnits nMost = kMostVolumeUnits / 2;
-      bool bFits = true;
-      for (int k = m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
-        bFits = nOurs <= nMost / 10;
-        nOurs *= 10;
-      }
-      for (int k = r.m_nVolumeDecimals; k < nDecimals && bFits; ++k) {
-        bFits = nTheirs <= nMost / 10;
-        nTheirs *= 10;
-      }
-      if (bFits) {
-        m_nVolumeUnits = nOurs + nTheirs;
-        m_nVolumeDecimals = nDecimals;
-        return;
-      }
-    }
-    if (m_bVolumeExact) {
-      m_dVolume = RoundUnits(m_nVolumeUnits, m_nVolumeDecimals);
-      m_bVolumeExact = false;
-    }
-    m_dVolume += bScaled ? RoundUnits(r.m_nVolumeUnits, r.m_nVolumeDecimals)
-                         : r.m_dVolume;
-  }
-
-  // Brings the total and the range to the same units; false, with the
-  // total as it was, when the prices do not fit the finer step.
-  // A range's accumulators are of one kind and units; so are the merged
-  // ones, and a range's sides lie on its total's prices.
-  bool Align(RangeResult &r) {
-    RangeLevels &range = r.m_levels;
-    const auto makeAllPlain = [&] {
-      EachAccumulator(m_merged, MakePlain);
-      EachAccumulator(range, MakePlain);
+    auto total = std::make_unique<MergedBundle>();
+    total->m_symbol = bundle.m_symbol;
+    total->m_session = bundle.m_session;
+    // Of the kind the others are (plain once any range was); Align made
+    // this range's bundles so too.
+    const int nDecimals = bundle.m_levels.m_total->fnGetVolumeDecimals();
+    const auto make = [nDecimals] {
+      return nDecimals < 0 ? std::make_unique<CLevelAccumulator>()
+                           : std::make_unique<CLevelAccumulator>(nDecimals);
     };
+    total->m_levels.m_total = make();
+    if (HasSides()) {
+      for (std::unique_ptr<CLevelAccumulator> &side : total->m_levels.m_sides) {
+        side = make();
+      }
+    }
+    m_index.emplace(key, m_totals.size());
+    m_totals.push_back(std::move(total));
+    return *m_totals.back();
+  }
+
+  // Brings the totals and the range to the same units; false, with the
+  // totals as they were, when the prices do not fit the finer step.
+  bool Align(RangeResult &r) {
     // One kind of accumulator: plain once any range is.
-    const bool bPlain = range.m_total->fnGetVolumeDecimals() < 0 ||
-                        m_merged.m_total->fnGetVolumeDecimals() < 0;
+    const bool bPlain = !r.m_bExactVolumes || !m_bScaledTotals;
     if (bPlain) {
-      makeAllPlain();
+      MakeAllPlain(r);
     }
     if (!m_options.m_tickSize) {
       const int nScale = std::max(m_nScale, r.m_nPriceScale);
-      const int nRangeUp = nScale - r.m_nPriceScale;
-      if (!EachAccumulator(range,
-                           [nRangeUp](std::unique_ptr<CLevelAccumulator> &a) {
-                             return RescalePrices(*a, nRangeUp);
-                           }) ||
-          !EarlierFit(nScale)) {
+      // Whether every price fits the finer step is known from the bundles'
+      // highs and lows, before anything changes.
+      if (!PricesFit(r, nScale) || !EarlierFit(nScale)) {
         return false;
+      }
+      for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+        if (!RescalePrices(bundle->m_levels, bundle->m_prices,
+                           nScale - r.m_nPriceScale)) {
+          return false;
+        }
       }
       r.m_nPriceScale = nScale;
-      const int nUp = nScale - m_nScale;
-      if (!RescalePrices(*m_merged.m_total, nUp)) {
-        return false;
-      }
-      // The sides' prices are among the total's, which fitted.
-      if (m_merged.HasSides()) {
-        for (std::unique_ptr<CLevelAccumulator> &side : m_merged.m_sides) {
-          if (!RescalePrices(*side, nUp)) {
-            throw Failure(kExitInternal, "out of memory while merging levels");
-          }
+      for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+        if (!RescalePrices(total->m_levels, total->m_prices,
+                           nScale - m_nScale)) {
+          throw Failure(kExitInternal, "out of memory while merging levels");
         }
       }
       m_nScale = nScale;
     }
     if (!bPlain) {
-      const int nDecimals = std::max(m_merged.m_total->fnGetVolumeDecimals(),
-                                     range.m_total->fnGetVolumeDecimals());
+      int nDecimals = m_nVolumeDecimals;
+      for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+        nDecimals = std::max(nDecimals,
+                             bundle->m_levels.m_total->fnGetVolumeDecimals());
+      }
       const auto rescale = [nDecimals](std::unique_ptr<CLevelAccumulator> &a) {
         return a->fnRescale(1, nDecimals) != 0;
       };
-      if (!EachAccumulator(m_merged, rescale) ||
-          !EachAccumulator(range, rescale)) {
-        makeAllPlain();
+      bool bRescaled = true;
+      for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+        bRescaled = bRescaled && total->m_levels.Each(rescale);
+      }
+      for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+        bRescaled = bRescaled && bundle->m_levels.Each(rescale);
+      }
+      if (bRescaled) {
+        m_nVolumeDecimals = nDecimals;
+      } else {
+        MakeAllPlain(r);
+      }
+    }
+    return true;
+  }
+
+  // Whether the range's prices and the totals' fit ticks of 10^-nScale.
+  bool PricesFit(const RangeResult &r, int nScale) const {
+    const auto fit = [](const SessionPrices &prices, int nUp) {
+      if (!prices.m_bPriced || nUp == 0) {
+        return true;
+      }
+      if (nUp > 9) {
+        return false; // as the accumulator's rescaling refuses it
+      }
+      for (std::int64_t n : {prices.m_nLow, prices.m_nHigh, prices.m_nOpen,
+                             prices.m_nClose}) {
+        if (n * PowerOfTen(nUp) < INT32_MIN ||
+            n * PowerOfTen(nUp) > INT32_MAX) {
+          return false;
+        }
+      }
+      return true;
+    };
+    for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+      if (!fit(bundle->m_prices, nScale - r.m_nPriceScale)) {
+        return false;
+      }
+    }
+    for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+      if (!fit(total->m_prices, nScale - m_nScale)) {
+        return false;
       }
     }
     return true;
@@ -613,15 +667,15 @@ private:
       before.m_nLowest = static_cast<int>(m_earlier.m_nLowest * nFactor);
       before.m_nHighest = static_cast<int>(m_earlier.m_nHighest * nFactor);
     }
-    CHostProfile levels;
-    if (m_merged.m_total->fnAppendTo(levels) == 0) {
-      throw Failure(kExitInternal, "out of memory while merging levels");
-    }
-    const CArray<CSession, CSession &> &list = levels.Levels();
-    for (int i = 0; i < list.GetSize(); ++i) {
-      const CSession &level = list.GetAt(i);
-      const int nLow = std::min(level.m_nLow, level.m_nPrice);
-      const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+    for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+      const SessionPrices &prices = total->m_prices;
+      if (!prices.m_bPriced) {
+        continue;
+      }
+      // A bar's open may lie outside its range; it must fit as well.
+      const int nLow = std::min({prices.m_nLow, prices.m_nOpen, prices.m_nClose});
+      const int nHigh =
+          std::max({prices.m_nHigh, prices.m_nOpen, prices.m_nClose});
       before.m_nLowest =
           before.m_bAny ? std::min(before.m_nLowest, nLow) : nLow;
       before.m_nHighest =
@@ -631,18 +685,49 @@ private:
     return before;
   }
 
-  static bool RescalePrices(CLevelAccumulator &levels, int nUp) {
-    if (nUp == 0 || levels.fnGetSize() == 0) {
+  // Every accumulator of the range's and the merged bundles, plain.
+  void MakeAllPlain(RangeResult &r) {
+    const auto plain = [](std::unique_ptr<CLevelAccumulator> &a) {
+      MakePlain(a);
+      return true;
+    };
+    for (const std::unique_ptr<MergedBundle> &total : m_totals) {
+      total->m_levels.Each(plain);
+    }
+    for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
+      bundle->m_levels.Each(plain);
+    }
+    m_bScaledTotals = false;
+  }
+
+  // The sides' prices are among their total's, so they fit when it does.
+  static bool RescalePrices(RangeLevels &levels, SessionPrices &prices,
+                            int nUp) {
+    if (nUp == 0) {
       return true;
     }
-    return nUp <= 9 && levels.fnRescale(static_cast<int>(PowerOfTen(nUp)),
-                                        levels.fnGetVolumeDecimals()) != 0;
+    if (!levels.Each([nUp](std::unique_ptr<CLevelAccumulator> &a) {
+          return a->fnGetSize() == 0 ||
+                 (nUp <= 9 &&
+                  a->fnRescale(static_cast<int>(PowerOfTen(nUp)),
+                               a->fnGetVolumeDecimals()) != 0);
+        })) {
+      return false;
+    }
+    if (prices.m_bPriced) {
+      const std::int64_t nFactor = PowerOfTen(std::min(nUp, 9));
+      for (int *p : {&prices.m_nOpen, &prices.m_nHigh, &prices.m_nLow,
+                     &prices.m_nClose}) {
+        *p = static_cast<int>(*p * nFactor);
+      }
+    }
+    return true;
   }
 
   // A scaled accumulator's levels, each sum rounded once, in a plain one.
-  static bool MakePlain(std::unique_ptr<CLevelAccumulator> &levels) {
+  static void MakePlain(std::unique_ptr<CLevelAccumulator> &levels) {
     if (levels->fnGetVolumeDecimals() < 0) {
-      return true;
+      return;
     }
     CHostProfile rounded;
     auto plain = std::make_unique<CLevelAccumulator>();
@@ -658,7 +743,6 @@ private:
       }
     }
     levels = std::move(plain);
-    return true;
   }
 
   const BuildOptions &m_options;
@@ -666,15 +750,15 @@ private:
   std::int64_t m_nLineBase; // line number of the next range's first line
   PricesBefore m_earlier;
   RowSides m_rowSides;
-  RangeLevels m_merged;
+  std::vector<std::unique_ptr<MergedBundle>> m_totals;
+  std::map<std::pair<Instant, std::string>, std::size_t> m_index;
+  bool m_bScaledTotals = true; // the totals' accumulators are scaled
+  int m_nVolumeDecimals = 0;   // theirs, while they are
   int m_nScale;
   std::int64_t m_nRows = 0;
   std::int64_t m_nSkipped = 0;
   std::vector<std::string> m_messages;
-  bool m_bVolumeExact = true;
-  VolumeUnits m_nVolumeUnits = 0;
-  int m_nVolumeDecimals = 0;
-  double m_dVolume = 0;
+  VolumeSum m_volume;
   int m_nVolumeTextDecimals = 0;
   std::int64_t m_nWidestBar = 0; // in ticks of 10^-m_nWidestScale
   int m_nWidestScale = 0;
@@ -804,6 +888,19 @@ private:
   std::vector<std::thread> m_threads;
 };
 
+// Merged levels into profiles: the total into `total`, the sides (if kept)
+// into `sides`.
+void AppendLevels(RangeLevels &levels, CHostProfile &total,
+                  SideProfiles *sides) {
+  if (levels.m_total->fnAppendTo(total) == 0 ||
+      (levels.HasSides() && sides != nullptr &&
+       (levels.Side(TradeSide::kBuy).fnAppendTo(sides->m_buying) == 0 ||
+        levels.Side(TradeSide::kSell).fnAppendTo(sides->m_selling) == 0 ||
+        levels.Side(TradeSide::kUnknown).fnAppendTo(sides->m_unknown) == 0))) {
+    throw Failure(kExitInternal, "out of memory while merging levels");
+  }
+}
+
 // Reads the rest of a stream, for its failure if it has one.
 void DrainStream(ByteStream &stream) {
   std::vector<char> buffer(kStreamChunk);
@@ -844,10 +941,15 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   ColumnMap columns;
   const RowSides sides =
       builder.FileColumns(fields, name, header.m_nLine, columns);
-  if (builder.RoutesRowsOf(fields, name)) {
-    // A file of several instruments keeps each one's profile apart (the
-    // router sends each row to its own): by the plain reader, from the
-    // start of a file, or from the header on of a stream that has given it.
+  const bool bRouted = builder.RoutesRowsOf(fields, name);
+  const TimeRouter *pRouter = builder.Router();
+  if (bRouted && parallel.m_bUnitFound && input.Rereadable()) {
+    return ParallelRead::kReadAgainPlain;
+  }
+  if (bRouted && pRouter->Options().m_developing.has_value()) {
+    // Developing levels need each session's rows in time order: by the
+    // plain reader, from the start of a file, or from the header on of a
+    // stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }
@@ -875,8 +977,12 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
     return ParallelRead::kDone;
   }
 
+  std::optional<RowRouter::Setup> route;
+  if (bRouted) {
+    route = pRouter->RowSetup();
+  }
   const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd,
-                           sides);
+                           sides, route);
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
@@ -919,21 +1025,46 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                   AtLocation(name, header.m_nLine, 0,
                              "empty input: a header and no rows"));
   }
-  CHostProfile levels;
-  if (merger.Total().fnAppendTo(levels) == 0) {
-    throw Failure(kExitInternal, "out of memory while merging levels");
-  }
-  SideProfiles sideLevels;
-  const bool bSides = merger.AppendSidesTo(sideLevels);
   const Decimal unit = options.m_tickSize ? *options.m_tickSize
                                           : PowerOfTenUnit(merger.PriceScale());
   if (parallel.m_pWidestBar != nullptr) {
     *parallel.m_pWidestBar = merger.WidestBar(merger.PriceScale());
   }
-  if (!builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
-                             merger.VolumeTextDecimals(), merger.Skipped(),
-                             merger.Messages(),
-                             bSides ? &sideLevels : nullptr)) {
+  bool bAdded = false;
+  if (!bRouted) {
+    // One profile: the bundle of everything, if any row was taken.
+    CHostProfile levels;
+    SideProfiles sideLevels;
+    for (const std::unique_ptr<MergedBundle> &total : merger.Totals()) {
+      AppendLevels(total->m_levels, levels, &sideLevels);
+    }
+    bAdded = builder.AddReadLevels(levels.Levels(), unit, merger.VolumeRead(),
+                                   merger.VolumeTextDecimals(),
+                                   merger.Skipped(), merger.Messages(),
+                                   merger.HasSides() ? &sideLevels : nullptr);
+  } else {
+    std::vector<RoutedLevels> routed;
+    routed.reserve(merger.Totals().size());
+    for (std::unique_ptr<MergedBundle> &total : merger.Totals()) {
+      RoutedLevels one;
+      one.m_symbol = std::move(total->m_symbol);
+      one.m_session = std::move(total->m_session);
+      one.m_pLevels = std::make_unique<CHostProfile>();
+      if (merger.HasSides()) {
+        one.m_pSides = std::make_unique<SideProfiles>();
+      }
+      AppendLevels(total->m_levels, *one.m_pLevels, one.m_pSides.get());
+      total->m_levels = RangeLevels{};
+      one.m_dVolumeRead = total->m_volume.Value();
+      one.m_nVolumeDecimals = total->m_nVolumeTextDecimals;
+      one.m_prices = total->m_prices;
+      routed.push_back(std::move(one));
+    }
+    bAdded = builder.AddRoutedLevels(routed, unit, merger.VolumeRead(),
+                                     merger.VolumeTextDecimals(),
+                                     merger.Skipped(), merger.Messages());
+  }
+  if (!bAdded) {
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }
@@ -985,6 +1116,7 @@ ReadSpreadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   spreadOptions.m_tickSize = finder.Unit();
   ParallelReadOptions second = parallel;
   second.m_pWidestBar = nullptr;
+  second.m_bUnitFound = true;
   return ReadCsvInParallel(builder, spreadOptions, input, name, second,
                            progress);
 }

@@ -24,6 +24,11 @@ struct ParallelReadOptions {
   // When given, set to the widest bar's high less its low in ticks of the
   // unit read (at most kMaxSpreadTicks).
   std::int64_t *m_pWidestBar = nullptr;
+  // The tick size is the unit a first pass found (ReadSpreadCsvInParallel):
+  // a file whose rows go to sessions or symbols is then left to the plain
+  // reader (kReadAgainPlain), which does not spread those without a given
+  // --tick-size.
+  bool m_bUnitFound = false;
 };
 
 enum class ParallelRead {
@@ -62,9 +67,17 @@ enum class ParallelRead {
 // it in file order.
 //
 // A file whose rows go to profiles of their own (ProfileBuilder::
-// RoutesRowsOf) is read by ProfileBuilder::ReadCsv instead, row by row: a
-// stream from its header on, a mapped file by returning kReadAgainPlain
-// before any row.
+// RoutesRowsOf: sessions, a time window, trading hours, a symbol column) is
+// routed in the ranges: each range reads each row's time and symbol as
+// TimeRouter does, drops the rows it would drop, and keeps a bundle of
+// levels, sides, volume read and open, high, low and close per (symbol,
+// session); the merge joins the bundles of each (symbol, session) in range
+// order and gives them to the builder (AddRoutedLevels), as the plain reader
+// would have routed the rows. The tick rule then runs over each (symbol,
+// session) on its own. Only --developing, whose steps follow each session's
+// rows in time order, leaves such a file to ProfileBuilder::ReadCsv, row by
+// row: a stream from its header on, a mapped file by returning
+// kReadAgainPlain before any row.
 //
 // Returns kReadAgainPlain (for a mapped file only, nothing added then) when
 // the builder refuses the levels, which the checks while merging should
@@ -88,9 +101,10 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
 // kReadAgainPlain, having added nothing, where the plain reader must read
 // the input: it is not a mapped file, or the builder holds levels already
 // (the unit then depends on them), or a bar spans more ticks than --spread
-// spreads a bar over, or a bad row ends the first pass (the plain reader
-// says first what it finds first: a bar too wide for the unit of its
-// time may come before it).
+// spreads a bar over, or its rows go to sessions or symbols (spreading
+// those needs --tick-size), or a bad row ends the first pass (the plain
+// reader says first what it finds first: a bar too wide for the unit of
+// its time may come before it).
 ParallelRead
 ReadSpreadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                         const OpenedInput &input, const std::string &name,

@@ -77,6 +77,15 @@ RowSides ProfileBuilder::FileColumns(const std::vector<Field> &header,
       }
     }
   }
+  if (columns.IsBars() && columns.m_nOpen < 0 && m_pRouter != nullptr &&
+      m_pRouter->ReadsBarOpens()) {
+    // A bar file's open column, if it has one, opens each session.
+    flow.m_bOpenIfAny = true;
+    if (auto why = ResolveColumns(header, m_options.m_columns, name, nLine,
+                                  columns, flow)) {
+      throw Failure(kExitBadInput, *why);
+    }
+  }
   if (m_pSides == nullptr) {
     return RowSides::kNone;
   }
@@ -95,20 +104,43 @@ RowSides ProfileBuilder::FileColumns(const std::vector<Field> &header,
   return RowSides::kNone;
 }
 
+SideProfiles &ProfileBuilder::SessionSides(SessionProfile &session) {
+  if (!session.m_pSides) {
+    session.m_pSides = std::make_unique<SideProfiles>();
+    if (session.m_profile.fnGetSize() > 0 &&
+        session.m_pSides->m_unknown.fnAppendArray(session.m_profile) == 0) {
+      throw Failure(kExitInternal, "out of memory while keeping the sides");
+    }
+  }
+  return *session.m_pSides;
+}
+
 void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
   m_rowSide = side;
+  SideProfiles *pSessionSides = m_bSides && m_pTargetSession != nullptr
+                                    ? &SessionSides(*m_pTargetSession)
+                                    : nullptr;
   m_pTarget->AddTick(nPrice, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddTick(nPrice, dVolume);
+  }
+  if (pSessionSides != nullptr) {
+    pSessionSides->Of(side).AddTick(nPrice, dVolume);
   }
 }
 
 void ProfileBuilder::AddRange(int nPrice, int nHigh, int nLow, double dVolume,
                               TradeSide side) {
   m_rowSide = side;
+  SideProfiles *pSessionSides = m_bSides && m_pTargetSession != nullptr
+                                    ? &SessionSides(*m_pTargetSession)
+                                    : nullptr;
   m_pTarget->AddRange(nPrice, nHigh, nLow, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddRange(nPrice, nHigh, nLow, dVolume);
+  }
+  if (pSessionSides != nullptr) {
+    pSessionSides->Of(side).AddRange(nPrice, nHigh, nLow, dVolume);
   }
 }
 
@@ -256,10 +288,10 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
     }
     if (bClassify &&
         m_options.m_sides.m_classify == SideClassification::kTick) {
-      side = m_tickRule.Classify(price);
+      side = m_pTickRule->Classify(price);
     }
     AddTick(nPrice, dVolume, side);
-    m_nRowPrice = m_nRowHigh = m_nRowLow = nPrice;
+    m_nRowPrice = m_nRowOpen = m_nRowClose = m_nRowHigh = m_nRowLow = nPrice;
     return std::nullopt;
   }
 
@@ -291,6 +323,16 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
       return error;
     }
   }
+  // With sessions, a bar's open is a price like the others: the first bar's
+  // opens its session.
+  const bool bOpenPrice = m_bBarOpens && columns.m_nOpen >= 0;
+  const Field *pOpenField =
+      bOpenPrice ? &fields[static_cast<std::size_t>(columns.m_nOpen)] : nullptr;
+  if (bOpenPrice) {
+    if (auto error = RefineForPrice(*pOpenField, open)) {
+      return error;
+    }
+  }
   if (auto error = Convert(priceField, "price", price, nClose)) {
     return error;
   }
@@ -299,6 +341,12 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   if (auto error = Convert(lowField, "low", low, nLow)) {
     return error;
+  }
+  std::int32_t nOpen = 0;
+  if (bOpenPrice) {
+    if (auto error = Convert(*pOpenField, "open", open, nOpen)) {
+      return error;
+    }
   }
   if (nHigh < nLow) {
     return RowError{highField.m_nColumn, fmt::format("high {} is below low {}",
@@ -315,7 +363,8 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
   }
   m_nRowHigh = nHigh;
   m_nRowLow = nLow;
-  m_nRowPrice = nClose;
+  m_nRowPrice = m_nRowClose = nClose;
+  m_nRowOpen = bOpenPrice ? nOpen : nClose;
   if (bClassify && columns.m_nOpen >= 0 &&
       m_options.m_sides.m_classify == SideClassification::kBar) {
     side = ClassifyBar(open, price);
@@ -410,11 +459,14 @@ void ProfileBuilder::ReadCsv(
   }
   ColumnMap columns;
   FileColumns(fields, name, nHeaderLine, columns);
+  m_bBarOpens = m_pRouter != nullptr && m_pRouter->ReadsBarOpens() &&
+                columns.IsBars() && columns.m_nOpen >= 0;
   if (columns.m_nSide >= 0) {
     StartSides();
   }
   // The tick rule compares trades of one file only.
   m_tickRule.Reset();
+  m_sessionRules.clear();
   std::size_t nNeeded = static_cast<std::size_t>(columns.NeededFields());
   if (m_pRouter != nullptr) {
     if (auto why = m_pRouter->BeginFile(fields, name)) {
@@ -463,11 +515,15 @@ void ProfileBuilder::ReadCsv(
         pSession = &m_pRouter->Whole();
       }
       if (!error) {
+        m_pTickRule = bRouted ? &m_sessionRules[pSession] : &m_tickRule;
+        m_pTargetSession = bRouted ? pSession : nullptr;
         error = AddRow(fields, columns);
+        m_pTickRule = &m_tickRule;
+        m_pTargetSession = nullptr;
       }
       if (!error && pSession != nullptr) {
         m_pRouter->Took(*pSession, m_dRowVolume, m_nRowDecimals, m_nRowPrice,
-                        m_nRowHigh, m_nRowLow);
+                        m_nRowOpen, m_nRowClose, m_nRowHigh, m_nRowLow);
       }
     }
     if (!error) {
@@ -502,15 +558,35 @@ void ProfileBuilder::ReadCsv(
 }
 
 bool ProfileBuilder::PriceExtremes(int &nLowest, int &nHighest) const {
-  const CArray<CSession, CSession &> &levels = m_profile.Levels();
-  for (int i = 0; i < levels.GetSize(); ++i) {
-    const CSession &level = levels.GetAt(i);
-    const int nLow = std::min(level.m_nLow, level.m_nPrice);
-    const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
-    nLowest = i == 0 ? nLow : std::min(nLowest, nLow);
-    nHighest = i == 0 ? nHigh : std::max(nHighest, nHigh);
+  bool bAny = false;
+  const auto note = [&](CHostProfile &profile) {
+    const CArray<CSession, CSession &> &levels = profile.Levels();
+    for (int i = 0; i < levels.GetSize(); ++i) {
+      const CSession &level = levels.GetAt(i);
+      const int nLow = std::min(level.m_nLow, level.m_nPrice);
+      const int nHigh = std::max(level.m_nHigh, level.m_nPrice);
+      nLowest = bAny ? std::min(nLowest, nLow) : nLow;
+      nHighest = bAny ? std::max(nHighest, nHigh) : nHigh;
+      bAny = true;
+    }
+  };
+  if (m_pRouter == nullptr) {
+    note(m_profile);
+  } else {
+    // The builder's profile is the router's profile of everything.
+    for (SessionProfile *pProfile : m_pRouter->Profiles().InOrder()) {
+      note(pProfile->m_profile);
+      // A session's open (a bar's open column) must fit a finer unit too.
+      if (pProfile->m_bPriced) {
+        for (int n : {pProfile->m_nOpen, pProfile->m_nClose}) {
+          nLowest = bAny ? std::min(nLowest, n) : n;
+          nHighest = bAny ? std::max(nHighest, n) : n;
+          bAny = true;
+        }
+      }
+    }
   }
-  return levels.GetSize() > 0;
+  return bAny;
 }
 
 bool ProfileBuilder::AddReadLevels(
@@ -567,6 +643,100 @@ bool ProfileBuilder::AddReadLevels(
     whole.m_nVolumeDecimals =
         std::max(whole.m_nVolumeDecimals, nVolumeDecimals);
   }
+  m_nSkipped += nSkipped;
+  for (const std::string &message : skippedMessages) {
+    if (m_skippedMessages.size() < kKeptMessages) {
+      m_skippedMessages.push_back(message);
+    }
+  }
+  return true;
+}
+
+bool ProfileBuilder::AddRoutedLevels(
+    const std::vector<RoutedLevels> &routed, const Decimal &unit,
+    double dVolumeRead, int nVolumeDecimals, std::int64_t nSkipped,
+    const std::vector<std::string> &skippedMessages) {
+  if (m_pRouter == nullptr) {
+    throw Failure(kExitInternal, "routed levels without a router");
+  }
+  std::int64_t nRatio = 1;
+  if (!m_options.m_tickSize && (!routed.empty() || unit.m_nScale > 0)) {
+    const Decimal target = m_unit ? CommonUnit(*m_unit, unit) : unit;
+    if (!UnitRatio(unit, target, nRatio) || nRatio > INT32_MAX) {
+      return false;
+    }
+    const auto fits = [&](std::int64_t n) {
+      return n * nRatio >= INT32_MIN && n * nRatio <= INT32_MAX;
+    };
+    for (const RoutedLevels &one : routed) {
+      // The high and the low bound every price of the levels.
+      const SessionPrices &prices = one.m_prices;
+      if (prices.m_bPriced &&
+          !(fits(prices.m_nOpen) && fits(prices.m_nHigh) &&
+            fits(prices.m_nLow) && fits(prices.m_nClose))) {
+        return false;
+      }
+    }
+    if (!Refine(unit)) {
+      return false;
+    }
+  }
+  const auto scaled = [&](int n) { return static_cast<int>(n * nRatio); };
+  const auto addTo = [&](CHostProfile &profile, CHostProfile &from) {
+    const CArray<CSession, CSession &> &list = from.Levels();
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const CSession &level = list.GetAt(i);
+      profile.AddRange(scaled(level.m_nPrice), scaled(level.m_nHigh),
+                       scaled(level.m_nLow), level.m_dVolume);
+    }
+  };
+  for (const RoutedLevels &one : routed) {
+    // The sides of every routed row, as ReadCsv keeps them.
+    if (one.m_pSides != nullptr && m_pSides != nullptr) {
+      StartSides();
+      addTo(m_pSides->m_buying, one.m_pSides->m_buying);
+      addTo(m_pSides->m_selling, one.m_pSides->m_selling);
+      addTo(m_pSides->m_unknown, one.m_pSides->m_unknown);
+    } else if (m_bSides) {
+      addTo(m_pSides->m_unknown, *one.m_pLevels);
+    }
+  }
+  for (const RoutedLevels &one : routed) {
+    SessionProfile &profile =
+        m_pRouter->Profiles().At(one.m_symbol, one.m_session);
+    // The session's sides, as ReadCsv adds each routed row's.
+    if (m_bSides) {
+      SideProfiles &sides = SessionSides(profile);
+      if (one.m_pSides != nullptr) {
+        addTo(sides.m_buying, one.m_pSides->m_buying);
+        addTo(sides.m_selling, one.m_pSides->m_selling);
+        addTo(sides.m_unknown, one.m_pSides->m_unknown);
+      } else {
+        addTo(sides.m_unknown, *one.m_pLevels);
+      }
+    }
+    const CArray<CSession, CSession &> &list = one.m_pLevels->Levels();
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const CSession &level = list.GetAt(i);
+      profile.m_profile.AddRange(scaled(level.m_nPrice), scaled(level.m_nHigh),
+                                 scaled(level.m_nLow), level.m_dVolume);
+    }
+    profile.m_dVolumeRead += one.m_dVolumeRead;
+    profile.m_nVolumeDecimals =
+        std::max(profile.m_nVolumeDecimals, one.m_nVolumeDecimals);
+    if (one.m_prices.m_bPriced) {
+      SessionPrices prices = profile.Prices();
+      SessionPrices later = one.m_prices;
+      for (int *p : {&later.m_nOpen, &later.m_nHigh, &later.m_nLow,
+                     &later.m_nClose}) {
+        *p = scaled(*p);
+      }
+      prices.Note(later);
+      profile.SetPrices(prices);
+    }
+  }
+  m_dVolumeRead += dVolumeRead;
+  m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);
   m_nSkipped += nSkipped;
   for (const std::string &message : skippedMessages) {
     if (m_skippedMessages.size() < kKeptMessages) {

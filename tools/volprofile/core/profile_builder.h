@@ -5,6 +5,7 @@
 #include "decimal.h"
 #include "host_profile.h"
 #include "pending_spread.h"
+#include "session_profiles.h"
 #include "side_classifier.h"
 #include "side_profiles.h"
 #include "time_router.h"
@@ -12,8 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace volprofile {
@@ -76,6 +79,19 @@ struct BuildOptions {
   std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
   ColumnNames m_columns;
   SideOptions m_sides;
+};
+
+// The rows of one instrument in one session of a CSV input read elsewhere
+// (in parallel ranges), for ProfileBuilder::AddRoutedLevels: prices in ticks
+// of the unit given there.
+struct RoutedLevels {
+  std::string m_symbol;
+  Session m_session;
+  std::unique_ptr<CHostProfile> m_pLevels; // merged: one level per price
+  std::unique_ptr<SideProfiles> m_pSides;  // on the same prices, if read
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  SessionPrices m_prices;
 };
 
 // The most ticks one bar is spread over.
@@ -144,8 +160,19 @@ public:
                      const std::vector<std::string> &skippedMessages,
                      SideProfiles *pSides = nullptr);
 
+  // The same for the rows of several profiles (of sessions and
+  // instruments): each goes to the router's profile of its symbol and
+  // session, with its volume read and its open, high, low and close, as
+  // ReadCsv's routed rows do. Returns false, changing nothing, when the unit
+  // takes the prices read so far or these out of range.
+  bool AddRoutedLevels(const std::vector<RoutedLevels> &routed,
+                       const Decimal &unit, double dVolumeRead,
+                       int nVolumeDecimals, std::int64_t nSkipped,
+                       const std::vector<std::string> &skippedMessages);
+
   // The lowest and the highest price (lows and highs included) of the
-  // levels added so far, in ticks of Unit(); false when there are none.
+  // levels added so far, in every profile of the router when there is one,
+  // in ticks of Unit(); false when there are none.
   bool PriceExtremes(int &nLowest, int &nHighest) const;
 
   // Spreads the bars that waited for the final tick (--spread without
@@ -159,6 +186,7 @@ public:
   // with a finer tick, and the builder's profile must be the router's
   // Whole() one.
   void SetRouter(TimeRouter *pRouter) { m_pRouter = pRouter; }
+  const TimeRouter *Router() const { return m_pRouter; }
   // Whether the rows of a file with this header go to profiles of their own
   // (a symbol column): the parallel reader then leaves it to ReadCsv.
   // Throws Failure (bad input) for a header the router refuses.
@@ -196,6 +224,8 @@ private:
   bool Refine(const Decimal &step);
   // Starts keeping the sides: the volume read so far is unknown.
   void StartSides();
+  // The sides of a session, made when new: the volume it holds is unknown.
+  SideProfiles &SessionSides(SessionProfile &session);
   // Sets side from the row's side column, if it has one and the size is not
   // signed (side is then left as it is).
   std::optional<RowError> ReadSide(const std::vector<Field> &fields,
@@ -209,11 +239,21 @@ private:
   BuildOptions m_options;
   CHostProfile &m_profile;
   CHostProfile *m_pTarget = &m_profile; // where AddRow adds the row
+  // The session whose profile m_pTarget is, for routed rows: its sides get
+  // the row's side too.
+  SessionProfile *m_pTargetSession = nullptr;
   TimeRouter *m_pRouter = nullptr;
-  // The row AddRow read last in ticks: its stored price and its range.
+  // The row AddRow read last in ticks: its stored price, its open and close
+  // (of a tick: its price; of a bar without an open read: its close) and its
+  // range.
   int m_nRowPrice = 0;
+  int m_nRowOpen = 0;
+  int m_nRowClose = 0;
   int m_nRowHigh = 0;
   int m_nRowLow = 0;
+  // Whether a bar's open column is read as a price, for its session's open
+  // (TimeRouter::ReadsBarOpens); set for each file.
+  bool m_bBarOpens = false;
   // Without a given tick size: the largest unit that every price read so far
   // and every loaded unit is a multiple of.
   std::optional<Decimal> m_unit;
@@ -233,6 +273,11 @@ private:
   // no side profiles are kept: a range's rows read by RangeParser.
   bool m_bReadsSides = false;
   TickRule m_tickRule; // restarted at each file
+  // Rows routed to sessions and instruments: each (symbol, session) has a
+  // rule of its own, restarted at its first trade of each file; AddRow
+  // classifies with the one m_pTickRule points to.
+  std::unordered_map<const SessionProfile *, TickRule> m_sessionRules;
+  TickRule *m_pTickRule = &m_tickRule;
 };
 
 } // namespace cli

@@ -182,8 +182,16 @@ std::string RenderSessionsCsv(const SessionsReport &report) {
     }
     return fmt::to_string(out);
   }
-  fmt::format_to(to, "symbol,session,price,high,low,volume,point_of_control,"
-                     "value_area\n");
+  // The plain CSV's columns (with order flow, its columns too) after the
+  // two of the session.
+  std::string columns =
+      "price,high,low,volume,point_of_control,value_area\n";
+  if (report.m_nFirstShown < report.m_sessions.size()) {
+    const std::string first =
+        RenderCsv(report.m_sessions[report.m_nFirstShown].m_report);
+    columns = first.substr(0, first.find('\n') + 1);
+  }
+  fmt::format_to(to, "symbol,session,{}", columns);
   for (std::size_t i = report.m_nFirstShown; i < report.m_sessions.size();
        ++i) {
     const SessionReport &session = report.m_sessions[i];

@@ -3,6 +3,8 @@
 
 #include "failure.h"
 
+#include <algorithm>
+
 namespace volprofile {
 namespace cli {
 
@@ -49,6 +51,28 @@ void ScaleDeveloping(CDevelopingProfile &developing, std::int64_t nFactor) {
 }
 
 } // namespace
+
+SessionPrices SessionProfile::Prices() const {
+  SessionPrices prices;
+  prices.m_bPriced = m_bPriced;
+  prices.m_nOpenTime = m_nOpenTime;
+  prices.m_nCloseTime = m_nCloseTime;
+  prices.m_nOpen = m_nOpen;
+  prices.m_nHigh = m_nHigh;
+  prices.m_nLow = m_nLow;
+  prices.m_nClose = m_nClose;
+  return prices;
+}
+
+void SessionProfile::SetPrices(const SessionPrices &prices) {
+  m_bPriced = prices.m_bPriced;
+  m_nOpenTime = prices.m_nOpenTime;
+  m_nCloseTime = prices.m_nCloseTime;
+  m_nOpen = prices.m_nOpen;
+  m_nHigh = prices.m_nHigh;
+  m_nLow = prices.m_nLow;
+  m_nClose = prices.m_nClose;
+}
 
 SessionProfile &SessionProfiles::At(const std::string &symbol,
                                     const Session &session) {
@@ -100,6 +124,10 @@ bool SessionProfiles::Scale(std::int64_t nFactor) {
   for (auto &entry : m_profiles) {
     SessionProfile &one = *entry.second;
     one.m_profile.Scale(nFactor);
+    // The sides' prices are among the profile's, which fitted.
+    if (one.m_pSides && !one.m_pSides->Scale(nFactor)) {
+      throw Failure(kExitInternal, "a session's sides do not scale with it");
+    }
     for (int *p : {&one.m_nOpen, &one.m_nHigh, &one.m_nLow, &one.m_nClose}) {
       *p = static_cast<int>(*p * nFactor);
     }

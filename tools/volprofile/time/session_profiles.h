@@ -5,6 +5,7 @@
 #include "instant.h"
 #include "session_periods.h"
 #include "sessions.h"
+#include "side_profiles.h"
 
 #include <volprofile/analysis/developing_levels.h>
 
@@ -27,6 +28,52 @@ struct DevelopingPoint {
   int m_nAreaHigh = 0;       // high edge of the value area
 };
 
+// The open, high, low and close of rows that may come in any time order:
+// the open is the price of the row of the earliest time, the close of the
+// latest; of rows of one time, the first read opens and the last read
+// closes. Rows read in parts (ranges of a file read on several threads)
+// fold part by part, in file order, to the same prices.
+struct SessionPrices {
+  bool m_bPriced = false;
+  Instant m_nOpenTime = 0;
+  Instant m_nCloseTime = 0;
+  int m_nOpen = 0;
+  int m_nHigh = 0;
+  int m_nLow = 0;
+  int m_nClose = 0;
+
+  // One row, or the prices of rows read after those so far.
+  void Note(Instant nOpenTime, int nOpen, Instant nCloseTime, int nClose,
+            int nHigh, int nLow) {
+    if (!m_bPriced) {
+      m_bPriced = true;
+      m_nOpenTime = nOpenTime;
+      m_nOpen = nOpen;
+      m_nCloseTime = nCloseTime;
+      m_nClose = nClose;
+      m_nHigh = nHigh;
+      m_nLow = nLow;
+      return;
+    }
+    if (nOpenTime < m_nOpenTime) {
+      m_nOpenTime = nOpenTime;
+      m_nOpen = nOpen;
+    }
+    if (nCloseTime >= m_nCloseTime) {
+      m_nCloseTime = nCloseTime;
+      m_nClose = nClose;
+    }
+    m_nHigh = nHigh > m_nHigh ? nHigh : m_nHigh;
+    m_nLow = nLow < m_nLow ? nLow : m_nLow;
+  }
+  void Note(const SessionPrices &later) {
+    if (later.m_bPriced) {
+      Note(later.m_nOpenTime, later.m_nOpen, later.m_nCloseTime,
+           later.m_nClose, later.m_nHigh, later.m_nLow);
+    }
+  }
+};
+
 // One instrument's profile of one session, with what the outputs say of it
 // besides the levels: the volumes read, and the open, high, low and close.
 struct SessionProfile {
@@ -44,6 +91,13 @@ struct SessionProfile {
   int m_nHigh = 0;
   int m_nLow = 0;
   int m_nClose = 0;
+  // The open, high, low and close above as SessionPrices, and back.
+  SessionPrices Prices() const;
+  void SetPrices(const SessionPrices &prices);
+  // With order flow: the session's buying, selling and unknown volume on
+  // its profile's prices (made at its first row read with sides; the volume
+  // it had then is unknown). Null: all of its volume is unknown.
+  std::unique_ptr<SideProfiles> m_pSides;
   // --developing: the levels so far, and the points of the closed steps.
   std::unique_ptr<CDevelopingProfile> m_developing;
   Instant m_nStepEnd = kEarliestInstant;  // of the step open now

@@ -145,10 +145,8 @@ Instant SessionCutter::DayStart(std::int64_t nDay) {
   return WallClockInstant(nDay * kNanosPerDay + m_nStart);
 }
 
-const Session *SessionCutter::Find(Instant instant) {
-  if (!(instant >= m_nDayBegin && instant < m_nDayEnd)) {
-    Cut(instant);
-  }
+const Session *SessionCutter::FindInAnotherDay(Instant instant) {
+  Cut(instant);
   if (instant < m_nOpen || instant >= m_nClose) {
     return nullptr;
   }

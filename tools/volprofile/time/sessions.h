@@ -77,9 +77,15 @@ public:
 
   // The session that holds instant, or nullptr when instant lies outside the
   // trading hours. Valid until the next call.
-  const Session *Find(Instant instant);
+  const Session *Find(Instant instant) {
+    if (instant >= m_nDayBegin && instant < m_nDayEnd) {
+      return instant < m_nOpen || instant >= m_nClose ? nullptr : &m_current;
+    }
+    return FindInAnotherDay(instant);
+  }
 
 private:
+  const Session *FindInAnotherDay(Instant instant);
   // Fills the day bounds, the hours and m_current for instant.
   void Cut(Instant instant);
   // The instant a session day (days since the epoch, on the wall clock)

@@ -69,13 +69,16 @@ std::optional<std::string> FindSymbolColumn(const std::vector<Field> &header,
 
 std::optional<std::string> TimeRouter::Configure(const TimeOptions &options) {
   m_options = options;
-  if (auto why = m_parser.Configure(options.m_text)) {
+  if (auto why = m_rows.Configure(options.m_text, options.m_sessions)) {
     return why;
   }
-  if (auto why = m_cutter.Configure(options.m_sessions)) {
+  TimeWindow window;
+  if (auto why = MakeTimeWindow(options.m_from, options.m_to, m_rows.Parser(),
+                                window)) {
     return why;
   }
-  return MakeTimeWindow(options.m_from, options.m_to, m_parser, m_window);
+  m_rows.SetWindow(window);
+  return std::nullopt;
 }
 
 bool TimeRouter::PerSession() const {
@@ -99,8 +102,9 @@ TimeRouter::BeginFile(const std::vector<Field> &header,
   for (const Field &field : header) {
     names.emplace_back(field.m_text);
   }
-  m_columns = TimeColumns();
-  if (auto why = FindTimeColumns(names, m_options.m_columns, m_columns)) {
+  RowRouter::Columns columns;
+  columns.m_symbol = m_options.m_symbol;
+  if (auto why = FindTimeColumns(names, m_options.m_columns, columns.m_time)) {
     // A file whose time columns are unclear reads as it always did when
     // nothing asks for its time.
     const bool bNamed = !m_options.m_columns.m_time.empty() ||
@@ -108,28 +112,28 @@ TimeRouter::BeginFile(const std::vector<Field> &header,
     if (bNamed || m_options.NeedsTime()) {
       return fmt::format("{}: {}", file, *why);
     }
-    m_columns = TimeColumns();
+    columns.m_time = TimeColumns();
   }
-  if (auto why = FindSymbolColumn(header, m_nSymbol)) {
+  if (auto why = FindSymbolColumn(header, columns.m_nSymbol)) {
     return fmt::format("{}: {}", file, *why);
   }
-  if (!m_columns.HasTime() && m_options.NeedsTime()) {
+  if (!columns.m_time.HasTime() && m_options.NeedsTime()) {
     return fmt::format("{}: {} needs a time column, and the header has none "
                        "(time, timestamp, datetime, date_time, date or ts; "
                        "name another with --time-column)",
                        file, WhatNeedsTime(m_options));
   }
-  if (m_nSymbol < 0 && !m_options.m_symbol.empty()) {
+  if (columns.m_nSymbol < 0 && !m_options.m_symbol.empty()) {
     return fmt::format("{}: --symbol needs a symbol column (symbol, ticker "
                        "or instrument), and the header has none",
                        file);
   }
-  m_bSymbols = m_bSymbols || m_nSymbol >= 0;
-  m_nNeeded = static_cast<std::size_t>(
-      std::max({m_columns.m_nTime, m_columns.m_nDate, m_nSymbol}) + 1);
+  m_bSymbols = m_bSymbols || columns.m_nSymbol >= 0;
+  m_rows.SetColumns(columns);
+  m_nNeeded = m_rows.NeededFields();
   // A time column alone changes nothing: without an option that uses it,
   // the rows go to the one profile as they always did.
-  m_bPassThrough = !m_options.NeedsTime() && m_nSymbol < 0;
+  m_bPassThrough = !m_options.NeedsTime() && columns.m_nSymbol < 0;
   return std::nullopt;
 }
 
@@ -140,58 +144,25 @@ SessionProfile &TimeRouter::Whole() {
 
 TimeRouter::Routed TimeRouter::Route(const std::vector<Field> &fields) {
   Routed routed;
-  std::string symbol;
-  if (m_nSymbol >= 0) {
-    const Field &field = fields[static_cast<std::size_t>(m_nSymbol)];
-    if (!m_options.m_symbol.empty() && field.m_text != m_options.m_symbol) {
-      routed.m_fate = Fate::kDrop;
-      return routed;
-    }
-    symbol.assign(field.m_text);
+  RowRouter::Place &place = m_place;
+  m_rows.Route(fields, place);
+  if (place.m_fate != RowRouter::Fate::kTake) {
+    routed.m_fate = place.m_fate == RowRouter::Fate::kDrop ? Fate::kDrop
+                                                           : Fate::kBad;
+    routed.m_nColumn = place.m_nColumn;
+    routed.m_why = std::move(place.m_why);
+    return routed;
   }
-  static const Session kEverything{};
-  const Session *pSession = &kEverything;
-  if (m_columns.HasTime()) {
-    Instant nTime = 0;
-    std::optional<std::string> why;
-    const Field *pWhere = nullptr;
-    if (m_columns.IsPair()) {
-      const Field &date = fields[static_cast<std::size_t>(m_columns.m_nDate)];
-      const Field &time = fields[static_cast<std::size_t>(m_columns.m_nTime)];
-      pWhere = &date;
-      why = m_parser.ParseDateAndTime(date.m_text, time.m_text, nTime);
-    } else {
-      const int nColumn =
-          m_columns.m_nTime >= 0 ? m_columns.m_nTime : m_columns.m_nDate;
-      pWhere = &fields[static_cast<std::size_t>(nColumn)];
-      why = m_parser.Parse(pWhere->m_text, nTime);
-    }
-    if (why) {
-      routed.m_fate = Fate::kBad;
-      routed.m_nColumn = pWhere->m_nColumn;
-      routed.m_why = std::move(*why);
-      return routed;
-    }
-    if (!m_window.Contains(nTime)) {
-      routed.m_fate = Fate::kDrop;
-      return routed;
-    }
-    pSession = m_cutter.Find(nTime);
-    if (pSession == nullptr) {
-      routed.m_fate = Fate::kDrop; // outside the trading hours
-      return routed;
-    }
-    m_nRowTime = nTime;
-  } else {
-    m_nRowTime = 0;
-  }
-  SessionProfile &profile = m_profiles.At(symbol, *pSession);
+  m_nRowTime = place.m_nTime;
+  m_symbol.assign(place.m_symbol);
+  SessionProfile &profile = m_profiles.At(m_symbol, *place.m_pSession);
+  const TimeColumns &time = m_rows.GetColumns().m_time;
   if (m_options.m_developing && m_nRowTime < profile.m_nLastTime) {
     routed.m_fate = Fate::kBad;
-    routed.m_nColumn = fields[static_cast<std::size_t>(m_columns.m_nDate >= 0
-                                                           ? m_columns.m_nDate
-                                                           : m_columns.m_nTime)]
-                           .m_nColumn;
+    routed.m_nColumn =
+        fields[static_cast<std::size_t>(time.m_nDate >= 0 ? time.m_nDate
+                                                          : time.m_nTime)]
+            .m_nColumn;
     routed.m_why = "the time is before the previous row's of its session: "
                    "--developing needs each session's rows in time order";
     return routed;
@@ -223,7 +194,7 @@ void TimeRouter::CloseStep(SessionProfile &profile) {
 }
 
 void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
-                      int nPrice, int nHigh, int nLow) {
+                      int nPrice, int nOpen, int nClose, int nHigh, int nLow) {
   const Instant nTime = m_nRowTime;
   if (m_options.m_nTpoPeriod > 0) {
     if (!profile.m_periods) {
@@ -235,24 +206,9 @@ void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
   }
   profile.m_dVolumeRead += dVolume;
   profile.m_nVolumeDecimals = std::max(profile.m_nVolumeDecimals, nDecimals);
-  if (!profile.m_bPriced) {
-    profile.m_bPriced = true;
-    profile.m_nOpenTime = profile.m_nCloseTime = nTime;
-    profile.m_nOpen = profile.m_nClose = nPrice;
-    profile.m_nHigh = nHigh;
-    profile.m_nLow = nLow;
-  } else {
-    if (nTime < profile.m_nOpenTime) {
-      profile.m_nOpenTime = nTime;
-      profile.m_nOpen = nPrice;
-    }
-    if (nTime >= profile.m_nCloseTime) {
-      profile.m_nCloseTime = nTime;
-      profile.m_nClose = nPrice;
-    }
-    profile.m_nHigh = std::max(profile.m_nHigh, nHigh);
-    profile.m_nLow = std::min(profile.m_nLow, nLow);
-  }
+  SessionPrices prices = profile.Prices();
+  prices.Note(nTime, nOpen, nTime, nClose, nHigh, nLow);
+  profile.SetPrices(prices);
   if (!m_options.m_developing) {
     return;
   }

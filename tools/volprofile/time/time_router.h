@@ -3,6 +3,7 @@
 
 #include "csv_fields.h"
 #include "developing_step.h"
+#include "row_router.h"
 #include "session_profiles.h"
 #include "sessions.h"
 #include "time_columns.h"
@@ -80,11 +81,17 @@ public:
   };
   // Routes a row of fields (as many as NeededFields()).
   Routed Route(const std::vector<Field> &fields);
-  // After the row Route took was added: its volume and its price range in
-  // ticks, for the session's volumes, open, high, low, close and developing
-  // levels.
+  // After the row Route took was added: its volume, its stored price (for
+  // the developing levels), its open and close (a tick's price; a bar's
+  // open, or its close without an open column, and its close) and its range
+  // in ticks, for the session's volumes, open, high, low, close and
+  // developing levels.
   void Took(SessionProfile &profile, double dVolume, int nDecimals, int nPrice,
-            int nHigh, int nLow);
+            int nOpen, int nClose, int nHigh, int nLow);
+  // Whether a bar's open column gives its session's open: with sessions.
+  bool ReadsBarOpens() const {
+    return m_options.m_sessions.m_kind != SessionKind::kNone;
+  }
   // Scales every profile to a finer tick (SessionProfiles::Scale).
   bool Scale(std::int64_t nFactor) { return m_profiles.Scale(nFactor); }
   // Closes the open developing step of every session. Throws Failure (bad
@@ -93,16 +100,22 @@ public:
   // The one profile of a run without sessions.
   SessionProfile &Whole();
 
+  // The options and this file's columns, for the routers of rows read on
+  // other threads.
+  const TimeOptions &Options() const { return m_options; }
+  // What sets up a RowRouter to route the current file's rows as this one.
+  RowRouter::Setup RowSetup() const { return m_rows.GetSetup(); }
+  // The run's profiles, for rows routed elsewhere.
+  SessionProfiles &Profiles() { return m_profiles; }
+
 private:
   void CloseStep(SessionProfile &profile);
 
   SessionProfiles &m_profiles;
   TimeOptions m_options;
-  TimeParser m_parser;
-  SessionCutter m_cutter;
-  TimeWindow m_window;
-  TimeColumns m_columns;
-  int m_nSymbol = -1;
+  RowRouter m_rows;
+  RowRouter::Place m_place; // of the row Route reads, kept for its buffers
+  std::string m_symbol;
   std::size_t m_nNeeded = 0;
   bool m_bPassThrough = true;
   bool m_bSymbols = false; // a file had a symbol column

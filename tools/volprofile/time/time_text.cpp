@@ -10,9 +10,12 @@
 #endif
 #include <date/date.h>
 
+#include "decimal.h"
+
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <sstream>
 
 namespace volprofile {
@@ -403,6 +406,8 @@ TimeParser::Configure(const TimeTextOptions &options) {
   m_options = options;
   m_zone = zone;
   m_nLastFormat = 0;
+  m_hour = KnownHour();
+  m_bLastPrefix = false;
   const std::string &f = options.m_format;
   m_bFormatHasOffset = f.find("%z") != std::string::npos ||
                        f.find("%Ez") != std::string::npos ||
@@ -413,13 +418,57 @@ TimeParser::Configure(const TimeTextOptions &options) {
 std::optional<std::string> TimeParser::Parse(std::string_view text,
                                              Instant &instant) {
   if (m_options.m_format.empty()) {
+    if (ReadInKnownHour(text, instant) || ReadEpochDigits(text, instant)) {
+      return std::nullopt;
+    }
     std::int64_t nLocal = 0;
     std::optional<std::int64_t> offset;
     if (ParseIsoFast(text, nLocal, offset)) {
-      return FromLocal(nLocal, offset, text, instant);
+      std::optional<std::string> why = FromLocal(nLocal, offset, text, instant);
+      if (!why) {
+        NoteHour(text, nLocal, offset);
+      }
+      return why;
     }
   }
   return ParseGeneral(text, instant);
+}
+
+void TimeParser::NoteHour(std::string_view text, std::int64_t nLocal,
+                          std::optional<std::int64_t> offset) {
+  if (!m_bLastPrefix || std::memcmp(m_lastPrefix, text.data(), 14) != 0) {
+    // Kept from the second text of an hour on, so that times out of order
+    // cost no more than before.
+    std::memcpy(m_lastPrefix, text.data(), 14);
+    m_bLastPrefix = true;
+    return;
+  }
+  m_hour.m_bKnown = false;
+  std::size_t at = 19;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    for (std::size_t nDigits = 0;
+         at < text.size() && IsDigit(text[at]) && nDigits < 9; ++nDigits) {
+      ++at;
+    }
+  }
+  const std::int64_t nHourLocal = FloorDiv(nLocal, kNanosPerHour) * kNanosPerHour;
+  Instant nStart = 0;
+  Instant nLast = 0;
+  if (FromLocal(nHourLocal, offset, text, nStart) ||
+      FromLocal(nHourLocal + kNanosPerHour - 1, offset, text, nLast) ||
+      nLast - nStart != kNanosPerHour - 1) {
+    return; // the offset changes within the hour
+  }
+  const std::string_view suffix = text.substr(at);
+  if (suffix.size() > sizeof m_hour.m_suffix) {
+    return;
+  }
+  std::memcpy(m_hour.m_prefix, text.data(), 14);
+  std::memcpy(m_hour.m_suffix, suffix.data(), suffix.size());
+  m_hour.m_nSuffix = suffix.size();
+  m_hour.m_nStart = nStart;
+  m_hour.m_bKnown = true;
 }
 
 std::optional<std::string>
