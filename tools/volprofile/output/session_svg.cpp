@@ -4,6 +4,7 @@
 // developing lines across the column's time, and the naked points of
 // control as rays to the right up to the session that reaches them.
 #include "session_report.h"
+#include "session_text.h"
 
 #include "text_escape.h"
 
@@ -150,12 +151,8 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                    "<line x1=\"{:.1f}\" y1=\"{:.0f}\" x2=\"{:.1f}\" "
                    "y2=\"{:.0f}\" stroke=\"#cccccc\"/>\n",
                    dLeft, kTop, dLeft, kTop + kPlotHeight);
-    std::string name = session.m_session.m_name.empty()
-                           ? std::string("all rows")
-                           : session.m_session.m_name;
-    if (!session.m_symbol.empty()) {
-      name = session.m_symbol + " " + name;
-    }
+    const std::string name =
+        SessionName(session.m_symbol, session.m_session);
     fmt::format_to(to,
                    "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}"
                    "</text>\n",

@@ -5,6 +5,7 @@
 // left and the single prints as a bar beside it. Rows too thin for a letter
 // are drawn as cells.
 #include "session_report.h"
+#include "session_text.h"
 #include "text_escape.h"
 #include "tpo_report.h"
 
@@ -175,12 +176,8 @@ std::string RenderTpoSvg(const TpoReport &report) {
                    dColumn - kMarkSpace + 2,
                    y(area.m_nLowEdge) - y(std::int64_t{area.m_nHighEdge} + 1),
                    kAreaColour);
-    std::string name = session.m_session.m_name.empty()
-                           ? std::string("all rows")
-                           : session.m_session.m_name;
-    if (!session.m_symbol.empty()) {
-      name = session.m_symbol + " " + name;
-    }
+    const std::string name =
+        SessionName(session.m_symbol, session.m_session);
     fmt::format_to(to,
                    "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}"
                    "</text>\n<text x=\"{:.1f}\" y=\"{:.0f}\" "
