@@ -151,8 +151,7 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                    "<line x1=\"{:.1f}\" y1=\"{:.0f}\" x2=\"{:.1f}\" "
                    "y2=\"{:.0f}\" stroke=\"#cccccc\"/>\n",
                    dLeft, kTop, dLeft, kTop + kPlotHeight);
-    const std::string name =
-        SessionName(session.m_symbol, session.m_session);
+    const std::string name = SessionName(session.m_symbol, session.m_session);
     fmt::format_to(to,
                    "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}"
                    "</text>\n",

@@ -51,11 +51,10 @@ void SessionJson(const TpoReport &report, const TpoSessionReport &session,
                  fmt::memory_buffer &out) {
   auto to = std::back_inserter(out);
   const CTpoSession &tpo = session.m_analysis;
-  fmt::format_to(to, "{}{}",
-                 SessionJsonStart(session.m_symbol, session.m_session),
-                 OhlcJson(report.Price(session.m_nOpen),
-                          report.Price(tpo.m_nHigh), report.Price(tpo.m_nLow),
-                          report.Price(session.m_nClose)));
+  fmt::format_to(
+      to, "{}{}", SessionJsonStart(session.m_symbol, session.m_session),
+      OhlcJson(report.Price(session.m_nOpen), report.Price(tpo.m_nHigh),
+               report.Price(tpo.m_nLow), report.Price(session.m_nClose)));
   fmt::format_to(to,
                  " \"tpo\": {{\"title\": {}, \"tick_size\": {}, "
                  "\"ticks_per_row\": {}, \"period\": {}, "

@@ -176,8 +176,7 @@ std::string RenderTpoSvg(const TpoReport &report) {
                    dColumn - kMarkSpace + 2,
                    y(area.m_nLowEdge) - y(std::int64_t{area.m_nHighEdge} + 1),
                    kAreaColour);
-    const std::string name =
-        SessionName(session.m_symbol, session.m_session);
+    const std::string name = SessionName(session.m_symbol, session.m_session);
     fmt::format_to(to,
                    "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}"
                    "</text>\n<text x=\"{:.1f}\" y=\"{:.0f}\" "
