@@ -49,14 +49,7 @@ int CommonRowHeight(const std::vector<SessionProfile *> &shown,
       nHigh = std::max(nHigh, level.m_nHigh);
     }
   }
-  // The two ends stand for the whole range: the height depends on the
-  // range alone.
-  CHostProfile ends;
-  ends.AddTick(nLow, 1);
-  ends.AddTick(nHigh, 1);
-  ends.Finish();
-  CHostProfile rows;
-  return LayOutRows(ends, {0, options.m_nRows, 0}, unit, rows);
+  return RowHeightOver(nLow, nHigh, {0, options.m_nRows, 0}, unit);
 }
 
 SavedSession ToSaved(SessionProfile &profile) {

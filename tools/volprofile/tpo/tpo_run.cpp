@@ -30,15 +30,9 @@ int CommonTpoRowHeight(const std::vector<const SessionProfile *> &shown,
       nHigh = std::max(nHigh, period.m_nHigh);
     }
   }
-  // The two ends stand for the whole range: the height depends on the
-  // range alone, and an impossible one is refused with the usual message.
-  CHostProfile ends;
-  ends.AddTick(nLow, 1);
-  ends.AddTick(nHigh, 1);
-  ends.Finish();
-  CHostProfile rows;
-  return LayOutRows(ends, {options.m_nTicksPerRow, options.m_nRows, 0}, unit,
-                    rows);
+  // An impossible height is refused with the usual message.
+  return RowHeightOver(nLow, nHigh,
+                       {options.m_nTicksPerRow, options.m_nRows, 0}, unit);
 }
 
 TpoSessionReport MakeSession(const SessionProfile &profile,
