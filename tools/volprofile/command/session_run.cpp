@@ -142,12 +142,15 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
   }
 }
 
+std::size_t FirstOfLast(std::size_t nSessions, int nLast) {
+  return nLast > 0 && nSessions > static_cast<std::size_t>(nLast)
+             ? nSessions - static_cast<std::size_t>(nLast)
+             : 0;
+}
+
 double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into) {
   std::vector<SessionProfile *> shown = profiles.InOrder();
-  const std::size_t nFirst =
-      nLast > 0 && shown.size() > static_cast<std::size_t>(nLast)
-          ? shown.size() - static_cast<std::size_t>(nLast)
-          : 0;
+  const std::size_t nFirst = FirstOfLast(shown.size(), nLast);
   double dVolume = 0;
   for (std::size_t i = nFirst; i < shown.size(); ++i) {
     CHostProfile &profile = shown[i]->m_profile;
@@ -208,11 +211,8 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     report.m_sessions.push_back(std::move(session));
   }
   FindNakedPoints(report);
-  const int nLast = options.m_time.m_nLast;
-  if (nLast > 0 && report.m_sessions.size() > static_cast<std::size_t>(nLast)) {
-    report.m_nFirstShown =
-        report.m_sessions.size() - static_cast<std::size_t>(nLast);
-  }
+  report.m_nFirstShown =
+      FirstOfLast(report.m_sessions.size(), options.m_time.m_nLast);
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSessionsSvg(report)});
   }

@@ -31,6 +31,11 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
 // for --composite; returns the volume they read.
 double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into);
 
+// Where --last N starts among nSessions sessions in time order: the
+// position of the first of the last nLast, 0 when nLast is 0 or covers
+// them all.
+std::size_t FirstOfLast(std::size_t nSessions, int nLast);
+
 // The table's width as the plain run finds it.
 int TableWidth(const Options &options);
 

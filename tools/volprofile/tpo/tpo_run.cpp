@@ -103,11 +103,8 @@ TpoReport MakeTpoReport(const Options &options, const Decimal &unit,
   for (const SessionProfile *pProfile : shown) {
     report.m_sessions.push_back(MakeSession(*pProfile, tpo));
   }
-  const int nLast = options.m_time.m_nLast;
-  if (nLast > 0 && report.m_sessions.size() > static_cast<std::size_t>(nLast)) {
-    report.m_nFirstShown =
-        report.m_sessions.size() - static_cast<std::size_t>(nLast);
-  }
+  report.m_nFirstShown =
+      FirstOfLast(report.m_sessions.size(), options.m_time.m_nLast);
   return report;
 }
 
