@@ -3,6 +3,7 @@
 #include "failure.h"
 #include "host_profile.h"
 #include "input_source.h"
+#include "parallel_read_support.h"
 #include "parallel_reader.h"
 #include "profile_builder.h"
 
@@ -49,8 +50,6 @@ std::string Describe(const Outcome &o) {
          std::to_string(o.m_nVolumeDecimals) + " decimals";
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // Equal bit for bit: levels, unit, skipped rows and their messages, or the
 // failure.
 ::testing::AssertionResult Same(const Outcome &a, const Outcome &b) {
@@ -75,23 +74,6 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   }
   return ::testing::AssertionSuccess();
 }
-
-class ScratchFile {
-public:
-  explicit ScratchFile(const std::string &content) {
-    char pattern[] = "/tmp/volprofile-parallel-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    m_path = pattern;
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    EXPECT_EQ(n, static_cast<ssize_t>(content.size()));
-    ::close(fd);
-  }
-  ~ScratchFile() { std::remove(m_path.c_str()); }
-  const std::string &Path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
 
 void Finish(ProfileBuilder &builder, CHostProfile &profile, Outcome &o) {
   profile.Finish();
@@ -131,46 +113,14 @@ Outcome ReadParallel(const std::string &path, const BuildOptions &options,
   CHostProfile profile(64);
   ProfileBuilder builder(options, profile);
   std::FILE *file = std::fopen(path.c_str(), "rb");
-  int fds[2] = {-1, -1};
-  std::thread writer;
-  if (bPipe) {
-    EXPECT_EQ(::pipe(fds), 0);
-    writer = std::thread([&] {
-      char buffer[4096];
-      for (std::size_t n;
-           (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
-          break;
-        }
-      }
-      ::close(fds[1]);
-    });
-  }
   try {
-    const OpenedInput input(bPipe ? fds[0] : ::fileno(file), "in.csv");
-    ParallelReadOptions parallel;
-    parallel.m_nThreads = nThreads;
-    parallel.m_nRangeBytes = nRangeBytes;
-    if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
-                          [](std::int64_t) {}) ==
-        ParallelRead::kReadAgainPlain) {
-      o.m_bReadAgain = true;
-      std::rewind(file);
-      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-    }
+    o.m_bReadAgain = ReadThroughParallel(builder, options, file, nThreads,
+                                         nRangeBytes, bPipe);
     Finish(builder, profile, o);
   } catch (const Failure &failure) {
     o.m_bFailed = true;
     o.m_nStatus = failure.Status();
     o.m_message = failure.what();
-  }
-  if (bPipe) {
-    // Drain what the reader left, so that the writer ends.
-    char buffer[4096];
-    while (::read(fds[0], buffer, sizeof buffer) > 0) {
-    }
-    writer.join();
-    ::close(fds[0]);
   }
   std::fclose(file);
   return o;
