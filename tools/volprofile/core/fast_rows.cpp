@@ -181,10 +181,9 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
       m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
                   columns.IsBars() && columns.m_nOpen >= 0),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
-      m_bFastRows((!columns.IsBars() || !options.m_bSpread ||
-                   options.m_tickSize) &&
-                  std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
-                      nullptr) {
+      m_bFastRows(
+          (!columns.IsBars() || !options.m_bSpread || options.m_tickSize) &&
+          std::strchr("0123456789.-+\" \t\r\n", cDelimiter) == nullptr) {
   if (m_route) {
     const RowRouter::Columns &routed = m_route->m_columns;
     m_nNeeded = std::max<std::size_t>(
@@ -620,9 +619,11 @@ private:
     return true;
   }
 
-  Outcome AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
-                   std::int64_t nUnits, int nDecimals, const char *pVolume,
-                   const char *pVolumeEnd, TradeSide side) {
+  // Inlined into the fast row, where the compiler left it a call per row.
+  __attribute__((always_inline)) Outcome
+  AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
+           std::int64_t nUnits, int nDecimals, const char *pVolume,
+           const char *pVolumeEnd, TradeSide side) {
     int nAdded = 0;
     if (m_bScaled) {
       std::int64_t n = 0;
