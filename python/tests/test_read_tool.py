@@ -200,7 +200,8 @@ def test_a_save_with_sides_loads_with_its_sessions_and_sides(trades, tmp_path):
                               load=[saved])
     assert both.volume_read == pytest.approx(2 * read.volume_read)
     # Profile.load keeps the levels only; a save without sides has none.
-    assert profile_levels(vp.Profile.load(saved)) == profile_levels(read.profile)
+    merged = vp.Profile.load(saved)
+    assert profile_levels(merged) == profile_levels(read.profile)
     plain = tmp_path / "plain.vprofile"
     read.profile.save(plain)
     assert vp.read_csv_report([], load=plain).sides is None

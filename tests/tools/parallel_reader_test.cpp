@@ -3,6 +3,7 @@
 #include "failure.h"
 #include "host_profile.h"
 #include "input_source.h"
+#include "parallel_read_support.h"
 #include "parallel_reader.h"
 #include "profile_builder.h"
 
@@ -49,8 +50,6 @@ std::string Describe(const Outcome &o) {
          std::to_string(o.m_nVolumeDecimals) + " decimals";
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // Equal bit for bit: levels, unit, skipped rows and their messages, or the
 // failure.
 ::testing::AssertionResult Same(const Outcome &a, const Outcome &b) {
@@ -75,23 +74,6 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   }
   return ::testing::AssertionSuccess();
 }
-
-class ScratchFile {
-public:
-  explicit ScratchFile(const std::string &content) {
-    char pattern[] = "/tmp/volprofile-parallel-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    m_path = pattern;
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    EXPECT_EQ(n, static_cast<ssize_t>(content.size()));
-    ::close(fd);
-  }
-  ~ScratchFile() { std::remove(m_path.c_str()); }
-  const std::string &Path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
 
 void Finish(ProfileBuilder &builder, CHostProfile &profile, Outcome &o) {
   profile.Finish();
@@ -131,46 +113,14 @@ Outcome ReadParallel(const std::string &path, const BuildOptions &options,
   CHostProfile profile(64);
   ProfileBuilder builder(options, profile);
   std::FILE *file = std::fopen(path.c_str(), "rb");
-  int fds[2] = {-1, -1};
-  std::thread writer;
-  if (bPipe) {
-    EXPECT_EQ(::pipe(fds), 0);
-    writer = std::thread([&] {
-      char buffer[4096];
-      for (std::size_t n;
-           (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
-          break;
-        }
-      }
-      ::close(fds[1]);
-    });
-  }
   try {
-    const OpenedInput input(bPipe ? fds[0] : ::fileno(file), "in.csv");
-    ParallelReadOptions parallel;
-    parallel.m_nThreads = nThreads;
-    parallel.m_nRangeBytes = nRangeBytes;
-    if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
-                          [](std::int64_t) {}) ==
-        ParallelRead::kReadAgainPlain) {
-      o.m_bReadAgain = true;
-      std::rewind(file);
-      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-    }
+    o.m_bReadAgain = ReadThroughParallel(builder, options, file, nThreads,
+                                         nRangeBytes, bPipe);
     Finish(builder, profile, o);
   } catch (const Failure &failure) {
     o.m_bFailed = true;
     o.m_nStatus = failure.Status();
     o.m_message = failure.what();
-  }
-  if (bPipe) {
-    // Drain what the reader left, so that the writer ends.
-    char buffer[4096];
-    while (::read(fds[0], buffer, sizeof buffer) > 0) {
-    }
-    writer.join();
-    ::close(fds[0]);
   }
   std::fclose(file);
   return o;
@@ -261,8 +211,28 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
             std::to_string((low + std::min(i % 3, i % 5)) / 4.0) + "," +
             std::to_string(100 + i) + (i % 9 == 0 ? "\r\n" : "\n");
   }
+  // Tick sizes of odd, even and power-of-two mantissas, each with prices on
+  // and off its grid (skipped with their messages), negative ones too.
+  const auto skippingOffGrid = [](const char *tick) {
+    BuildOptions options = WithTickSize(tick);
+    options.m_bSkipBad = true;
+    return options;
+  };
+  const std::string signedTicks =
+      "price,volume\n-4500.25,3\n-0.2,4\n0,5\n-0.75,6\n-12,7\n"
+      "-9223372036854775807,1\n922337203685477580.7,1\n-0.000001,2\n"
+      "36,8\n-36.0000,9\n4500.125,1\n";
   const Case cases[] = {
       {"free unit, quarters", TickRows(1, 3000, true), BuildOptions{}},
+      {"tick size 0.125", TickRows(7, 3000, false), skippingOffGrid("0.125")},
+      {"tick size 0.2", TickRows(8, 3000, false), skippingOffGrid("0.2")},
+      {"tick size 0.05", TickRows(9, 3000, true), skippingOffGrid("0.05")},
+      {"tick size 12", TickRows(10, 3000, true), skippingOffGrid("12")},
+      {"tick size 0.00001", TickRows(11, 3000, false),
+       skippingOffGrid("0.00001")},
+      {"signed prices, tick size 0.25", signedTicks, skippingOffGrid("0.25")},
+      {"signed prices, tick size 0.2", signedTicks, skippingOffGrid("0.2")},
+      {"signed prices, tick size 6", signedTicks, skippingOffGrid("6")},
       {"free unit, mixed decimals", TickRows(2, 3000, false), BuildOptions{}},
       {"tick size 0.25", TickRows(3, 3000, true), WithTickSize("0.25")},
       {"rounded to 0.5", TickRows(4, 3000, true), rounding},
@@ -275,6 +245,8 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
       {"semicolons, no end", "price;volume\n1;2\n1.5;3\n2;4", BuildOptions{}},
       {"classic Mac line ends", Replace(TickRows(6, 500, true), '\n', '\r'),
        BuildOptions{}},
+      {"classic Mac line ends, a short row before a long one",
+       "a,price,size\r1\r1,4500,5\r1,4501,6\r", skipBad},
       {"a \\r alone inside LF lines", "price,volume\r\n1,2\n1\r5,3\n2,4\r\n",
        skipBad},
       {"binary start",
@@ -391,6 +363,206 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
   for (int nThreads : {2, 3, 8}) {
     EXPECT_TRUE(Same(ReadParallel(spreadFile.Path(), spread, nThreads, 100),
                      reference));
+  }
+}
+
+// Spread bars (with --tick-size) take the fast path where their fields are
+// plain: within one range each tick's shares add in file order, so a file
+// of one range gives the plain reader's levels bit for bit, fractional
+// shares, rows only the plain row code takes and bad rows included; and
+// shares that are exact in double give them at every range size.
+TEST(ParallelReader, SpreadBarsAreThePlainReadersSpread) {
+  std::mt19937 random(11);
+  std::string bars = "time,open,high,low,close,volume\n";
+  std::string exactBars = bars;
+  for (int i = 0; i < 2000; ++i) {
+    const int low = 18000 + static_cast<int>(random() % 40);
+    const int high = low + static_cast<int>(random() % 9);
+    const int close = low + static_cast<int>(random() % (high - low + 1));
+    const auto quarters = [](int ticks) {
+      return std::to_string(ticks / 4) + "." + std::to_string(ticks % 4 * 25);
+    };
+    const std::string fields = "09:30," + quarters(low) + "," +
+                               quarters(high) + "," + quarters(low) + "," +
+                               quarters(close) + ",";
+    exactBars += fields + std::to_string((high - low + 1) * 4 *
+                                         (1 + static_cast<int>(random() % 50))) +
+                 "\n";
+    const std::string volume =
+        std::to_string(1 + random() % 1000) +
+        (i % 3 == 0 ? "." + std::to_string(random() % 1000) : "");
+    switch (random() % 16) {
+    case 0:
+      bars += "09:30,\"" + quarters(low) + "\"," + quarters(high) + "," +
+              quarters(low) + "," + quarters(close) + "," + volume + "\n";
+      break;
+    case 1:
+      bars += fields + volume + "e0\r\n";
+      break;
+    case 2:
+      bars += fields + " " + volume + "\n";
+      break;
+    case 3: // more ticks than a bar is spread over
+      bars += "09:30,1,250002,1,1," + volume + "\n";
+      break;
+    case 4: // its close outside the bar
+      bars += "09:30,1," + quarters(high) + "," + quarters(low) + ",1," +
+              volume + "\n";
+      break;
+    case 5: // off the grid
+      bars += "09:30,1," + quarters(high) + ",4500.1," + quarters(close) +
+              "," + volume + "\n";
+      break;
+    default:
+      bars += fields + volume + (i % 7 == 0 ? "\r\n" : "\n");
+    }
+  }
+  BuildOptions spread = WithTickSize("0.25");
+  spread.m_bSpread = true;
+  spread.m_bSkipBad = true;
+  const ScratchFile file(bars);
+  const Outcome plain = ReadPlain(file.Path(), spread);
+  ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
+  ASSERT_GT(plain.m_nSkipped, 0);
+  for (int nThreads : kThreadCounts) {
+    EXPECT_TRUE(Same(ReadParallel(file.Path(), spread, nThreads, kRangeBytes),
+                     plain))
+        << nThreads << " threads";
+  }
+  spread.m_bSkipBad = false;
+  EXPECT_TRUE(Same(ReadParallel(file.Path(), spread, 3, 64),
+                   ReadPlain(file.Path(), spread)))
+      << "the first bad row ends the input";
+
+  const ScratchFile exactFile(exactBars);
+  const Outcome exactPlain = ReadPlain(exactFile.Path(), spread);
+  ASSERT_FALSE(exactPlain.m_bFailed) << exactPlain.m_message;
+  for (int nThreads : kThreadCounts) {
+    for (std::size_t nRange : kRangeSizes) {
+      EXPECT_TRUE(Same(ReadParallel(exactFile.Path(), spread, nThreads, nRange),
+                       exactPlain))
+          << nThreads << " threads, ranges of " << nRange;
+    }
+  }
+  EXPECT_TRUE(Same(ReadParallel(exactFile.Path(), spread, 3, 64, true),
+                   exactPlain))
+      << "through a pipe";
+}
+
+// Without --tick-size, spread bars of the only input are read twice: for the
+// unit, then spread on it. The levels are those of the same file with that
+// unit as --tick-size, bit for bit at every thread count and range size;
+// in one range those of the plain reader, whose bars wait for the final
+// unit (here refined by a late price of three decimals). A bar too wide
+// for that unit, and a bad row that ends the input, leave the file to the
+// plain reader.
+Outcome ReadSpread(const std::string &path, const BuildOptions &options,
+                   int nThreads, std::size_t nRangeBytes) {
+  Outcome o;
+  CHostProfile profile(64);
+  ProfileBuilder builder(options, profile);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  try {
+    const OpenedInput input(::fileno(file), "in.csv");
+    ParallelReadOptions parallel;
+    parallel.m_nThreads = nThreads;
+    parallel.m_nRangeBytes = nRangeBytes;
+    if (ReadSpreadCsvInParallel(builder, options, input, "in.csv", parallel,
+                                [](std::int64_t) {}) ==
+        ParallelRead::kReadAgainPlain) {
+      o.m_bReadAgain = true;
+      std::rewind(file);
+      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    }
+    builder.FinishSpreading();
+    Finish(builder, profile, o);
+  } catch (const Failure &failure) {
+    o.m_bFailed = true;
+    o.m_nStatus = failure.Status();
+    o.m_message = failure.what();
+  }
+  std::fclose(file);
+  return o;
+}
+
+Outcome ReadPlainSpread(const std::string &path, const BuildOptions &options) {
+  Outcome o;
+  CHostProfile profile(64);
+  ProfileBuilder builder(options, profile);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  try {
+    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    builder.FinishSpreading();
+    Finish(builder, profile, o);
+  } catch (const Failure &failure) {
+    o.m_bFailed = true;
+    o.m_nStatus = failure.Status();
+    o.m_message = failure.what();
+  }
+  std::fclose(file);
+  return o;
+}
+
+TEST(ParallelReader, SpreadWithoutTickSizeIsSpreadOnTheUnitFound) {
+  std::mt19937 random(13);
+  std::string bars = "time,open,high,low,close,volume\n";
+  for (int i = 0; i < 600; ++i) {
+    const bool bFine = i == 450;
+    const int low = bFine ? 18001 : 18000 + static_cast<int>(random() % 40);
+    const int high = low + (bFine ? 5 : static_cast<int>(random() % 6));
+    const auto quarters = [](int ticks) {
+      return std::to_string(ticks / 4) + "." + std::to_string(ticks % 4 * 25);
+    };
+    // One close of three decimals, late (4500.251): the unit becomes 0.001.
+    const std::string close = bFine ? quarters(low) + "1" : quarters(low);
+    bars += "09:30,1," + quarters(high) + "," + quarters(low) + "," + close +
+            "," + std::to_string(1 + random() % 900) +
+            (i % 4 == 0 ? "." + std::to_string(random() % 100) : "") +
+            (i % 11 == 0 ? "\r\n" : "\n");
+  }
+  const ScratchFile file(bars);
+  BuildOptions spread;
+  spread.m_bSpread = true;
+  const Outcome plain = ReadPlainSpread(file.Path(), spread);
+  ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
+  ASSERT_EQ(plain.m_unit, "0.001");
+  BuildOptions ticked = WithTickSize("0.001");
+  ticked.m_bSpread = true;
+  for (int nThreads : kThreadCounts) {
+    EXPECT_TRUE(Same(ReadSpread(file.Path(), spread, nThreads, kRangeBytes),
+                     plain))
+        << nThreads << " threads, one range";
+    for (std::size_t nRange : {std::size_t{64}, std::size_t{4096}}) {
+      const Outcome o = ReadSpread(file.Path(), spread, nThreads, nRange);
+      EXPECT_FALSE(o.m_bReadAgain);
+      EXPECT_TRUE(Same(o, ReadParallel(file.Path(), ticked, 1, nRange)))
+          << nThreads << " threads, ranges of " << nRange;
+    }
+  }
+
+  // Bad rows, skipped: the plain reader's counts and messages.
+  BuildOptions skipping = spread;
+  skipping.m_bSkipBad = true;
+  const std::string bad = bars + "09:31,1,4500.5,4500.75,4500.5,7\n" +
+                          "09:31,1,4500.5,4500,4500,x\n" +
+                          bars.substr(bars.find('\n') + 1);
+  const ScratchFile badFile(bad);
+  const Outcome skipped = ReadSpread(badFile.Path(), skipping, 3, kRangeBytes);
+  EXPECT_FALSE(skipped.m_bReadAgain);
+  EXPECT_EQ(skipped.m_nSkipped, 2);
+  EXPECT_TRUE(Same(skipped, ReadPlainSpread(badFile.Path(), skipping)));
+  // Not skipped, and bars too wide for the unit (the first one only at the
+  // final unit, the second one already at its own): the plain reader's
+  // message, from the plain reader.
+  for (const std::string &content :
+       {bad, "high,low,close,volume\n1001,1,1,5\n2,1,1,5\n2.125,1,2,1\n"s,
+        "high,low,close,volume\n2,1,1,5\n1000002,1,1,5\n2,1,1,x\n"s}) {
+    const ScratchFile other(content);
+    const Outcome o = ReadSpread(other.Path(), spread, 3, 16);
+    EXPECT_TRUE(o.m_bReadAgain);
+    const Outcome reference = ReadPlainSpread(other.Path(), spread);
+    EXPECT_TRUE(reference.m_bFailed);
+    EXPECT_TRUE(Same(o, reference)) << content;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "failure.h"
 #include "host_profile.h"
 #include "input_source.h"
+#include "parallel_read_support.h"
 #include "parallel_reader.h"
 #include "profile_builder.h"
 #include "side_profiles.h"
@@ -35,8 +36,6 @@ struct Outcome {
   double m_dVolumeRead = 0;
   bool m_bReadAgain = false;
 };
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const char *const kKinds[] = {"total", "buying", "selling", "unknown"};
 
@@ -76,23 +75,6 @@ const char *const kKinds[] = {"total", "buying", "selling", "unknown"};
   return ::testing::AssertionSuccess();
 }
 
-class ScratchFile {
-public:
-  explicit ScratchFile(const std::string &content) {
-    char pattern[] = "/tmp/volprofile-sides-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    m_path = pattern;
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    EXPECT_EQ(n, static_cast<ssize_t>(content.size()));
-    ::close(fd);
-  }
-  ~ScratchFile() { std::remove(m_path.c_str()); }
-  const std::string &Path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
-
 struct HowRead {
   bool m_bParallel = false;
   int m_nThreads = 1;
@@ -115,49 +97,16 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
         std::fclose(file);
         continue;
       }
-      int fds[2] = {-1, -1};
-      std::thread writer;
-      if (how.m_bPipe) {
-        EXPECT_EQ(::pipe(fds), 0);
-        writer = std::thread([&] {
-          char buffer[4096];
-          for (std::size_t n;
-               (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-            if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
-              break;
-            }
-          }
-          ::close(fds[1]);
-        });
-      }
-      const auto finishPipe = [&] {
-        if (how.m_bPipe) {
-          char buffer[4096];
-          while (::read(fds[0], buffer, sizeof buffer) > 0) {
-          }
-          writer.join();
-          ::close(fds[0]);
-        }
-        std::fclose(file);
-      };
       try {
-        const OpenedInput input(how.m_bPipe ? fds[0] : ::fileno(file),
-                                "in.csv");
-        ParallelReadOptions parallel;
-        parallel.m_nThreads = how.m_nThreads;
-        parallel.m_nRangeBytes = how.m_nRangeBytes;
-        if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
-                              [](std::int64_t) {}) ==
-            ParallelRead::kReadAgainPlain) {
+        if (ReadThroughParallel(builder, options, file, how.m_nThreads,
+                                how.m_nRangeBytes, how.m_bPipe)) {
           o.m_bReadAgain = true;
-          std::rewind(file);
-          builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
         }
       } catch (...) {
-        finishPipe();
+        std::fclose(file);
         throw;
       }
-      finishPipe();
+      std::fclose(file);
     }
     profile.Finish();
     sides.Finish();

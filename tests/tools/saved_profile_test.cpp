@@ -603,7 +603,7 @@ TEST(SavedProfile, RowsOfEveryTimeKeepTheirSidesBesideLoadedSessions) {
   tool.Write("ticks.csv", "price,volume,side\n1.00,3,B\n1.25,1,S\n");
   tool.Write("bars.csv", "price,high,low,volume,side\n1.00,1.00,1.00,3,B\n"
                          "1.25,1.25,1.25,1,S\n");
-  // --spread without --tick-size reads every file row by row.
+  // Beside a load, --spread without --tick-size reads the file row by row.
   const std::vector<std::vector<std::string>> reads = {
       {"ticks.csv"}, {"ticks.csv", "--spread"}, {"bars.csv", "--spread"}};
   for (const std::vector<std::string> &read : reads) {

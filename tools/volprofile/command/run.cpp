@@ -76,7 +76,8 @@ bool UseColours() {
 } // namespace
 
 void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
-               int nThreads, bool bRouteRows, const std::string &path) {
+               int nThreads, bool bRouteRows, const std::string &path,
+               bool bOnlyInput) {
   const bool bStdin = path == "-";
   const std::string name = bStdin ? "<stdin>" : path;
   OwnedFile owned;
@@ -96,10 +97,14 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
                               ? input.StoredSize()
                               : -1);
   const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
-  if ((build.m_bSpread && !build.m_tickSize) || bRouteRows) {
+  const bool bSpreadOnUnitFound = build.m_bSpread && !build.m_tickSize;
+  if ((bSpreadOnUnitFound && (!bOnlyInput || input.Mapped() == nullptr)) ||
+      bRouteRows) {
     // Bars spread on the tick found from all the prices wait in the builder
-    // for the last one, and developing levels take each session's rows in
-    // time order: the plain reader, on the (decompressed) bytes.
+    // for the last one (the only input, a mapped file, is read twice
+    // instead: for the tick, then spread on it), and developing levels take
+    // each session's rows in time order: the plain reader, on the
+    // (decompressed) bytes.
     OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
     if (input.Stream() && stream == nullptr) {
       throw Failure(kExitInternal, "out of memory");
@@ -116,8 +121,12 @@ void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
   }
   ParallelReadOptions parallel;
   parallel.m_nThreads = nThreads;
-  if (ReadCsvInParallel(builder, build, input, name, parallel, update) ==
-      ParallelRead::kReadAgainPlain) {
+  const ParallelRead read =
+      bSpreadOnUnitFound
+          ? ReadSpreadCsvInParallel(builder, build, input, name, parallel,
+                                    update)
+          : ReadCsvInParallel(builder, build, input, name, parallel, update);
+  if (read == ParallelRead::kReadAgainPlain) {
     std::rewind(file);
     builder.ReadCsv(file, name, update);
   }
@@ -166,7 +175,8 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     // TPO periods take each row's time in its session as the row is read:
     // the plain row path, which routes every row through the router.
     ReadInput(builder, build, nThreads, bRouteRows || time.m_nTpoPeriod > 0,
-              input);
+              input,
+              options.m_inputs.size() == 1 && options.m_loads.empty());
   }
   for (const std::string &path : options.m_loads) {
     LoadSavedSessions(path, builder, sessions);

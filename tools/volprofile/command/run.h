@@ -18,9 +18,12 @@ int Run(const Options &options);
 // as a run does: by the parallel reader on nThreads threads where it can,
 // else row by row (bRouteRows: rows go to sessions, windows or symbols).
 // Shared with the Python module, so that both read a file the same way.
-// Throws Failure.
+// bOnlyInput: no other input or saved profile comes into the profile (then
+// bars spread without --tick-size are read in parallel too). Throws
+// Failure.
 void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
-               int nThreads, bool bRouteRows, const std::string &path);
+               int nThreads, bool bRouteRows, const std::string &path,
+               bool bOnlyInput = false);
 
 } // namespace cli
 } // namespace volprofile

@@ -52,14 +52,7 @@ int CommonRowHeight(const std::vector<SessionProfile *> &shown,
       nHigh = std::max(nHigh, level.m_nHigh);
     }
   }
-  // The two ends stand for the whole range: the height depends on the
-  // range alone.
-  CHostProfile ends;
-  ends.AddTick(nLow, 1);
-  ends.AddTick(nHigh, 1);
-  ends.Finish();
-  CHostProfile rows;
-  return LayOutRows(ends, {0, options.m_nRows, 0}, unit, rows);
+  return RowHeightOver(nLow, nHigh, {0, options.m_nRows, 0}, unit);
 }
 
 // The session's own sides, finished; a session that has none (read before
@@ -180,6 +173,12 @@ void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
   }
 }
 
+std::size_t FirstOfLast(std::size_t nSessions, int nLast) {
+  return nLast > 0 && nSessions > static_cast<std::size_t>(nLast)
+             ? nSessions - static_cast<std::size_t>(nLast)
+             : 0;
+}
+
 double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into,
                      SideProfiles *pSides) {
   const auto addTo = [](CHostProfile &to, CHostProfile &from) {
@@ -191,10 +190,7 @@ double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into,
     }
   };
   std::vector<SessionProfile *> shown = profiles.InOrder();
-  const std::size_t nFirst =
-      nLast > 0 && shown.size() > static_cast<std::size_t>(nLast)
-          ? shown.size() - static_cast<std::size_t>(nLast)
-          : 0;
+  const std::size_t nFirst = FirstOfLast(shown.size(), nLast);
   double dVolume = 0;
   for (std::size_t i = nFirst; i < shown.size(); ++i) {
     CHostProfile &profile = shown[i]->m_profile;
@@ -296,11 +292,8 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     report.m_sessions.push_back(std::move(session));
   }
   FindNakedPoints(report);
-  const int nLast = options.m_time.m_nLast;
-  if (nLast > 0 && report.m_sessions.size() > static_cast<std::size_t>(nLast)) {
-    report.m_nFirstShown =
-        report.m_sessions.size() - static_cast<std::size_t>(nLast);
-  }
+  report.m_nFirstShown =
+      FirstOfLast(report.m_sessions.size(), options.m_time.m_nLast);
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSessionsSvg(report)});
   }

@@ -33,6 +33,11 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
 double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into,
                      SideProfiles *pSides = nullptr);
 
+// Where --last N starts among nSessions sessions in time order: the
+// position of the first of the last nLast, 0 when nLast is 0 or covers
+// them all.
+std::size_t FirstOfLast(std::size_t nSessions, int nLast);
+
 // The table's width as the plain run finds it.
 int TableWidth(const Options &options);
 

@@ -27,6 +27,40 @@ namespace {
 constexpr std::size_t kKeptErrors = 10;
 constexpr int kMostDigits = 18;
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Eight bytes at a time, the first in the lowest byte of a word.
+constexpr bool kWordsOfBytes = true;
+#else
+constexpr bool kWordsOfBytes = false;
+#endif
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+inline std::uint64_t LoadWord(const char *p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The high bit of each byte of `word` that is 0 (and maybe of bytes above
+// the first one that is: the lowest one set is exact).
+inline std::uint64_t ZeroBytes(std::uint64_t word) {
+  return (word - kEachByte) & ~word & kHighBits;
+}
+
+// The digits '0' to '9' from p on, up to `end`, appended to m (m * 10^n +
+// their value, wrapping past 2^64); p is left past them. Returns n. (Eight
+// at a time in a word was slower here: these runs are short, and the
+// multiplications that join a word's digits wait on each other.)
+inline int ReadDigits(const char *&p, const char *end, std::uint64_t &m) {
+  const char *const pFirst = p;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+  }
+  return static_cast<int>(p - pFirst);
+}
+
 // The one-letter spellings of a side column, the commonest by far, by byte:
 // the side (as an int), or -1 for a letter not in the table. A lookup,
 // because buys and sells follow no pattern a branch could learn.
@@ -51,10 +85,11 @@ constexpr OneLetterSides kOneLetterSides;
 
 // Plain decimal text, [-]digits[.digits] with at most 18 digits, from p to
 // the first byte that is not part of it; p is left there. The value is
-// mantissa * 10^-decimals with the fewest decimals.
+// mantissa * 10^-decimals with the fewest decimals, or with up to nKeep
+// where the text has them (trailing zeros the caller needs not take off).
 inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
                        std::int64_t &nMantissa, int &nDecimals,
-                       int &nTextDecimals) {
+                       int &nTextDecimals, int nKeep = 0) {
   bool bNegative = false;
   if (bSigned && p < end && *p == '-') {
     bNegative = true;
@@ -63,36 +98,28 @@ inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
   // Unsigned, so that too many digits wrap harmlessly before they are
   // refused.
   std::uint64_t m = 0;
-  const char *pDigits = p;
-  while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-    m = m * 10 + static_cast<unsigned>(*p - '0');
-    ++p;
-  }
-  if (p == pDigits) {
+  int nDigits = ReadDigits(p, end, m);
+  if (nDigits == 0) {
     return false;
   }
-  int nDigits = static_cast<int>(p - pDigits);
   int nScale = 0;
   nTextDecimals = 0;
   if (p < end && *p == '.') {
-    const char *pFraction = ++p;
-    // The value up to the last digit that is not 0: trailing zeros do not
-    // change it.
-    std::uint64_t nSignificant = m;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-      m = m * 10 + static_cast<unsigned>(*p - '0');
-      ++p;
-      if (p[-1] != '0') {
-        nSignificant = m;
-        nScale = static_cast<int>(p - pFraction);
-      }
-    }
-    if (p == pFraction) {
+    ++p;
+    nTextDecimals = ReadDigits(p, end, m);
+    if (nTextDecimals == 0) {
       return false;
     }
-    nTextDecimals = static_cast<int>(p - pFraction);
     nDigits += nTextDecimals;
-    m = nSignificant;
+    if (nDigits > kMostDigits) {
+      return false;
+    }
+    // Trailing zeros do not change the value.
+    nScale = nTextDecimals;
+    while (nScale > nKeep && m % 10 == 0) {
+      m /= 10;
+      --nScale;
+    }
   }
   if (nDigits > kMostDigits) {
     return false;
@@ -154,9 +181,9 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
       m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
                   columns.IsBars() && columns.m_nOpen >= 0),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
-      m_bFastRows((!columns.IsBars() || !options.m_bSpread) &&
-                  std::strchr("0123456789.-+\" \t\r\n", cDelimiter) ==
-                      nullptr) {
+      m_bFastRows(
+          (!columns.IsBars() || !options.m_bSpread || options.m_tickSize) &&
+          std::strchr("0123456789.-+\" \t\r\n", cDelimiter) == nullptr) {
   if (m_route) {
     const RowRouter::Columns &routed = m_route->m_columns;
     m_nNeeded = std::max<std::size_t>(
@@ -204,6 +231,30 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
       claim(time.m_nTime >= 0 ? time.m_nTime : time.m_nDate, kTimeField);
     }
     claim(m_route->m_columns.m_nSymbol, kSymbolField);
+  }
+  if (options.m_tickSize && options.m_tickSize->m_nMantissa > 0) {
+    const Decimal &tick = *options.m_tickSize;
+    for (int nScale = 0; nScale <= kMaxDecimalDigits; ++nScale) {
+      const int nUp = tick.m_nScale - nScale;
+      if (nUp >= 0 && nUp <= kMostDigits) {
+        m_nGridFactor[nScale] = kPowersOfTen[nUp];
+        m_nGridLimit[nScale] = INT64_MAX / kPowersOfTen[nUp];
+      }
+    }
+    auto nOdd = static_cast<std::uint64_t>(tick.m_nMantissa);
+    while ((nOdd & 1) == 0) {
+      nOdd >>= 1;
+      ++m_nTickShift;
+    }
+    // Newton's steps, each doubling the bits that are right: nOdd * nOdd is
+    // 1 modulo 8 for any odd number, and five steps reach 96 bits.
+    std::uint64_t nInverse = nOdd;
+    for (int k = 0; k < 5; ++k) {
+      nInverse *= 2 - nOdd * nInverse;
+    }
+    m_nTickInverse = nInverse;
+    m_nMostTickMultiple =
+        UINT64_MAX / static_cast<std::uint64_t>(tick.m_nMantissa);
   }
 }
 
@@ -380,6 +431,7 @@ private:
     r.m_errors.clear();
     r.m_bUnitTrouble = false;
     r.m_nFirstDerivedScale = -1;
+    r.m_nWidestBar = 0;
     r.m_bExactVolumes = m_bScaled;
     r.m_nVolumeUnits = 0;
     r.m_nVolumeDecimals = 0;
@@ -525,6 +577,7 @@ private:
         }
       }
     }
+    r.m_nWidestBar = WidenedBar(r.m_nWidestBar, nUp);
     r.m_nPriceScale = nScale;
     return true;
   }
@@ -566,9 +619,11 @@ private:
     return true;
   }
 
-  Outcome AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
-                   std::int64_t nUnits, int nDecimals, const char *pVolume,
-                   const char *pVolumeEnd, TradeSide side) {
+  // Inlined into the fast row, where the compiler left it a call per row.
+  __attribute__((always_inline)) Outcome
+  AddLevel(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
+           std::int64_t nUnits, int nDecimals, const char *pVolume,
+           const char *pVolumeEnd, TradeSide side) {
     int nAdded = 0;
     if (m_bScaled) {
       std::int64_t n = 0;
@@ -595,23 +650,55 @@ private:
     return Outcome::kTaken;
   }
 
+  // A bar spread over its ticks of the tick size, as the plain path spreads
+  // it: an equal share of its volume added to each tick from its low to its
+  // high, in that order. A bar of too many ticks goes the plain way, which
+  // says so.
+  Outcome SpreadBar(std::int32_t nHigh, std::int32_t nLow, std::int64_t nUnits,
+                    int nDecimals, const char *pVolume, const char *pVolumeEnd,
+                    TradeSide side) {
+    const std::int64_t nTicks = static_cast<std::int64_t>(nHigh) - nLow + 1;
+    if (nTicks > kMaxSpreadTicks) {
+      return Outcome::kFallback;
+    }
+    double dVolume = static_cast<double>(nUnits);
+    if (nDecimals > 0) {
+      std::from_chars(pVolume, pVolumeEnd, dVolume);
+    }
+    const double dShare = dVolume / static_cast<double>(nTicks);
+    for (std::int64_t p = nLow; p <= nHigh; ++p) {
+      const auto nTick = static_cast<std::int32_t>(p);
+      if (AddToLevels(side, nTick, nTick, nTick, 0, dShare) == 0) {
+        throw Failure(kExitInternal, "out of memory while adding a row");
+      }
+    }
+    m_result.m_dVolume += dVolume;
+    m_pBundle->m_dVolume += dVolume;
+    return Outcome::kTaken;
+  }
+
   // price / tick = mantissa * 10^(tick scale - scale) / tick mantissa,
   // when that is whole; false for anything else (off the grid, out of
   // range), which the plain path reports or rounds.
   bool TicksOfTickSize(std::int64_t nMantissa, int nScale,
                        std::int32_t &nTicks) const {
-    const Decimal &tick = *m_options.m_tickSize;
-    const int nUp = tick.m_nScale - nScale;
-    if (nUp < 0 || nUp > kMostDigits) {
-      return false;
-    }
-    const std::int64_t nFactor = kPowersOfTen[nUp];
-    if (nMantissa > INT64_MAX / nFactor || nMantissa < -(INT64_MAX / nFactor)) {
+    const RangeParser &grid = m_parser;
+    const std::int64_t nFactor = grid.m_nGridFactor[nScale];
+    const std::int64_t nLimit = grid.m_nGridLimit[nScale];
+    if (nFactor == 0 || nMantissa > nLimit || nMantissa < -nLimit) {
       return false;
     }
     const std::int64_t n = nMantissa * nFactor;
-    return n % tick.m_nMantissa == 0 &&
-           ScaledTicks(n / tick.m_nMantissa, 0, nTicks);
+    const std::uint64_t nMagnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n)
+                                           : static_cast<std::uint64_t>(n);
+    std::uint64_t q = nMagnitude * grid.m_nTickInverse;
+    const int nShift = grid.m_nTickShift;
+    q = (q >> nShift) | (q << ((64 - nShift) & 63));
+    if (q > grid.m_nMostTickMultiple) {
+      return false;
+    }
+    const auto nQuotient = static_cast<std::int64_t>(q);
+    return ScaledTicks(n < 0 ? -nQuotient : nQuotient, 0, nTicks);
   }
 
   // A row of plain fields at pLine (a tick, or a bar that is not spread),
@@ -624,6 +711,15 @@ private:
     const unsigned char *const pStops = m_parser.m_stops.data();
     const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
     const char *p = pLine;
+    const std::uint64_t nDelimiters =
+        kEachByte * static_cast<unsigned char>(cDelimiter);
+    const std::uint64_t nQuotes = kEachByte * static_cast<unsigned char>('"');
+    const std::uint64_t nLineEnds =
+        kEachByte * static_cast<unsigned char>(cLineEnd);
+    // With --tick-size a price's decimals up to the tick's give the same
+    // ticks, so their trailing zeros may stay.
+    const int nKeepScale =
+        m_options.m_tickSize ? m_options.m_tickSize->m_nScale : 0;
     // Price, high, low and open: mantissa and decimals.
     std::int64_t nMantissas[4] = {0, 0, 0, 0};
     int nScales[4] = {0, 0, 0, 0};
@@ -689,10 +785,24 @@ private:
             std::string_view(pText, static_cast<std::size_t>(p - pText));
       } else if (role != kUnusedField) {
         if (!ReadNumber(p, end, true, nMantissas[role - kPriceField],
-                        nScales[role - kPriceField], nIgnored)) {
+                        nScales[role - kPriceField], nIgnored, nKeepScale)) {
           return Outcome::kFallback;
         }
       } else {
+        if constexpr (kWordsOfBytes) {
+          // To the first delimiter, quote or line end, eight bytes at a time.
+          while (end - p >= 8) {
+            const std::uint64_t word = LoadWord(p);
+            const std::uint64_t stops = ZeroBytes(word ^ nDelimiters) |
+                                        ZeroBytes(word ^ nQuotes) |
+                                        ZeroBytes(word ^ nLineEnds);
+            if (stops != 0) {
+              p += __builtin_ctzll(stops) / 8;
+              break;
+            }
+            p += 8;
+          }
+        }
         for (;;) {
           while (p < end && pStops[static_cast<unsigned char>(*p)] == 0) {
             ++p;
@@ -700,7 +810,7 @@ private:
           if (p == end || *p == cDelimiter) {
             break;
           }
-          if (*p != '\r') {
+          if (*p != '\r' || cLineEnd == '\r') {
             return Outcome::kFallback; // a quote, or the line's end
           }
           ++p; // a "\r" inside a field is text
@@ -790,6 +900,10 @@ private:
       if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
         return Outcome::kFallback; // the plain path says what is wrong
       }
+      m_result.m_nWidestBar =
+          std::max(m_result.m_nWidestBar,
+                   std::min(static_cast<std::int64_t>(nHigh) - nLow,
+                            kMaxSpreadTicks));
       if (m_options.m_barPrice == BarPrice::kMid) {
         nPrice = static_cast<std::int32_t>(
             FloorDiv(static_cast<std::int64_t>(nHigh) + nLow, 2));
@@ -808,8 +922,12 @@ private:
       side = ClassifyBar(Decimal{nMantissas[3], nScales[3]},
                          Decimal{nMantissas[0], nScales[0]});
     }
-    const Outcome outcome = AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals,
-                                     pVolume, pVolumeEnd, side);
+    const Outcome outcome =
+        bBar && m_options.m_bSpread
+            ? SpreadBar(nHigh, nLow, nUnits, nDecimals, pVolume, pVolumeEnd,
+                        side)
+            : AddLevel(nPrice, nHigh, nLow, nUnits, nDecimals, pVolume,
+                       pVolumeEnd, side);
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
       NotePrices(bOpen ? nTicks[3] : nTicks[0], nTicks[0], nHigh, nLow);
@@ -972,6 +1090,9 @@ private:
         added.SetSize(m_nKept);
         throw Failure(kExitInternal, "out of memory while adding a row");
       }
+      m_result.m_nWidestBar = std::max(
+          m_result.m_nWidestBar,
+          std::min(static_cast<std::int64_t>(nHigh) - nLow, kMaxSpreadTicks));
     }
     added.SetSize(m_nKept);
     NoteDerivedPrice();

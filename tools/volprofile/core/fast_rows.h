@@ -11,6 +11,7 @@
 
 #include <volprofile/volprofile.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -132,9 +133,29 @@ struct RangeResult {
   // is taken in ticks of the unit so far; finer prices before the range
   // would have given another tick.
   int m_nFirstDerivedScale = -1;
+  // The widest bar taken, its high less its low in ticks of the range's
+  // prices, at most kMaxSpreadTicks: what spreading on the unit found
+  // would meet.
+  std::int64_t m_nWidestBar = 0;
   // An exception (out of memory, a library failure) that ended the range.
   std::exception_ptr m_exception;
 };
+
+// A bar's high less its low in ticks (at most kMaxSpreadTicks) in ticks
+// nUp decimals finer, again at most kMaxSpreadTicks.
+inline std::int64_t WidenedBar(std::int64_t nTicks, int nUp) {
+  if (nTicks == 0 || nUp <= 0) {
+    return nTicks;
+  }
+  if (nUp > 6) {
+    return kMaxSpreadTicks; // a tick is more than a million finer ones
+  }
+  std::int64_t n = nTicks;
+  for (int k = 0; k < nUp && n < kMaxSpreadTicks; ++k) {
+    n *= 10;
+  }
+  return std::min(n, kMaxSpreadTicks);
+}
 
 // The prices read before a range, for reading it again exactly: their
 // step (ticks of 10^-m_nScale) and, when there are any, the lowest and the
@@ -148,7 +169,7 @@ struct PricesBefore {
 
 // Reads the rows of ranges of one CSV input: a fast path for the plain
 // shapes of tick rows (delimiter-separated fields of plain decimal text, no
-// quotes, no spaces; ticks, and bars that are not spread), and
+// quotes, no spaces; ticks, and bars, spread only with --tick-size), and
 // ProfileBuilder's row code for every other row, so
 // that a row gives the same levels and the same message either way. The
 // fast path also reads a side column's one-letter and table spellings,
@@ -217,6 +238,18 @@ private:
   static constexpr unsigned char kTimeField = 7; // the time, or time of day
   static constexpr unsigned char kDateField = 8; // the date of a pair
   static constexpr unsigned char kSymbolField = 9;
+  // With --tick-size, its grid: a price of mantissa * 10^-s is mantissa *
+  // m_nGridFactor[s] units of the tick size's last decimal (0: none), while
+  // the mantissa's magnitude is at most m_nGridLimit[s]. Those units are a
+  // multiple of the tick's mantissa d = d' * 2^m_nTickShift (d' odd) when
+  // units * m_nTickInverse (d''s inverse modulo 2^64) turned right by
+  // m_nTickShift is at most m_nMostTickMultiple (2^64 - 1) / d, and that is
+  // then the quotient: no division per row.
+  std::int64_t m_nGridFactor[kMaxDecimalDigits + 1] = {};
+  std::int64_t m_nGridLimit[kMaxDecimalDigits + 1] = {};
+  std::uint64_t m_nTickInverse = 0;
+  int m_nTickShift = 0;
+  std::uint64_t m_nMostTickMultiple = 0;
 };
 
 // Reads plain decimal text, [-]digits[.digits] with at most 18 digits, from

@@ -312,6 +312,11 @@ OpenedInput::OpenedInput(int fd, const std::string &name) {
       if (p != MAP_FAILED) {
         m_pMapped = static_cast<const char *>(p);
         m_nMapped = static_cast<std::size_t>(m_nStoredSize);
+        // Page by page: the kernel may map a file's large page-cache
+        // folios 2 MiB at a time, and releasing a parsed range's pages
+        // (DropPages) from several threads then left most of them mapped
+        // (measured: 300 MB resident on a 1.9 GB file at -j8, 56 MB so).
+        (void)::madvise(p, m_nMapped, MADV_NOHUGEPAGE);
         return;
       }
     }

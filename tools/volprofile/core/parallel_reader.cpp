@@ -451,6 +451,10 @@ public:
     if (r.m_exception) {
       std::rethrow_exception(r.m_exception);
     }
+    // The widest bar, in ticks of the range's prices before they are
+    // aligned with the ranges before.
+    std::int64_t nWidest = r.m_nWidestBar;
+    int nWidestScale = r.m_nPriceScale;
     if (r.m_bUnitTrouble ||
         (r.m_nFirstDerivedScale >= 0 && r.m_nFirstDerivedScale < m_nScale) ||
         !Align(r)) {
@@ -461,11 +465,17 @@ public:
       if (again.m_exception) {
         std::rethrow_exception(again.m_exception);
       }
+      nWidest = again.m_nWidestBar;
+      nWidestScale = again.m_nPriceScale;
       if (again.m_bUnitTrouble || !Align(again)) {
         throw Failure(kExitInternal, "the prices of a range do not fit");
       }
       r = std::move(again);
     }
+    const int nTo = std::max(m_nWidestScale, nWidestScale);
+    m_nWidestBar = std::max(WidenedBar(m_nWidestBar, nTo - m_nWidestScale),
+                            WidenedBar(nWidest, nTo - nWidestScale));
+    m_nWidestScale = nTo;
     for (std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
       MergedBundle &total = TotalOf(*bundle);
       MergeRangeLevels(total.m_levels, bundle->m_levels,
@@ -502,6 +512,11 @@ public:
   // was; else the ranges' sums added in order.
   double VolumeRead() const { return m_volume.Value(); }
   int VolumeTextDecimals() const { return m_nVolumeTextDecimals; }
+  // The widest bar's high less its low in ticks of 10^-nScale (a scale at
+  // least that of every range), at most kMaxSpreadTicks.
+  std::int64_t WidestBar(int nScale) const {
+    return WidenedBar(m_nWidestBar, nScale - m_nWidestScale);
+  }
   std::int64_t Skipped() const { return m_nSkipped; }
   const std::vector<std::string> &Messages() const { return m_messages; }
   // The merged bundles, in the order of their first rows.
@@ -745,6 +760,8 @@ private:
   std::vector<std::string> m_messages;
   VolumeSum m_volume;
   int m_nVolumeTextDecimals = 0;
+  std::int64_t m_nWidestBar = 0; // in ticks of 10^-m_nWidestScale
+  int m_nWidestScale = 0;
 };
 
 // A range on its way through the threads.
@@ -926,6 +943,9 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
       builder.FileColumns(fields, name, header.m_nLine, columns);
   const bool bRouted = builder.RoutesRowsOf(fields, name);
   const TimeRouter *pRouter = builder.Router();
+  if (bRouted && parallel.m_bUnitFound && input.Rereadable()) {
+    return ParallelRead::kReadAgainPlain;
+  }
   if (bRouted && pRouter->Options().m_developing.has_value()) {
     // Developing levels need each session's rows in time order: by the
     // plain reader, from the start of a file, or from the header on of a
@@ -1007,6 +1027,9 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   }
   const Decimal unit = options.m_tickSize ? *options.m_tickSize
                                           : PowerOfTenUnit(merger.PriceScale());
+  if (parallel.m_pWidestBar != nullptr) {
+    *parallel.m_pWidestBar = merger.WidestBar(merger.PriceScale());
+  }
   bool bAdded = false;
   if (!bRouted) {
     // One profile: the bundle of everything, if any row was taken.
@@ -1051,6 +1074,51 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                               name, FormatDecimal(unit)));
   }
   return ParallelRead::kDone;
+}
+
+ParallelRead
+ReadSpreadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
+                        const OpenedInput &input, const std::string &name,
+                        const ParallelReadOptions &parallel,
+                        const std::function<void(std::int64_t)> &progress) {
+  int nLowest = 0;
+  int nHighest = 0;
+  if (input.Mapped() == nullptr || options.m_tickSize ||
+      builder.PriceExtremes(nLowest, nHighest)) {
+    return ParallelRead::kReadAgainPlain;
+  }
+  // The first pass reads the bars as bars stored at their close, which
+  // checks every row as spreading does but for the span of a bar, and
+  // refines the unit as the plain reader does.
+  BuildOptions unitOptions = options;
+  unitOptions.m_bSpread = false;
+  unitOptions.m_barPrice = BarPrice::kClose;
+  CHostProfile scratch;
+  ProfileBuilder finder(unitOptions, scratch);
+  std::int64_t nWidest = 0;
+  ParallelReadOptions first = parallel;
+  first.m_pWidestBar = &nWidest;
+  try {
+    if (ReadCsvInParallel(finder, unitOptions, input, name, first,
+                          [](std::int64_t) {}) != ParallelRead::kDone) {
+      return ParallelRead::kReadAgainPlain;
+    }
+  } catch (const Failure &failure) {
+    if (failure.Status() == kExitBadInput) {
+      return ParallelRead::kReadAgainPlain;
+    }
+    throw;
+  }
+  if (nWidest >= kMaxSpreadTicks) {
+    return ParallelRead::kReadAgainPlain;
+  }
+  BuildOptions spreadOptions = options;
+  spreadOptions.m_tickSize = finder.Unit();
+  ParallelReadOptions second = parallel;
+  second.m_pWidestBar = nullptr;
+  second.m_bUnitFound = true;
+  return ReadCsvInParallel(builder, spreadOptions, input, name, second,
+                           progress);
 }
 
 } // namespace cli

@@ -21,6 +21,14 @@ constexpr std::size_t kRangeBytes = std::size_t{4} << 20;
 struct ParallelReadOptions {
   int m_nThreads = 1;                      // parsing threads, at least 1
   std::size_t m_nRangeBytes = kRangeBytes; // tests give small ones
+  // When given, set to the widest bar's high less its low in ticks of the
+  // unit read (at most kMaxSpreadTicks).
+  std::int64_t *m_pWidestBar = nullptr;
+  // The tick size is the unit a first pass found (ReadSpreadCsvInParallel):
+  // a file whose rows go to sessions or symbols is then left to the plain
+  // reader (kReadAgainPlain), which does not spread those without a given
+  // --tick-size.
+  bool m_bUnitFound = false;
 };
 
 enum class ParallelRead {
@@ -81,6 +89,27 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
                   const OpenedInput &input, const std::string &name,
                   const ParallelReadOptions &parallel,
                   const std::function<void(std::int64_t)> &progress);
+
+// Reads the bars of the only input, spread (--spread) without --tick-size,
+// in parallel: a first pass finds the unit the plain reader ends with (the
+// finest step of the prices) and the widest bar in it, and a second one
+// spreads the bars on that unit as ReadCsvInParallel does with it as
+// --tick-size. The levels are those of ReadCsv then
+// ProfileBuilder::FinishSpreading but for the order in which a price's
+// shares are added (in file order within each range, then the ranges in
+// file order, as with --tick-size); the messages are the same. Returns
+// kReadAgainPlain, having added nothing, where the plain reader must read
+// the input: it is not a mapped file, or the builder holds levels already
+// (the unit then depends on them), or a bar spans more ticks than --spread
+// spreads a bar over, or its rows go to sessions or symbols (spreading
+// those needs --tick-size), or a bad row ends the first pass (the plain
+// reader says first what it finds first: a bar too wide for the unit of
+// its time may come before it).
+ParallelRead
+ReadSpreadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
+                        const OpenedInput &input, const std::string &name,
+                        const ParallelReadOptions &parallel,
+                        const std::function<void(std::int64_t)> &progress);
 
 } // namespace cli
 } // namespace volprofile

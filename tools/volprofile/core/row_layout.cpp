@@ -110,5 +110,15 @@ int LayOutRows(CHostProfile &profile, const RowChoice &choice,
   return 0;
 }
 
+int RowHeightOver(int nLow, int nHigh, const RowChoice &choice,
+                  const Decimal &unit) {
+  CHostProfile ends;
+  ends.AddTick(nLow, 1);
+  ends.AddTick(nHigh, 1);
+  ends.Finish();
+  CHostProfile rows;
+  return LayOutRows(ends, choice, unit, rows);
+}
+
 } // namespace cli
 } // namespace volprofile

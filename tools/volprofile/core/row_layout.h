@@ -40,6 +40,13 @@ struct RowChoice {
 int LayOutRows(CHostProfile &profile, const RowChoice &choice,
                const Decimal &unit, CHostProfile &rows);
 
+// The height in ticks LayOutRows gives equal rows over the prices nLow to
+// nHigh (nLow <= nHigh): what profiles laid out on one common height share.
+// The height depends on the range alone, so the two ends stand for the
+// profiles; throws as LayOutRows does.
+int RowHeightOver(int nLow, int nHigh, const RowChoice &choice,
+                  const Decimal &unit);
+
 } // namespace cli
 } // namespace volprofile
 

@@ -6,11 +6,15 @@
 namespace volprofile {
 namespace cli {
 
-std::string Report::Span(const ReportRow &row) const {
-  if (row.m_nLow == row.m_nHigh) {
-    return Price(row.m_nLow);
+std::string PriceSpan(int nLow, int nHigh, const Decimal &unit) {
+  if (nLow == nHigh) {
+    return FormatTicks(nLow, unit);
   }
-  return Price(row.m_nLow) + "-" + Price(row.m_nHigh);
+  return FormatTicks(nLow, unit) + "-" + FormatTicks(nHigh, unit);
+}
+
+std::string Report::Span(const ReportRow &row) const {
+  return PriceSpan(row.m_nLow, row.m_nHigh, m_unit);
 }
 
 const CVolumeNode *Report::NodeAt(int i) const {

@@ -12,6 +12,10 @@
 namespace volprofile {
 namespace cli {
 
+// The prices a row covers, for people: "27.30-27.39" for a row of several
+// ticks, "27.30" for one; the volume and the TPO tables alike.
+std::string PriceSpan(int nLow, int nHigh, const Decimal &unit);
+
 // One row of the profile as the outputs show it, prices in ticks.
 struct ReportRow {
   int m_nLabel = 0; // the price the row is known by: its low edge on a grid,

@@ -2,8 +2,8 @@
 // table, CSV and JSON of every (symbol, session) profile.
 #include "session_report.h"
 
-#include "quoted_text.h"
 #include "render.h"
+#include "session_text.h"
 #include "text_escape.h"
 
 #include <volprofile/analysis/naked_points_of_control.h>
@@ -34,35 +34,8 @@ CSessionRange RangeOf(const SessionReport &session) {
   return range;
 }
 
-// How a session is named in people's output: its name and its symbol.
 std::string Heading(const SessionReport &session) {
-  std::string name =
-      session.m_session.m_name.empty() ? "all rows" : session.m_session.m_name;
-  if (!session.m_symbol.empty()) {
-    // A symbol is input: a terminal shows its control bytes escaped.
-    name = Printable(session.m_symbol) + " " + name;
-  }
-  return name;
-}
-
-std::string JsonTextOrNull(const std::string &text) {
-  return text.empty() ? "null" : JsonQuoted(text);
-}
-
-// A field of the CSV: quoted when it holds a delimiter, a quote or a line
-// end.
-std::string CsvText(const std::string &text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    return text;
-  }
-  std::string quoted = "\"";
-  for (char c : text) {
-    quoted += c;
-    if (c == '"') {
-      quoted += '"';
-    }
-  }
-  return quoted + "\"";
+  return SessionHeading(session.m_symbol, session.m_session);
 }
 
 } // namespace
@@ -118,13 +91,9 @@ std::string RenderSessionsTable(const SessionsReport &report, int nWidth) {
        ++i) {
     const SessionReport &session = report.m_sessions[i];
     const Report &profile = session.m_report;
-    fmt::format_to(to, "{}== {} ==\n", i > report.m_nFirstShown ? "\n" : "",
-                   Heading(session));
-    const std::string start = IsoInstant(session.m_session.m_nStart);
-    if (!start.empty()) {
-      fmt::format_to(to, "from {} to {}\n", start,
-                     IsoInstant(session.m_session.m_nEnd));
-    }
+    fmt::format_to(to, "{}",
+                   SessionTableHeading(session.m_symbol, session.m_session,
+                                       i == report.m_nFirstShown));
     if (session.m_bPriced) {
       fmt::format_to(
           to, "open {}  high {}  low {}  close {}\n",
@@ -172,8 +141,8 @@ std::string RenderSessionsCsv(const SessionsReport &report) {
          ++i) {
       const SessionReport &session = report.m_sessions[i];
       for (const DevelopingPoint &point : session.m_developing) {
-        fmt::format_to(to, "{},{},{},{},{},{}\n", CsvText(session.m_symbol),
-                       CsvText(session.m_session.m_name),
+        fmt::format_to(to, "{}{},{},{},{}\n",
+                       SessionCsvColumns(session.m_symbol, session.m_session),
                        IsoInstant(point.m_nEnd),
                        FormatTicks(point.m_nPointOfControl, report.m_unit),
                        FormatTicks(point.m_nAreaLow, report.m_unit),
@@ -195,8 +164,8 @@ std::string RenderSessionsCsv(const SessionsReport &report) {
   for (std::size_t i = report.m_nFirstShown; i < report.m_sessions.size();
        ++i) {
     const SessionReport &session = report.m_sessions[i];
-    const std::string prefix = CsvText(session.m_symbol) + "," +
-                               CsvText(session.m_session.m_name) + ",";
+    const std::string prefix =
+        SessionCsvColumns(session.m_symbol, session.m_session);
     const std::string rows = RenderCsv(session.m_report);
     // Every line of the plain CSV but its header, after the two columns.
     std::size_t nAt = rows.find('\n') + 1;
@@ -217,20 +186,14 @@ std::string RenderSessionsJson(const SessionsReport &report) {
        ++i) {
     const SessionReport &session = report.m_sessions[i];
     const Report &profile = session.m_report;
-    fmt::format_to(to,
-                   "{{\"symbol\": {},\n \"session\": {{\"name\": {}, "
-                   "\"start\": {}, \"end\": {}}},\n",
-                   JsonTextOrNull(session.m_symbol),
-                   JsonQuoted(session.m_session.m_name),
-                   JsonTextOrNull(IsoInstant(session.m_session.m_nStart)),
-                   JsonTextOrNull(IsoInstant(session.m_session.m_nEnd)));
+    fmt::format_to(to, "{}",
+                   SessionJsonStart(session.m_symbol, session.m_session));
     if (session.m_bPriced) {
-      fmt::format_to(
-          to,
-          " \"ohlc\": {{\"open\": {}, \"high\": {}, \"low\": {}, "
-          "\"close\": {}}},\n",
-          profile.Price(session.m_nOpen), profile.Price(session.m_nHigh),
-          profile.Price(session.m_nLow), profile.Price(session.m_nClose));
+      fmt::format_to(to, "{}",
+                     OhlcJson(profile.Price(session.m_nOpen),
+                              profile.Price(session.m_nHigh),
+                              profile.Price(session.m_nLow),
+                              profile.Price(session.m_nClose)));
     } else {
       fmt::format_to(to, " \"ohlc\": null,\n");
     }

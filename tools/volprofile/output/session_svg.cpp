@@ -4,7 +4,9 @@
 // asked for, its value area and point of control, the
 // developing lines across the column's time, and the naked points of
 // control as rays to the right up to the session that reaches them.
+#include "price_axis_svg.h"
 #include "session_report.h"
+#include "session_text.h"
 
 #include "render.h"
 #include "text_escape.h"
@@ -36,29 +38,6 @@ const char *const kOutsideColour = "#b4c6dc";
 const char *const kPocColour = "#e8772e";
 const char *const kNakedColour = "#9b3fb5";
 
-// Price labels every 1, 2 or 5 times a power of ten ticks, about ten of
-// them over the range.
-std::int64_t LabelStep(std::int64_t nRange) {
-  std::int64_t nPower = 1;
-  for (;;) {
-    for (std::int64_t n : {1, 2, 5}) {
-      if (n * nPower * 10 >= nRange || nPower > INT64_MAX / 100) {
-        return n * nPower;
-      }
-    }
-    nPower *= 10;
-  }
-}
-
-struct Axis {
-  std::int64_t m_nBottom = 0; // the lowest tick drawn
-  std::int64_t m_nTop = 1;    // one past the highest
-  double Y(std::int64_t nTick) const {
-    return kTop + static_cast<double>(m_nTop - nTick) /
-                      static_cast<double>(m_nTop - m_nBottom) * kPlotHeight;
-  }
-};
-
 // The time a developing point stands at across its column.
 double TimeX(const SessionReport &session, Instant nTime, double dLeft,
              double dWidth) {
@@ -81,8 +60,8 @@ double TimeX(const SessionReport &session, Instant nTime, double dLeft,
 // edge (to the session's busiest row), its delta around the column's
 // middle (to its largest delta), or its selling and buying back to back
 // about the middle (to its largest side).
-std::string FlowBars(const Report &profile, const Axis &axis, double dLeft,
-                     double dBarSpace) {
+std::string FlowBars(const Report &profile, const PriceAxis &axis,
+                     double dLeft, double dBarSpace) {
   const SideColours colours = SideColoursOf(profile);
   const ReportOrderFlow &flow = *profile.m_flow;
   double dScale = 0;
@@ -179,9 +158,11 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
       std::max(kMinColumn, std::min(kWideColumn, 1000.0 / nShown));
   const double dWidth = kLeft + dColumn * static_cast<double>(nShown) + kRight;
   const double dHeight = kTop + kPlotHeight + kBottom;
-  Axis axis;
+  PriceAxis axis;
   axis.m_nBottom = INT64_MAX;
   axis.m_nTop = INT64_MIN;
+  axis.m_dTop = kTop;
+  axis.m_dHeight = kPlotHeight;
   for (std::size_t i = nFirst; i < report.m_sessions.size(); ++i) {
     const Report &profile = report.m_sessions[i].m_report;
     axis.m_nBottom =
@@ -195,12 +176,7 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
 
   fmt::memory_buffer out;
   auto to = std::back_inserter(out);
-  fmt::format_to(to,
-                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" "
-                 "height=\"{:.0f}\" viewBox=\"0 0 {:.0f} {:.0f}\" "
-                 "font-family=\"sans-serif\" font-size=\"11\">\n"
-                 "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n",
-                 dWidth, dHeight, dWidth, dHeight);
+  fmt::format_to(to, "{}", SvgStart(dWidth, dHeight));
   const std::string title = report.m_sessions[nFirst].m_report.m_title.substr(
       0, report.m_sessions[nFirst].m_report.m_title.rfind(':'));
   fmt::format_to(to,
@@ -208,22 +184,8 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                  "session{}</text>\n",
                  kLeft, XmlEscaped(title), nShown, nShown == 1 ? "" : "s");
 
-  // The price axis.
-  const std::int64_t nStep = LabelStep(axis.m_nTop - axis.m_nBottom);
-  std::int64_t nLabel = axis.m_nBottom - axis.m_nBottom % nStep;
-  if (nLabel < axis.m_nBottom) {
-    nLabel += nStep;
-  }
-  for (; nLabel <= axis.m_nTop; nLabel += nStep) {
-    const double dY = axis.Y(nLabel);
-    fmt::format_to(to,
-                   "<line x1=\"{:.0f}\" y1=\"{:.1f}\" x2=\"{:.0f}\" "
-                   "y2=\"{:.1f}\" stroke=\"#eeeeee\"/>\n"
-                   "<text x=\"{:.0f}\" y=\"{:.1f}\" text-anchor=\"end\">{}"
-                   "</text>\n",
-                   kLeft, dY, dWidth - kRight, dY, kLeft - 6, dY + 4,
-                   FormatTicks(static_cast<int>(nLabel), report.m_unit));
-  }
+  fmt::format_to(to, "{}",
+                 PriceGrid(axis, kLeft, dWidth - kRight, report.m_unit));
 
   for (std::size_t i = nFirst; i < report.m_sessions.size(); ++i) {
     const SessionReport &session = report.m_sessions[i];
@@ -235,12 +197,7 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                    "<line x1=\"{:.1f}\" y1=\"{:.0f}\" x2=\"{:.1f}\" "
                    "y2=\"{:.0f}\" stroke=\"#cccccc\"/>\n",
                    dLeft, kTop, dLeft, kTop + kPlotHeight);
-    std::string name = session.m_session.m_name.empty()
-                           ? std::string("all rows")
-                           : session.m_session.m_name;
-    if (!session.m_symbol.empty()) {
-      name = session.m_symbol + " " + name;
-    }
+    const std::string name = SessionName(session.m_symbol, session.m_session);
     fmt::format_to(to,
                    "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}"
                    "</text>\n",

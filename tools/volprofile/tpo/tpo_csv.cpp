@@ -1,31 +1,12 @@
 // TPO rows as CSV for programs: one line per row of each session, with its
 // edges, its count of periods, its letters and its marks (0 or 1).
+#include "session_text.h"
 #include "tpo_report.h"
 
 #include <fmt/format.h>
 
 namespace volprofile {
 namespace cli {
-
-namespace {
-
-// A field of the CSV: quoted when it holds a delimiter, a quote or a line
-// end.
-std::string CsvText(const std::string &text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    return text;
-  }
-  std::string quoted = "\"";
-  for (char c : text) {
-    quoted += c;
-    if (c == '"') {
-      quoted += '"';
-    }
-  }
-  return quoted + "\"";
-}
-
-} // namespace
 
 std::string RenderTpoCsv(const TpoReport &report) {
   fmt::memory_buffer out;
@@ -38,8 +19,8 @@ std::string RenderTpoCsv(const TpoReport &report) {
     const TpoSessionReport &session = report.m_sessions[k];
     const CTpoSession &tpo = session.m_analysis;
     const CInitialBalance &balance = tpo.m_initialBalance;
-    const std::string prefix = CsvText(session.m_symbol) + "," +
-                               CsvText(session.m_session.m_name) + ",";
+    const std::string prefix =
+        SessionCsvColumns(session.m_symbol, session.m_session);
     for (std::size_t r = 0; r < session.m_rows.size(); ++r) {
       const TpoRowReport &row = session.m_rows[r];
       const int i = static_cast<int>(r);

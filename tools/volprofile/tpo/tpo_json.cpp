@@ -3,6 +3,7 @@
 // "tpo" object with the periods, the rows and what they show. Prices are
 // JSON numbers in their exact decimal text.
 #include "session_report.h"
+#include "session_text.h"
 #include "text_escape.h"
 #include "tpo_report.h"
 
@@ -14,10 +15,6 @@ namespace volprofile {
 namespace cli {
 
 namespace {
-
-std::string JsonTextOrNull(const std::string &text) {
-  return text.empty() ? "null" : JsonQuoted(text);
-}
 
 std::string Run(const TpoReport &report, const CTpoRowRun &run) {
   return fmt::format("{{\"low\": {}, \"high\": {}, \"first_index\": {}, "
@@ -54,18 +51,10 @@ void SessionJson(const TpoReport &report, const TpoSessionReport &session,
                  fmt::memory_buffer &out) {
   auto to = std::back_inserter(out);
   const CTpoSession &tpo = session.m_analysis;
-  fmt::format_to(to,
-                 "{{\"symbol\": {},\n \"session\": {{\"name\": {}, "
-                 "\"start\": {}, \"end\": {}}},\n",
-                 JsonTextOrNull(session.m_symbol),
-                 JsonQuoted(session.m_session.m_name),
-                 JsonTextOrNull(IsoInstant(session.m_session.m_nStart)),
-                 JsonTextOrNull(IsoInstant(session.m_session.m_nEnd)));
-  fmt::format_to(to,
-                 " \"ohlc\": {{\"open\": {}, \"high\": {}, \"low\": {}, "
-                 "\"close\": {}}},\n",
-                 report.Price(session.m_nOpen), report.Price(tpo.m_nHigh),
-                 report.Price(tpo.m_nLow), report.Price(session.m_nClose));
+  fmt::format_to(
+      to, "{}{}", SessionJsonStart(session.m_symbol, session.m_session),
+      OhlcJson(report.Price(session.m_nOpen), report.Price(tpo.m_nHigh),
+               report.Price(tpo.m_nLow), report.Price(session.m_nClose)));
   fmt::format_to(to,
                  " \"tpo\": {{\"title\": {}, \"tick_size\": {}, "
                  "\"ticks_per_row\": {}, \"period\": {}, "

@@ -1,6 +1,8 @@
 // What the TPO renderers share: runs of rows, lengths of time, cut letters.
 #include "tpo_report.h"
 
+#include "report.h"
+
 #include <fmt/format.h>
 
 #include <cctype>
@@ -31,7 +33,7 @@ bool TpoSessionReport::InTail(int i) const {
 }
 
 std::string TpoReport::Span(int nLow, int nHigh) const {
-  return nLow == nHigh ? Price(nLow) : Price(nLow) + "-" + Price(nHigh);
+  return PriceSpan(nLow, nHigh, m_unit);
 }
 
 std::string CutLetters(const std::string &letters, std::size_t nRoom) {

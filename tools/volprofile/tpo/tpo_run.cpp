@@ -30,15 +30,9 @@ int CommonTpoRowHeight(const std::vector<const SessionProfile *> &shown,
       nHigh = std::max(nHigh, period.m_nHigh);
     }
   }
-  // The two ends stand for the whole range: the height depends on the
-  // range alone, and an impossible one is refused with the usual message.
-  CHostProfile ends;
-  ends.AddTick(nLow, 1);
-  ends.AddTick(nHigh, 1);
-  ends.Finish();
-  CHostProfile rows;
-  return LayOutRows(ends, {options.m_nTicksPerRow, options.m_nRows, 0}, unit,
-                    rows);
+  // An impossible height is refused with the usual message.
+  return RowHeightOver(nLow, nHigh,
+                       {options.m_nTicksPerRow, options.m_nRows, 0}, unit);
 }
 
 TpoSessionReport MakeSession(const SessionProfile &profile,
@@ -109,11 +103,8 @@ TpoReport MakeTpoReport(const Options &options, const Decimal &unit,
   for (const SessionProfile *pProfile : shown) {
     report.m_sessions.push_back(MakeSession(*pProfile, tpo));
   }
-  const int nLast = options.m_time.m_nLast;
-  if (nLast > 0 && report.m_sessions.size() > static_cast<std::size_t>(nLast)) {
-    report.m_nFirstShown =
-        report.m_sessions.size() - static_cast<std::size_t>(nLast);
-  }
+  report.m_nFirstShown =
+      FirstOfLast(report.m_sessions.size(), options.m_time.m_nLast);
   return report;
 }
 

@@ -4,7 +4,9 @@
 // of control's row outlined, the initial balance as a bar at the column's
 // left and the single prints as a bar beside it. Rows too thin for a letter
 // are drawn as cells.
+#include "price_axis_svg.h"
 #include "session_report.h"
+#include "session_text.h"
 #include "text_escape.h"
 #include "tpo_report.h"
 
@@ -37,20 +39,6 @@ const char *const kPocColour = "#e8772e";
 const char *const kBalanceColour = "#2e8b57";
 const char *const kSingleColour = "#c2185b";
 const char *const kLetterColour = "#333333";
-
-// Price labels every 1, 2 or 5 times a power of ten ticks, about ten of
-// them over the range.
-std::int64_t LabelStep(std::int64_t nRange) {
-  std::int64_t nPower = 1;
-  for (;;) {
-    for (std::int64_t n : {1, 2, 5}) {
-      if (n * nPower * 10 >= nRange || nPower > INT64_MAX / 100) {
-        return n * nPower;
-      }
-    }
-    nPower *= 10;
-  }
-}
 
 // The tokens of a row's letters: a letter and the digits after it.
 std::vector<std::string> Tokens(const std::string &letters) {
@@ -124,40 +112,19 @@ std::string RenderTpoSvg(const TpoReport &report) {
       520.0,
       kLeft + (dColumn + kColumnGap) * static_cast<double>(nShown) + kRight);
   const double dTotalHeight = kTop + dPlotHeight + kBottom;
-  const auto y = [&](std::int64_t nTick) {
-    return kTop + static_cast<double>(nTop - nTick) /
-                      static_cast<double>(nTop - nBottom) * dPlotHeight;
-  };
+  const PriceAxis axis{nBottom, nTop, kTop, dPlotHeight};
+  const auto y = [&axis](std::int64_t nTick) { return axis.Y(nTick); };
 
   fmt::memory_buffer out;
   auto to = std::back_inserter(out);
-  fmt::format_to(to,
-                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" "
-                 "height=\"{:.0f}\" viewBox=\"0 0 {:.0f} {:.0f}\" "
-                 "font-family=\"sans-serif\" font-size=\"11\">\n"
-                 "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n",
-                 dWidth, dTotalHeight, dWidth, dTotalHeight);
+  fmt::format_to(to, "{}", SvgStart(dWidth, dTotalHeight));
   fmt::format_to(to,
                  "<text x=\"{:.0f}\" y=\"28\" font-size=\"15\">{}, {} "
                  "session{}, periods of {}</text>\n",
                  kLeft, XmlEscaped(report.m_title), nShown,
                  nShown == 1 ? "" : "s", DurationText(report.m_nPeriod));
-  // The price axis.
-  const std::int64_t nStep = LabelStep(nTop - nBottom);
-  std::int64_t nLabel = nBottom - nBottom % nStep;
-  if (nLabel < nBottom) {
-    nLabel += nStep;
-  }
-  for (; nLabel <= nTop; nLabel += nStep) {
-    fmt::format_to(to,
-                   "<line x1=\"{:.0f}\" y1=\"{:.1f}\" x2=\"{:.0f}\" "
-                   "y2=\"{:.1f}\" stroke=\"#eeeeee\"/>\n"
-                   "<text x=\"{:.0f}\" y=\"{:.1f}\" text-anchor=\"end\">{}"
-                   "</text>\n",
-                   kLeft, y(nLabel), dWidth - kRight, y(nLabel), kLeft - 6,
-                   y(nLabel) + 4,
-                   FormatTicks(static_cast<int>(nLabel), report.m_unit));
-  }
+  fmt::format_to(to, "{}",
+                 PriceGrid(axis, kLeft, dWidth - kRight, report.m_unit));
 
   for (std::size_t i = nFirst; i < report.m_sessions.size(); ++i) {
     const TpoSessionReport &session = report.m_sessions[i];
@@ -175,12 +142,7 @@ std::string RenderTpoSvg(const TpoReport &report) {
                    dColumn - kMarkSpace + 2,
                    y(area.m_nLowEdge) - y(std::int64_t{area.m_nHighEdge} + 1),
                    kAreaColour);
-    std::string name = session.m_session.m_name.empty()
-                           ? std::string("all rows")
-                           : session.m_session.m_name;
-    if (!session.m_symbol.empty()) {
-      name = session.m_symbol + " " + name;
-    }
+    const std::string name = SessionName(session.m_symbol, session.m_session);
     fmt::format_to(to,
                    "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}"
                    "</text>\n<text x=\"{:.1f}\" y=\"{:.0f}\" "

@@ -2,9 +2,8 @@
 // (highest price on top) with its count, its marks and its letters cut to
 // the width, then what the periods show.
 #include "session_report.h"
+#include "session_text.h"
 #include "tpo_report.h"
-
-#include "quoted_text.h"
 
 #include <volprofile/analysis/tpo_letters.h>
 
@@ -19,16 +18,6 @@ namespace {
 
 // A space that Wrapped does not break a line at: written as a space.
 constexpr char kKeptSpace = '\x01';
-
-std::string Heading(const TpoSessionReport &session) {
-  std::string name =
-      session.m_session.m_name.empty() ? "all rows" : session.m_session.m_name;
-  if (!session.m_symbol.empty()) {
-    // A symbol is input: a terminal shows its control bytes escaped.
-    name = Printable(session.m_symbol) + " " + name;
-  }
-  return name;
-}
 
 // The marks of row i, in a fixed order.
 std::string RowMarks(const TpoSessionReport &session, int i) {
@@ -248,13 +237,9 @@ std::string RenderTpoTable(const TpoReport &report, int nWidth) {
   for (std::size_t i = report.m_nFirstShown; i < report.m_sessions.size();
        ++i) {
     const TpoSessionReport &session = report.m_sessions[i];
-    fmt::format_to(to, "{}== {} ==\n", i > report.m_nFirstShown ? "\n" : "",
-                   Heading(session));
-    const std::string start = IsoInstant(session.m_session.m_nStart);
-    if (!start.empty()) {
-      fmt::format_to(to, "from {} to {}\n", start,
-                     IsoInstant(session.m_session.m_nEnd));
-    }
+    fmt::format_to(to, "{}",
+                   SessionTableHeading(session.m_symbol, session.m_session,
+                                       i == report.m_nFirstShown));
     SessionTable(report, session, nWidth, out);
   }
   fmt::format_to(to, "\n{}",

@@ -1,0 +1,102 @@
+#ifndef VOLPROFILE_TESTS_TOOLS_PARALLEL_READ_SUPPORT_H
+#define VOLPROFILE_TESTS_TOOLS_PARALLEL_READ_SUPPORT_H
+
+// What the tests of the parallel reader against the plain reader share: a
+// scratch input file, bit-for-bit equality of volumes, and one read through
+// the parallel reader from the file or from a pipe.
+#include "input_source.h"
+#include "parallel_reader.h"
+#include "profile_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace volprofile {
+namespace cli {
+
+inline bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A file in /tmp holding `content`, removed at the end of the test.
+class ScratchFile {
+public:
+  explicit ScratchFile(const std::string &content) {
+    char pattern[] = "/tmp/volprofile-parallel-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    m_path = pattern;
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    EXPECT_EQ(n, static_cast<ssize_t>(content.size()));
+    ::close(fd);
+  }
+  ~ScratchFile() { std::remove(m_path.c_str()); }
+  const std::string &Path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+// Reads `file` into `builder` through the parallel reader: from the file
+// itself, or with bPipe through a pipe that a thread writes the file into.
+// An input the reader hands back is read again plain from its start, as
+// the tool does; returns whether that happened. Whatever the reader does,
+// the pipe is drained so that the writer ends; its failures propagate.
+inline bool ReadThroughParallel(ProfileBuilder &builder,
+                                const BuildOptions &options, std::FILE *file,
+                                int nThreads, std::size_t nRangeBytes,
+                                bool bPipe) {
+  int fds[2] = {-1, -1};
+  std::thread writer;
+  if (bPipe) {
+    EXPECT_EQ(::pipe(fds), 0);
+    writer = std::thread([&] {
+      char buffer[4096];
+      for (std::size_t n;
+           (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
+          break;
+        }
+      }
+      ::close(fds[1]);
+    });
+  }
+  const auto finishPipe = [&] {
+    if (bPipe) {
+      // Drain what the reader left, so that the writer ends.
+      char buffer[4096];
+      while (::read(fds[0], buffer, sizeof buffer) > 0) {
+      }
+      writer.join();
+      ::close(fds[0]);
+    }
+  };
+  bool bReadAgain = false;
+  try {
+    const OpenedInput input(bPipe ? fds[0] : ::fileno(file), "in.csv");
+    ParallelReadOptions parallel;
+    parallel.m_nThreads = nThreads;
+    parallel.m_nRangeBytes = nRangeBytes;
+    if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
+                          [](std::int64_t) {}) ==
+        ParallelRead::kReadAgainPlain) {
+      bReadAgain = true;
+      std::rewind(file);
+      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    }
+  } catch (...) {
+    finishPipe();
+    throw;
+  }
+  finishPipe();
+  return bReadAgain;
+}
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TESTS_TOOLS_PARALLEL_READ_SUPPORT_H
