@@ -622,6 +622,18 @@ TEST(SavedProfile, RowsOfEveryTimeKeepTheirSidesBesideLoadedSessions) {
     EXPECT_EQ(sold["unknown"], "0");
     EXPECT_EQ(CsvLine(result.out, "2026-03-09", "1.00")["selling"], "4");
   }
+  // Sessions without sides (an instrument of a file without a side column)
+  // beside them: theirs is unknown volume, and the rows' sides stay theirs.
+  tool.Write("symbols.csv", "symbol,price,volume\nES,1.00,2\n");
+  const ToolRunner::Result symbols =
+      tool.Run({"symbols.csv", "ticks.csv", "--format", "csv"});
+  ASSERT_EQ(symbols.status, 0) << symbols.err;
+  EXPECT_NE(symbols.out.find("\n,,1.00,1.00,1.00,3,1,1,3,0,0,"),
+            std::string::npos)
+      << symbols.out;
+  EXPECT_NE(symbols.out.find("ES,,1.00,1.00,1.00,2,1,1,0,0,2,"),
+            std::string::npos)
+      << symbols.out;
   const ToolRunner::Result composite =
       tool.Run({"ticks.csv", "--load", "days.vpf", "--composite",
                 "--format", "csv", "--tick-size", "0.25"});

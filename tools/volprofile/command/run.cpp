@@ -182,6 +182,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     LoadSavedSessions(path, builder, sessions);
   }
   builder.FinishSpreading();
+  builder.KeepWholeSides();
   router.Finish();
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {

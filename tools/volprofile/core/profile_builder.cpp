@@ -104,22 +104,45 @@ RowSides ProfileBuilder::FileColumns(const std::vector<Field> &header,
   return RowSides::kNone;
 }
 
-SideProfiles &ProfileBuilder::SessionSides(SessionProfile &session) {
+void ProfileBuilder::SetRouter(TimeRouter *pRouter) {
+  m_pRouter = pRouter;
+  m_pWhole = pRouter != nullptr ? &pRouter->Whole() : nullptr;
+}
+
+void ProfileBuilder::KeepWholeSides() {
+  if (!m_bSides || m_pWhole == nullptr || m_pWhole->m_pSides) {
+    return;
+  }
+  // No other session has sides yet: the builder's are the whole profile's.
+  auto pOwn = std::make_unique<SideProfiles>();
+  for (TradeSide side :
+       {TradeSide::kBuy, TradeSide::kSell, TradeSide::kUnknown}) {
+    CHostProfile &from = m_pSides->Of(side);
+    if (from.fnGetSize() > 0 && pOwn->Of(side).fnAppendArray(from) == 0) {
+      throw Failure(kExitInternal, "out of memory while keeping the sides");
+    }
+  }
+  m_pWhole->m_pSides = std::move(pOwn);
+}
+
+SideProfiles *ProfileBuilder::SessionSides(SessionProfile &session) {
+  if (&session == m_pWhole) {
+    return session.m_pSides.get();
+  }
   if (!session.m_pSides) {
+    KeepWholeSides();
     session.m_pSides = std::make_unique<SideProfiles>();
     if (session.m_profile.fnGetSize() > 0 &&
         session.m_pSides->m_unknown.fnAppendArray(session.m_profile) == 0) {
       throw Failure(kExitInternal, "out of memory while keeping the sides");
     }
   }
-  return *session.m_pSides;
+  return session.m_pSides.get();
 }
 
 void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
   m_rowSide = side;
-  SideProfiles *pSessionSides = m_bSides && m_pTargetSession != nullptr
-                                    ? &SessionSides(*m_pTargetSession)
-                                    : nullptr;
+  SideProfiles *pSessionSides = TargetSides();
   m_pTarget->AddTick(nPrice, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddTick(nPrice, dVolume);
@@ -132,9 +155,7 @@ void ProfileBuilder::AddTick(int nPrice, double dVolume, TradeSide side) {
 void ProfileBuilder::AddRange(int nPrice, int nHigh, int nLow, double dVolume,
                               TradeSide side) {
   m_rowSide = side;
-  SideProfiles *pSessionSides = m_bSides && m_pTargetSession != nullptr
-                                    ? &SessionSides(*m_pTargetSession)
-                                    : nullptr;
+  SideProfiles *pSessionSides = TargetSides();
   m_pTarget->AddRange(nPrice, nHigh, nLow, dVolume);
   if (m_bSides) {
     m_pSides->Of(side).AddRange(nPrice, nHigh, nLow, dVolume);
@@ -631,8 +652,7 @@ bool ProfileBuilder::AddReadLevels(
   // The profile of every row is the router's whole session: its own sides
   // take the levels' sides too, as they take a row's that passes through.
   SideProfiles *pWholeSides =
-      m_bSides && m_pRouter != nullptr ? &SessionSides(m_pRouter->Whole())
-                                       : nullptr;
+      m_bSides && m_pWhole != nullptr ? SessionSides(*m_pWhole) : nullptr;
   for (SideProfiles *pTo : {m_bSides ? m_pSides : nullptr, pWholeSides}) {
     if (pTo == nullptr) {
       continue;
@@ -705,9 +725,16 @@ bool ProfileBuilder::AddRoutedLevels(
     }
   };
   for (const RoutedLevels &one : routed) {
-    // The sides of every routed row, as ReadCsv keeps them.
+    // The sides of every routed row, as ReadCsv keeps them; before another
+    // session's go to the builder's, those are the whole profile's own.
     if (one.m_pSides != nullptr && m_pSides != nullptr) {
       StartSides();
+    }
+    if (m_bSides &&
+        &m_pRouter->Profiles().At(one.m_symbol, one.m_session) != m_pWhole) {
+      KeepWholeSides();
+    }
+    if (one.m_pSides != nullptr && m_pSides != nullptr) {
       addTo(m_pSides->m_buying, one.m_pSides->m_buying);
       addTo(m_pSides->m_selling, one.m_pSides->m_selling);
       addTo(m_pSides->m_unknown, one.m_pSides->m_unknown);
@@ -719,8 +746,8 @@ bool ProfileBuilder::AddRoutedLevels(
     SessionProfile &profile =
         m_pRouter->Profiles().At(one.m_symbol, one.m_session);
     // The session's sides, as ReadCsv adds each routed row's.
-    if (m_bSides) {
-      SideProfiles &sides = SessionSides(profile);
+    if (SideProfiles *pOwn = m_bSides ? SessionSides(profile) : nullptr) {
+      SideProfiles &sides = *pOwn;
       if (one.m_pSides != nullptr) {
         addTo(sides.m_buying, one.m_pSides->m_buying);
         addTo(sides.m_selling, one.m_pSides->m_selling);
@@ -863,7 +890,7 @@ void ProfileBuilder::AddSavedLevels(const CArray<CSession, CSession &> &levels,
   if (pFlow != nullptr) {
     StartSides();
     if (m_bSides && pSession != nullptr) {
-      pSessionSides = &SessionSides(*pSession);
+      pSessionSides = SessionSides(*pSession);
     }
   }
   for (int i = 0; i < levels.GetSize(); ++i) {

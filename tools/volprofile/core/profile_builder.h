@@ -172,6 +172,12 @@ public:
                        int nVolumeDecimals, std::int64_t nSkipped,
                        const std::vector<std::string> &skippedMessages);
 
+  // Once every input and saved profile is in: the router's Whole() profile
+  // gets sides of its own when it has none although sides are kept, so
+  // that shown beside other sessions, saved or merged it has its order flow
+  // as they have theirs.
+  void KeepWholeSides();
+
   // The lowest and the highest price (lows and highs included) of the
   // levels added so far, in every profile of the router when there is one,
   // in ticks of Unit(); false when there are none.
@@ -187,7 +193,7 @@ public:
   // instead of the builder's one; the router's profiles are then scaled
   // with a finer tick, and the builder's profile must be the router's
   // Whole() one.
-  void SetRouter(TimeRouter *pRouter) { m_pRouter = pRouter; }
+  void SetRouter(TimeRouter *pRouter);
   const TimeRouter *Router() const { return m_pRouter; }
   // Whether the rows of a file with this header go to profiles of their own
   // (a symbol column): the parallel reader then leaves it to ReadCsv.
@@ -226,8 +232,21 @@ private:
   bool Refine(const Decimal &step);
   // Starts keeping the sides: the volume read so far is unknown.
   void StartSides();
-  // The sides of a session, made when new: the volume it holds is unknown.
-  SideProfiles &SessionSides(SessionProfile &session);
+  // The sides a session keeps besides the builder's, made when new (the
+  // volume it holds is unknown). The router's Whole() profile keeps its
+  // sides in the builder's alone while no other session has sides (they are
+  // then its own): null until another session takes sides, which first
+  // gives it a copy of the builder's.
+  SideProfiles *SessionSides(SessionProfile &session);
+  // The own sides of the session AddRow adds to, if any; a row passing
+  // through to the whole profile asks no more than that profile's pointer.
+  SideProfiles *TargetSides() {
+    if (!m_bSides || m_pTargetSession == nullptr) {
+      return nullptr;
+    }
+    return m_pTargetSession == m_pWhole ? m_pWhole->m_pSides.get()
+                                        : SessionSides(*m_pTargetSession);
+  }
   // Sets side from the row's side column, if it has one and the size is not
   // signed (side is then left as it is).
   std::optional<RowError> ReadSide(const std::vector<Field> &fields,
@@ -245,6 +264,7 @@ private:
   // the row's side too.
   SessionProfile *m_pTargetSession = nullptr;
   TimeRouter *m_pRouter = nullptr;
+  SessionProfile *m_pWhole = nullptr; // the router's Whole(), if routed
   // The row AddRow read last in ticks: its stored price, its open and close
   // (of a tick: its price; of a bar without an open read: its close) and its
   // range.
