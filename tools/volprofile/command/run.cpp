@@ -163,10 +163,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   // symbol itself.
   const bool bRouteRows = time.m_developing.has_value();
   for (const std::string &input : options.m_inputs) {
-    // TPO periods take each row's time in its session as the row is read:
-    // the plain row path, which routes every row through the router.
-    ReadInput(builder, build, nThreads, bRouteRows || time.m_nTpoPeriod > 0,
-              input);
+    ReadInput(builder, build, nThreads, bRouteRows, input);
   }
   for (const std::string &path : options.m_loads) {
     LoadSavedSessions(path, builder, sessions);

@@ -148,9 +148,11 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
                          char cDelimiter, char cLineEnd, RowSides sides,
-                         const std::optional<RowRouter::Setup> &route)
+                         const std::optional<RowRouter::Setup> &route,
+                         Instant nTpoPeriod)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
+      m_nTpoPeriod(route ? nTpoPeriod : 0),
       m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
                   columns.IsBars() && columns.m_nOpen >= 0),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
@@ -362,6 +364,23 @@ private:
     m_pBundle->m_prices.Note(nTime, nOpen, nTime, nClose, nHigh, nLow);
   }
 
+  // With TPO periods, the row (stored at nPrice, from nLow to nHigh) into
+  // its bundle's periods and its time into the range's bar spacing, as
+  // TimeRouter::Took does on the plain reader.
+  void NotePeriods(std::int32_t nPrice, std::int32_t nHigh,
+                   std::int32_t nLow) {
+    if (m_parser.m_nTpoPeriod <= 0) {
+      return;
+    }
+    RangeBundle &bundle = *m_pBundle;
+    if (!bundle.m_periods) {
+      bundle.m_periods = std::make_unique<SessionPeriods>(
+          bundle.m_session.m_nStart, m_parser.m_nTpoPeriod);
+    }
+    bundle.m_periods->Add(m_place.m_nTime, nPrice, nHigh, nLow);
+    m_result.m_barSpacing.Add(m_place.m_nTime);
+  }
+
   // One pass over the range; false when it must be read again plain.
   bool ParseAs(std::string_view bytes) {
     RangeResult &r = m_result;
@@ -385,6 +404,8 @@ private:
     r.m_nVolumeDecimals = 0;
     r.m_dVolume = 0;
     r.m_nVolumeTextDecimals = 0;
+    r.m_barSpacing = BarSpacing();
+    r.m_barSpacing.BeginFile(std::string(), m_columns.IsBars());
     m_sink = std::make_unique<CHostProfile>();
     m_builder = std::make_unique<ProfileBuilder>(m_options, *m_sink);
     m_nKept = 0;
@@ -523,6 +544,10 @@ private:
           }
           *pPrice = nTicks;
         }
+      }
+      if (bundle->m_periods) {
+        // Its prices lie within the bundle's high and low, which fit.
+        bundle->m_periods->Scale(kPowersOfTen[nUp]);
       }
     }
     r.m_nPriceScale = nScale;
@@ -813,6 +838,7 @@ private:
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
       NotePrices(bOpen ? nTicks[3] : nTicks[0], nTicks[0], nHigh, nLow);
+      NotePeriods(nPrice, nHigh, nLow);
       const int nText = std::min(nVolumeText, kMaxVolumeDecimals);
       m_result.m_nVolumeTextDecimals =
           std::max(m_result.m_nVolumeTextDecimals, nText);
@@ -975,15 +1001,17 @@ private:
     }
     added.SetSize(m_nKept);
     NoteDerivedPrice();
-    std::int32_t nRowPrices[4] = {0, 0, 0, 0};
+    std::int32_t nRowPrices[5] = {0, 0, 0, 0, 0};
     if (!ScaledTicks(m_builder->m_nRowOpen, nUp, nRowPrices[0]) ||
         !ScaledTicks(m_builder->m_nRowClose, nUp, nRowPrices[1]) ||
         !ScaledTicks(m_builder->m_nRowHigh, nUp, nRowPrices[2]) ||
-        !ScaledTicks(m_builder->m_nRowLow, nUp, nRowPrices[3])) {
+        !ScaledTicks(m_builder->m_nRowLow, nUp, nRowPrices[3]) ||
+        !ScaledTicks(m_builder->m_nRowPrice, nUp, nRowPrices[4])) {
       m_sink->Levels().SetSize(m_nKept);
       return Outcome::kTrouble; // an open outside the levels' range
     }
     NotePrices(nRowPrices[0], nRowPrices[1], nRowPrices[2], nRowPrices[3]);
+    NotePeriods(nRowPrices[4], nRowPrices[2], nRowPrices[3]);
     if (m_bScaled) {
       m_result.m_nVolumeUnits += nUnits;
       m_pBundle->m_nVolumeUnits += nUnits;

@@ -100,6 +100,8 @@ struct RangeBundle {
   // Open, high, low and close in the range's ticks; the high and the low
   // bound every price of its levels.
   SessionPrices m_prices;
+  // With TPO periods: the periods its rows traded in, in the range's ticks.
+  std::unique_ptr<SessionPeriods> m_periods;
 };
 
 // What one range of a CSV input's rows gives.
@@ -132,6 +134,9 @@ struct RangeResult {
   // is taken in ticks of the unit so far; finer prices before the range
   // would have given another tick.
   int m_nFirstDerivedScale = -1;
+  // With TPO periods: the times of the rows taken, in file order, for the
+  // length of a bar file's bars.
+  BarSpacing m_barSpacing;
   // An exception (out of memory, a library failure) that ended the range.
   std::exception_ptr m_exception;
 };
@@ -163,10 +168,13 @@ public:
   // and rows outside the window, the trading hours or the chosen symbol are
   // dropped, as TimeRouter::Route does on the plain reader.
   // sides: where the rows' sides come from (ProfileBuilder::FileColumns);
-  // with kNone the ranges keep no sides.
+  // with kNone the ranges keep no sides. nTpoPeriod (with `route`): the
+  // length of TPO periods, which each bundle then keeps as TimeRouter::Took
+  // does; 0 for none.
   RangeParser(const BuildOptions &options, const ColumnMap &columns,
               char cDelimiter, char cLineEnd, RowSides sides = RowSides::kNone,
-              const std::optional<RowRouter::Setup> &route = std::nullopt);
+              const std::optional<RowRouter::Setup> &route = std::nullopt,
+              Instant nTpoPeriod = 0);
 
   RowSides Sides() const { return m_sides; }
 
@@ -197,6 +205,7 @@ private:
   char m_cLineEnd;
   RowSides m_sides;
   std::optional<RowRouter::Setup> m_route;
+  Instant m_nTpoPeriod;
   bool m_bBarOpens; // a bar's open column opens sessions: read as a price
   std::size_t m_nNeeded; // the fields a row needs, routed fields included
   bool m_bFastRows; // the fast path can take this input's rows

@@ -432,6 +432,7 @@ struct MergedBundle {
   VolumeSum m_volume;
   int m_nVolumeTextDecimals = 0;
   SessionPrices m_prices; // in the merged ticks
+  std::unique_ptr<SessionPeriods> m_periods; // with TPO periods
 };
 
 // The ranges' results joined in range order: each range's bundles into the
@@ -475,8 +476,17 @@ public:
       total.m_nVolumeTextDecimals =
           std::max(total.m_nVolumeTextDecimals, bundle->m_nVolumeTextDecimals);
       total.m_prices.Note(bundle->m_prices);
+      if (bundle->m_periods) {
+        // In range order, as the plain reader adds the rows.
+        if (!total.m_periods) {
+          total.m_periods = std::move(bundle->m_periods);
+        } else {
+          total.m_periods->Merge(*bundle->m_periods);
+        }
+      }
       bundle.reset();
     }
+    m_barTimes.Merge(r.m_barSpacing);
     m_nRows += r.m_nRows;
     m_nSkipped += r.m_nSkipped;
     m_volume.Add(r.m_bExactVolumes, r.m_nVolumeUnits, r.m_nVolumeDecimals,
@@ -508,6 +518,8 @@ public:
   std::vector<std::unique_ptr<MergedBundle>> &Totals() { return m_totals; }
   int PriceScale() const { return m_nScale; }
   bool HasSides() const { return m_rowSides != RowSides::kNone; }
+  // With TPO periods: the times of the rows taken, in file order.
+  const BarSpacing &BarTimes() const { return m_barTimes; }
 
 private:
 
@@ -555,14 +567,14 @@ private:
       }
       for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
         if (!RescalePrices(bundle->m_levels, bundle->m_prices,
-                           nScale - r.m_nPriceScale)) {
+                           bundle->m_periods.get(), nScale - r.m_nPriceScale)) {
           return false;
         }
       }
       r.m_nPriceScale = nScale;
       for (const std::unique_ptr<MergedBundle> &total : m_totals) {
         if (!RescalePrices(total->m_levels, total->m_prices,
-                           nScale - m_nScale)) {
+                           total->m_periods.get(), nScale - m_nScale)) {
           throw Failure(kExitInternal, "out of memory while merging levels");
         }
       }
@@ -686,8 +698,9 @@ private:
   }
 
   // The sides' prices are among their total's, so they fit when it does.
+  // The periods' prices lie among the prices too.
   static bool RescalePrices(RangeLevels &levels, SessionPrices &prices,
-                            int nUp) {
+                            SessionPeriods *pPeriods, int nUp) {
     if (nUp == 0) {
       return true;
     }
@@ -704,6 +717,9 @@ private:
       for (int *p : {&prices.m_nOpen, &prices.m_nHigh, &prices.m_nLow,
                      &prices.m_nClose}) {
         *p = static_cast<int>(*p * nFactor);
+      }
+      if (pPeriods != nullptr) {
+        pPeriods->Scale(nFactor);
       }
     }
     return true;
@@ -745,6 +761,7 @@ private:
   std::vector<std::string> m_messages;
   VolumeSum m_volume;
   int m_nVolumeTextDecimals = 0;
+  BarSpacing m_barTimes;
 };
 
 // A range on its way through the threads.
@@ -962,7 +979,8 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
     route = pRouter->RowSetup();
   }
   const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd,
-                           sides, route);
+                           sides, route,
+                           bRouted ? pRouter->Options().m_nTpoPeriod : 0);
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
@@ -1035,11 +1053,13 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
       one.m_dVolumeRead = total->m_volume.Value();
       one.m_nVolumeDecimals = total->m_nVolumeTextDecimals;
       one.m_prices = total->m_prices;
+      one.m_pPeriods = std::move(total->m_periods);
       routed.push_back(std::move(one));
     }
     bAdded = builder.AddRoutedLevels(routed, unit, merger.VolumeRead(),
                                      merger.VolumeTextDecimals(),
-                                     merger.Skipped(), merger.Messages());
+                                     merger.Skipped(), merger.Messages(),
+                                     &merger.BarTimes(), columns.IsBars());
   }
   if (!bAdded) {
     if (input.Rereadable()) {

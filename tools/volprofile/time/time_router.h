@@ -62,6 +62,13 @@ public:
   // After BeginFile: whether the file's rows are bars, whose length TPO
   // periods must hold.
   void SetBarFile(bool bBars) { m_barSpacing.BeginFile(m_file, bBars); }
+  // After BeginFile, for a file whose rows were read elsewhere (in ranges):
+  // the times of its rows taken, in file order, as Took would have seen
+  // them; bBars as SetBarFile's.
+  void AddBarTimes(bool bBars, const BarSpacing &times) {
+    m_barSpacing.BeginFile(m_file, bBars);
+    m_barSpacing.Merge(times);
+  }
   // The fields a row needs for the time and symbol columns.
   std::size_t NeededFields() const { return m_nNeeded; }
   // True when this file's rows all go to the one profile of no session (no
