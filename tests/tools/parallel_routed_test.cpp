@@ -40,6 +40,7 @@ struct SessionOutcome {
   bool m_bSides = false;
   std::vector<CSession> m_sides[3]; // buying, selling, unknown
   std::string m_periods; // with TPO periods: each period, open and close
+  std::string m_points;  // with --developing: each step's end and levels
 };
 
 struct Outcome {
@@ -123,6 +124,10 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     }
     if (x.m_bSides != y.m_bSides) {
       return ::testing::AssertionFailure() << what << ": sides or none";
+    }
+    if (x.m_points != y.m_points) {
+      return ::testing::AssertionFailure()
+             << what << ": developing " << x.m_points << " vs " << y.m_points;
     }
     if (x.m_periods != y.m_periods) {
       return ::testing::AssertionFailure()
@@ -274,6 +279,11 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
         one.m_periods += fmt::format(", open {}, close {}",
                                      pProfile->m_periods->Open(),
                                      pProfile->m_periods->Close());
+      }
+      for (const DevelopingPoint &point : pProfile->m_points) {
+        one.m_points += fmt::format(" {}:{}/{}/{}", point.m_nEnd,
+                                    point.m_nPointOfControl, point.m_nAreaLow,
+                                    point.m_nAreaHigh);
       }
       if (pProfile->m_pSides) {
         one.m_bSides = true;
@@ -706,6 +716,46 @@ TEST(ParallelRoutedReader, TpoBarLengthAsOnThePlainReader) {
     const Outcome plain = ExpectAsPlain({&file}, BuildOptions{}, time);
     EXPECT_EQ(plain.m_bFailed, nPeriod < 2 * kMinute) << plain.m_message;
   }
+}
+
+} // namespace
+} // namespace cli
+} // namespace volprofile
+
+namespace volprofile {
+namespace cli {
+namespace {
+
+// Developing levels in steps of a length of time, each range keeping each
+// step's volume per price and the steps walked in time order once merged:
+// every session's points as on the plain reader, with rows out of time
+// order (which go to the steps of their own times), interleaved symbols,
+// several rows to a developing row, and prices that become finer in a
+// second file.
+TEST(ParallelRoutedReader, DevelopingLevelsAsOnThePlainReader) {
+  TimeOptions newYork = Sessions(SessionKind::kDay, "America/New_York");
+  newYork.m_sessions.m_startMinute = 17 * 60;
+  newYork.m_developing = DevelopingStep{false, 30 * kMinute};
+  TimeOptions whole = Sessions(SessionKind::kNone);
+  whole.m_developing = DevelopingStep{false, 7 * kMinute};
+  whole.m_nDevelopingTicksPerRow = 4;
+  const ScratchFile file(Trades(8, 1500, ""));
+  for (const TimeOptions *time : {&newYork, &whole}) {
+    const Outcome plain = ExpectAsPlain({&file}, BuildOptions{}, *time);
+    ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
+    std::size_t nPoints = 0;
+    for (const SessionOutcome &session : plain.m_sessions) {
+      nPoints += static_cast<std::size_t>(
+          std::count(session.m_points.begin(), session.m_points.end(), ':'));
+    }
+    EXPECT_GT(nPoints, 20u);
+  }
+  const ScratchFile first(Trades(9, 400, ""));
+  std::string finer = Trades(10, 400, "");
+  finer += "2026-03-09 15:00:00,ES,4500.125,3\n";
+  const ScratchFile second(finer);
+  EXPECT_FALSE(
+      ExpectAsPlain({&first, &second}, BuildOptions{}, newYork).m_bFailed);
 }
 
 } // namespace

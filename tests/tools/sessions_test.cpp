@@ -467,6 +467,38 @@ TEST(Sessions, DevelopingLevelsEqualProfilesOfEachPrefix) {
       EXPECT_EQ(point["value_area_high"], plain["value_area"]["high"]) << to;
     }
   }
+  // Rows out of time order go to the steps of their own times: the rows
+  // shuffled give the same series as in time order (steps of a length of
+  // time; `bar` refuses them, as its steps are the rows themselves).
+  std::vector<std::string> rows;
+  for (std::size_t nStart = csv.find('\n') + 1; nStart < csv.size();) {
+    const std::size_t nEnd = csv.find('\n', nStart) + 1;
+    rows.push_back(csv.substr(nStart, nEnd - nStart));
+    nStart = nEnd;
+  }
+  std::shuffle(rows.begin(), rows.end(), random);
+  std::string shuffled = "time,price,volume\n";
+  for (const std::string &row : rows) {
+    shuffled += row;
+  }
+  tool.Write("shuffled.csv", shuffled);
+  for (const char *step : {"30m", "7m"}) {
+    const ToolRunner::Result ordered = tool.Run(
+        {"ticks.csv", "--tick-size", "0.01", "--developing", step, "--format",
+         "csv"});
+    const ToolRunner::Result mixed = tool.Run(
+        {"shuffled.csv", "--tick-size", "0.01", "--developing", step,
+         "--format", "csv"});
+    ASSERT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_EQ(mixed.out, ordered.out) << step;
+  }
+  const ToolRunner::Result bar = tool.Run(
+      {"shuffled.csv", "--tick-size", "0.01", "--developing", "bar"});
+  EXPECT_EQ(bar.status, 4);
+  EXPECT_NE(bar.err.find("--developing bar needs each session's rows in time "
+                         "order"),
+            std::string::npos)
+      << bar.err;
 }
 
 // --save of sessions and --load give back the same sessions; old saved
@@ -539,7 +571,7 @@ TEST(Sessions, MessagesOfTime) {
        2,
        "Mars/Olympus"},
       {"time,price,volume\n2026-03-09 10:00,1,1\n2026-03-09 09:00,1,1\n",
-       {"--developing", "1h"},
+       {"--developing", "bar"},
        4,
        "in.csv:3:1: the time is before the previous row's of its session"},
       {"time,price,volume\n2026-03-09 10:00,1,1\n2026-03-09 10:01,90000000,1\n",

@@ -158,10 +158,11 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
       options.m_nThreads > 0
           ? options.m_nThreads
           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // Developing levels follow each session's rows in time order, through the
-  // plain row path; the parallel reader routes the other rows by time and
-  // symbol itself.
-  const bool bRouteRows = time.m_developing.has_value();
+  // Developing levels at every bar follow each session's rows in time
+  // order, through the plain row path; the parallel reader routes the other
+  // rows by time and symbol itself.
+  const bool bRouteRows =
+      time.m_developing.has_value() && time.m_developing->m_bEveryBar;
   for (const std::string &input : options.m_inputs) {
     ReadInput(builder, build, nThreads, bRouteRows, input);
   }

@@ -149,10 +149,12 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
                          char cDelimiter, char cLineEnd, RowSides sides,
                          const std::optional<RowRouter::Setup> &route,
-                         Instant nTpoPeriod)
+                         Instant nTpoPeriod,
+                         const std::optional<DevelopingStep> &developing)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
       m_nTpoPeriod(route ? nTpoPeriod : 0),
+      m_developing(route ? developing : std::nullopt),
       m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
                   columns.IsBars() && columns.m_nOpen >= 0),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
@@ -381,6 +383,17 @@ private:
     m_result.m_barSpacing.Add(m_place.m_nTime);
   }
 
+  // With --developing, the row's volume (the plain path's double) at its
+  // stored price into its bundle's step.
+  void NoteStep(std::int32_t nPrice, double dVolume) {
+    if (m_parser.m_developing) {
+      m_pBundle->m_steps.Add(DevelopingStepEnd(m_pBundle->m_session,
+                                               *m_parser.m_developing,
+                                               m_place.m_nTime),
+                             nPrice, dVolume);
+    }
+  }
+
   // One pass over the range; false when it must be read again plain.
   bool ParseAs(std::string_view bytes) {
     RangeResult &r = m_result;
@@ -549,6 +562,7 @@ private:
         // Its prices lie within the bundle's high and low, which fit.
         bundle->m_periods->Scale(kPowersOfTen[nUp]);
       }
+      bundle->m_steps.Scale(kPowersOfTen[nUp]);
     }
     r.m_nPriceScale = nScale;
     return true;
@@ -603,6 +617,13 @@ private:
       nAdded = AddToLevels(side, nPrice, nHigh, nLow, n, 0.0);
       m_result.m_nVolumeUnits += n;
       m_pBundle->m_nVolumeUnits += n;
+      if (m_parser.m_developing) {
+        // The developing levels sum the plain path's doubles.
+        m_dRowVolume = static_cast<double>(nUnits);
+        if (nDecimals > 0) {
+          std::from_chars(pVolume, pVolumeEnd, m_dRowVolume);
+        }
+      }
     } else {
       // The plain path's double: whole numbers convert exactly (or, beyond
       // 2^53, correctly rounded, as from_chars rounds them).
@@ -611,6 +632,7 @@ private:
         std::from_chars(pVolume, pVolumeEnd, dVolume);
       }
       nAdded = AddToLevels(side, nPrice, nHigh, nLow, 0, dVolume);
+      m_dRowVolume = dVolume;
       m_result.m_dVolume += dVolume;
       m_pBundle->m_dVolume += dVolume;
     }
@@ -839,6 +861,7 @@ private:
       NoteDerivedPrice();
       NotePrices(bOpen ? nTicks[3] : nTicks[0], nTicks[0], nHigh, nLow);
       NotePeriods(nPrice, nHigh, nLow);
+      NoteStep(nPrice, m_dRowVolume);
       const int nText = std::min(nVolumeText, kMaxVolumeDecimals);
       m_result.m_nVolumeTextDecimals =
           std::max(m_result.m_nVolumeTextDecimals, nText);
@@ -1012,6 +1035,7 @@ private:
     }
     NotePrices(nRowPrices[0], nRowPrices[1], nRowPrices[2], nRowPrices[3]);
     NotePeriods(nRowPrices[4], nRowPrices[2], nRowPrices[3]);
+    NoteStep(nRowPrices[4], m_builder->m_dRowVolume);
     if (m_bScaled) {
       m_result.m_nVolumeUnits += nUnits;
       m_pBundle->m_nVolumeUnits += nUnits;
@@ -1086,6 +1110,7 @@ private:
   const bool m_bSides; // the rows' sides are kept
   bool m_bScaled = true;
   int m_nVolumeDecimals = 0;
+  double m_dRowVolume = 0; // of the row the fast path added last
   std::vector<Field> m_fields;
   std::string m_unquoted;
   std::unique_ptr<CHostProfile> m_sink;

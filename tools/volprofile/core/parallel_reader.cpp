@@ -433,6 +433,7 @@ struct MergedBundle {
   int m_nVolumeTextDecimals = 0;
   SessionPrices m_prices; // in the merged ticks
   std::unique_ptr<SessionPeriods> m_periods; // with TPO periods
+  DevelopingSteps m_steps;                   // with --developing
 };
 
 // The ranges' results joined in range order: each range's bundles into the
@@ -484,6 +485,7 @@ public:
           total.m_periods->Merge(*bundle->m_periods);
         }
       }
+      total.m_steps.Merge(bundle->m_steps);
       bundle.reset();
     }
     m_barTimes.Merge(r.m_barSpacing);
@@ -567,14 +569,16 @@ private:
       }
       for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
         if (!RescalePrices(bundle->m_levels, bundle->m_prices,
-                           bundle->m_periods.get(), nScale - r.m_nPriceScale)) {
+                           bundle->m_periods.get(), &bundle->m_steps,
+                           nScale - r.m_nPriceScale)) {
           return false;
         }
       }
       r.m_nPriceScale = nScale;
       for (const std::unique_ptr<MergedBundle> &total : m_totals) {
         if (!RescalePrices(total->m_levels, total->m_prices,
-                           total->m_periods.get(), nScale - m_nScale)) {
+                           total->m_periods.get(), &total->m_steps,
+                           nScale - m_nScale)) {
           throw Failure(kExitInternal, "out of memory while merging levels");
         }
       }
@@ -698,9 +702,10 @@ private:
   }
 
   // The sides' prices are among their total's, so they fit when it does.
-  // The periods' prices lie among the prices too.
+  // The periods' and the steps' prices lie among the prices too.
   static bool RescalePrices(RangeLevels &levels, SessionPrices &prices,
-                            SessionPeriods *pPeriods, int nUp) {
+                            SessionPeriods *pPeriods, DevelopingSteps *pSteps,
+                            int nUp) {
     if (nUp == 0) {
       return true;
     }
@@ -721,6 +726,7 @@ private:
       if (pPeriods != nullptr) {
         pPeriods->Scale(nFactor);
       }
+      pSteps->Scale(nFactor);
     }
     return true;
   }
@@ -943,10 +949,11 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
       builder.FileColumns(fields, name, header.m_nLine, columns);
   const bool bRouted = builder.RoutesRowsOf(fields, name);
   const TimeRouter *pRouter = builder.Router();
-  if (bRouted && pRouter->Options().m_developing.has_value()) {
-    // Developing levels need each session's rows in time order: by the
-    // plain reader, from the start of a file, or from the header on of a
-    // stream that has given it.
+  if (bRouted && pRouter->Options().m_developing.has_value() &&
+      pRouter->Options().m_developing->m_bEveryBar) {
+    // Developing levels at every bar need each session's rows in time
+    // order: by the plain reader, from the start of a file, or from the
+    // header on of a stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }
@@ -980,7 +987,9 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   }
   const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd,
                            sides, route,
-                           bRouted ? pRouter->Options().m_nTpoPeriod : 0);
+                           bRouted ? pRouter->Options().m_nTpoPeriod : 0,
+                           bRouted ? pRouter->Options().m_developing
+                                   : std::nullopt);
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
@@ -1054,6 +1063,10 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
       one.m_nVolumeDecimals = total->m_nVolumeTextDecimals;
       one.m_prices = total->m_prices;
       one.m_pPeriods = std::move(total->m_periods);
+      if (!total->m_steps.Empty()) {
+        one.m_pSteps =
+            std::make_unique<DevelopingSteps>(std::move(total->m_steps));
+      }
       routed.push_back(std::move(one));
     }
     bAdded = builder.AddRoutedLevels(routed, unit, merger.VolumeRead(),

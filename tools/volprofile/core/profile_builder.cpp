@@ -744,6 +744,10 @@ bool ProfileBuilder::AddRoutedLevels(
       }
       profile.m_periods->Merge(*one.m_pPeriods);
     }
+    if (one.m_pSteps != nullptr) {
+      one.m_pSteps->Scale(nRatio);
+      profile.m_steps.Merge(*one.m_pSteps);
+    }
   }
   if (pBarTimes != nullptr) {
     m_pRouter->AddBarTimes(bBars, *pBarTimes);

@@ -93,6 +93,7 @@ struct RoutedLevels {
   int m_nVolumeDecimals = 0;
   SessionPrices m_prices;
   std::unique_ptr<SessionPeriods> m_pPeriods; // with TPO periods
+  std::unique_ptr<DevelopingSteps> m_pSteps;  // with --developing
 };
 
 // The most ticks one bar is spread over.
@@ -163,8 +164,8 @@ public:
 
   // The same for the rows of several profiles (of sessions and
   // instruments): each goes to the router's profile of its symbol and
-  // session, with its volume read, its open, high, low and close and its
-  // TPO periods, as ReadCsv's routed rows do; pBarTimes: the times of the
+  // session, with its volume read, its open, high, low and close, its TPO
+  // periods and its developing steps, as ReadCsv's routed rows do; pBarTimes: the times of the
   // input's rows taken, in file order, for the length of its bars (bBars:
   // the input's rows are bars). Returns false, changing nothing, when the
   // unit takes the prices read so far or these out of range.

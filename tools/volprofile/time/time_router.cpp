@@ -157,14 +157,15 @@ TimeRouter::Routed TimeRouter::Route(const std::vector<Field> &fields) {
   m_symbol.assign(place.m_symbol);
   SessionProfile &profile = m_profiles.At(m_symbol, *place.m_pSession);
   const TimeColumns &time = m_rows.GetColumns().m_time;
-  if (m_options.m_developing && m_nRowTime < profile.m_nLastTime) {
+  if (m_options.m_developing && m_options.m_developing->m_bEveryBar &&
+      m_nRowTime < profile.m_nLastTime) {
     routed.m_fate = Fate::kBad;
     routed.m_nColumn =
         fields[static_cast<std::size_t>(time.m_nDate >= 0 ? time.m_nDate
                                                           : time.m_nTime)]
             .m_nColumn;
     routed.m_why = "the time is before the previous row's of its session: "
-                   "--developing needs each session's rows in time order";
+                   "--developing bar needs each session's rows in time order";
     return routed;
   }
   routed.m_pProfile = &profile;
@@ -213,35 +214,52 @@ void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
     return;
   }
   const DevelopingStep &step = *m_options.m_developing;
+  if (!step.m_bEveryBar) {
+    // Into the row's step; Finish walks the steps in time order.
+    profile.m_steps.Add(DevelopingStepEnd(profile.m_session, step, nTime),
+                        nPrice, dVolume);
+    return;
+  }
   if (!profile.m_developing) {
     profile.m_developing = std::make_unique<CDevelopingProfile>(
         m_options.m_nDevelopingTicksPerRow);
   }
-  if (!step.m_bEveryBar) {
-    const Instant nOrigin = profile.m_session.m_nStart == kEarliestInstant
-                                ? 0
-                                : profile.m_session.m_nStart;
-    const Instant nEnd = StepEnd(nOrigin, step.m_nLength, nTime);
-    if (profile.m_nStepEnd != kEarliestInstant && nEnd != profile.m_nStepEnd) {
-      CloseStep(profile);
-    }
-    profile.m_nStepEnd = nEnd;
-  }
   if (profile.m_developing->fnAddTick(nPrice, dVolume) == 0) {
-    throw Failure(
-        kExitBadInput,
-        fmt::format("session {}: the developing levels' rows of {} "
-                    "tick{} would number more than {} (or memory "
-                    "ran out): give a larger --ticks-per-row",
-                    Quoted(profile.m_session.m_name),
-                    m_options.m_nDevelopingTicksPerRow,
-                    m_options.m_nDevelopingTicksPerRow == 1 ? "" : "s",
-                    kMaxGridRows));
+    ThrowTooManyRows(profile);
   }
   profile.m_nLastTime = nTime;
-  if (step.m_bEveryBar) {
+  CloseStep(profile);
+}
+
+void TimeRouter::ThrowTooManyRows(const SessionProfile &profile) const {
+  throw Failure(kExitBadInput,
+                fmt::format("session {}: the developing levels' rows of {} "
+                            "tick{} would number more than {} (or memory "
+                            "ran out): give a larger --ticks-per-row",
+                            Quoted(profile.m_session.m_name),
+                            m_options.m_nDevelopingTicksPerRow,
+                            m_options.m_nDevelopingTicksPerRow == 1 ? "" : "s",
+                            kMaxGridRows));
+}
+
+void TimeRouter::WalkSteps(SessionProfile &profile) {
+  if (profile.m_steps.Empty()) {
+    return;
+  }
+  profile.m_developing = std::make_unique<CDevelopingProfile>(
+      m_options.m_nDevelopingTicksPerRow);
+  for (const auto &[nEnd, prices] : profile.m_steps.Steps()) {
+    for (const auto &[nPrice, dVolume] : prices) {
+      if (profile.m_developing->fnAddTick(nPrice, dVolume) == 0) {
+        ThrowTooManyRows(profile);
+      }
+    }
+    profile.m_nStepEnd = nEnd;
     CloseStep(profile);
   }
+  // The steps are in the points now.
+  profile.m_steps.Clear();
+  profile.m_developing.reset();
 }
 
 void TimeRouter::Finish() {
@@ -254,7 +272,7 @@ void TimeRouter::Finish() {
     return;
   }
   for (SessionProfile *pProfile : m_profiles.InOrder()) {
-    CloseStep(*pProfile);
+    WalkSteps(*pProfile);
   }
 }
 

@@ -117,6 +117,9 @@ public:
 
 private:
   void CloseStep(SessionProfile &profile);
+  // The points of a session's steps of a length of time, walked in order.
+  void WalkSteps(SessionProfile &profile);
+  [[noreturn]] void ThrowTooManyRows(const SessionProfile &profile) const;
 
   SessionProfiles &m_profiles;
   TimeOptions m_options;
