@@ -68,10 +68,12 @@ enum class ParallelRead {
 // builder (AddRoutedLevels), as the plain reader would have routed the
 // rows. The times of the rows taken, folded range by range in file order,
 // give a bar file's bar length as the plain reader finds it. The tick rule then runs over each (symbol,
-// session) on its own. Only --developing, whose steps follow each session's
-// rows in time order, leaves such a file to ProfileBuilder::ReadCsv, row by
-// row: a stream from its header on, a mapped file by returning
-// kReadAgainPlain before any row.
+// session) on its own. With --developing in steps of a length of time each
+// bundle keeps each step's volume per price, merged in range order too.
+// Only --developing bar, whose steps follow each session's rows in time
+// order, leaves such a file to ProfileBuilder::ReadCsv, row by row: a stream
+// from its header on, a mapped file by returning kReadAgainPlain before any
+// row.
 //
 // Returns kReadAgainPlain (for a mapped file only, nothing added then) when
 // the builder refuses the levels, which the checks while merging should
