@@ -9,6 +9,7 @@
 #include "session_profiles.h"
 #include "time_router.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
@@ -492,6 +493,27 @@ TEST(Sessions, DevelopingLevelsEqualProfilesOfEachPrefix) {
     ASSERT_EQ(mixed.status, 0) << mixed.err;
     EXPECT_EQ(mixed.out, ordered.out) << step;
   }
+  // Prices that become finer part way (whole ones first): every step's
+  // levels are on the rows of the final unit, as with that --tick-size,
+  // not on the coarser rows of the unit at the time.
+  std::string coarseFirst = "time,price,volume\n";
+  int nQuarters = 400;
+  for (int i = 0; i < 120; ++i) {
+    nQuarters += static_cast<int>(random() % 9) - 4;
+    coarseFirst += fmt::format("2026-03-09 {:02}:{:02}:00,{},{}\n", 9 + i / 60,
+                               i % 60,
+                               i < 60 ? fmt::format("{}", nQuarters / 4)
+                                      : fmt::format("{:.2f}", nQuarters / 4.0),
+                               1 + random() % 9);
+  }
+  tool.Write("coarse_first.csv", coarseFirst);
+  const ToolRunner::Result free = tool.Run(
+      {"coarse_first.csv", "--developing", "10m", "--format", "csv"});
+  const ToolRunner::Result fixed =
+      tool.Run({"coarse_first.csv", "--developing", "10m", "--tick-size",
+                "0.01", "--format", "csv"});
+  ASSERT_EQ(free.status, 0) << free.err;
+  EXPECT_EQ(free.out, fixed.out);
   const ToolRunner::Result bar = tool.Run(
       {"shuffled.csv", "--tick-size", "0.01", "--developing", "bar"});
   EXPECT_EQ(bar.status, 4);
