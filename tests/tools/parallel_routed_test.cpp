@@ -244,7 +244,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
       }
       finishPipe();
     }
-    router.Finish();
+    router.Finish(how.m_nThreads);
     if (time.m_nTpoPeriod > 0) {
       for (const char *format : {"json", "csv"}) {
         Options options;

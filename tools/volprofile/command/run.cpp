@@ -170,7 +170,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     LoadSavedSessions(path, builder, sessions);
   }
   builder.FinishSpreading();
-  router.Finish();
+  router.Finish(nThreads);
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
       PrintMessage(fmt::format("skipped {}\n", message));

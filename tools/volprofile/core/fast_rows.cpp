@@ -385,13 +385,24 @@ private:
 
   // With --developing, the row's volume (the plain path's double) at its
   // stored price into its bundle's step.
+  // The step of the row before is kept: most rows lie in it too.
   void NoteStep(std::int32_t nPrice, double dVolume) {
-    if (m_parser.m_developing) {
-      m_pBundle->m_steps.Add(DevelopingStepEnd(m_pBundle->m_session,
-                                               *m_parser.m_developing,
-                                               m_place.m_nTime),
-                             nPrice, dVolume);
+    if (!m_parser.m_developing) {
+      return;
     }
+    const Instant nTime = m_place.m_nTime;
+    const Instant nSessionStart = m_pBundle->m_session.m_nStart;
+    if (!m_bStepKnown || nSessionStart != m_nStepSessionStart ||
+        nTime < m_nStepBegin || nTime >= m_nStepEnd) {
+      const Instant nLength = m_parser.m_developing->m_nLength;
+      m_nStepEnd = DevelopingStepEnd(m_pBundle->m_session,
+                                     *m_parser.m_developing, nTime);
+      m_nStepSessionStart = nSessionStart;
+      // A step cut short at the end of time is not kept.
+      m_bStepKnown = m_nStepEnd != kLatestInstant;
+      m_nStepBegin = m_bStepKnown ? m_nStepEnd - nLength : m_nStepEnd;
+    }
+    m_pBundle->m_steps.Add(m_nStepEnd, nPrice, dVolume);
   }
 
   // One pass over the range; false when it must be read again plain.
@@ -1111,6 +1122,11 @@ private:
   bool m_bScaled = true;
   int m_nVolumeDecimals = 0;
   double m_dRowVolume = 0; // of the row the fast path added last
+  // The developing step of the row before: [begin, end) of a session.
+  bool m_bStepKnown = false;
+  Instant m_nStepSessionStart = 0;
+  Instant m_nStepBegin = 0;
+  Instant m_nStepEnd = 0;
   std::vector<Field> m_fields;
   std::string m_unquoted;
   std::unique_ptr<CHostProfile> m_sink;

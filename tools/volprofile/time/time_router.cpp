@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <exception>
+#include <thread>
 
 namespace volprofile {
 namespace cli {
@@ -262,7 +265,7 @@ void TimeRouter::WalkSteps(SessionProfile &profile) {
   profile.m_developing.reset();
 }
 
-void TimeRouter::Finish() {
+void TimeRouter::Finish(int nThreads) {
   if (m_options.m_nTpoPeriod > 0) {
     if (auto why = m_barSpacing.Check(m_options.m_nTpoPeriod)) {
       throw Failure(kExitBadInput, *why);
@@ -271,8 +274,33 @@ void TimeRouter::Finish() {
   if (!m_options.m_developing || m_options.m_developing->m_bEveryBar) {
     return;
   }
-  for (SessionProfile *pProfile : m_profiles.InOrder()) {
-    WalkSteps(*pProfile);
+  // Each session on its own: they share nothing but the options.
+  const std::vector<SessionProfile *> profiles = m_profiles.InOrder();
+  std::vector<std::exception_ptr> failures(profiles.size());
+  std::atomic<std::size_t> nNext{0};
+  const auto walk = [&] {
+    for (std::size_t i; (i = nNext++) < profiles.size();) {
+      try {
+        WalkSteps(*profiles[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  const std::size_t nWorkers = std::min(
+      profiles.size(), static_cast<std::size_t>(std::max(1, nThreads)));
+  for (std::size_t k = 1; k < nWorkers; ++k) {
+    threads.emplace_back(walk);
+  }
+  walk();
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  for (const std::exception_ptr &failure : failures) {
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
   }
 }
 

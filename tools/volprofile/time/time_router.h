@@ -101,9 +101,11 @@ public:
   }
   // Scales every profile to a finer tick (SessionProfiles::Scale).
   bool Scale(std::int64_t nFactor) { return m_profiles.Scale(nFactor); }
-  // Closes the open developing step of every session. Throws Failure (bad
-  // input) when the last file's bars are longer than the TPO period.
-  void Finish();
+  // Walks each session's developing steps into its points, the sessions
+  // shared among up to nThreads threads. Throws Failure (bad input) when the
+  // last file's bars are longer than the TPO period, or for the first
+  // session in time order whose developing rows would be too many.
+  void Finish(int nThreads = 1);
   // The one profile of a run without sessions.
   SessionProfile &Whole();
 
