@@ -28,6 +28,7 @@ void DevelopingSteps::Scale(std::int64_t nFactor) {
     }
     prices = std::move(scaled);
   }
+  m_pLast = nullptr;
 }
 
 void DevelopingSteps::Clear() {

@@ -4,6 +4,7 @@
 #include "instant.h"
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 
 namespace volprofile {
@@ -27,12 +28,28 @@ public:
   using Prices = std::map<int, double>; // price in ticks: volume
 
   // One row of dVolume at nPrice in the step that ends at nStepEnd.
+  // Rows mostly trade at or next to the price before them: that price's
+  // entry and its neighbours are tried before a search.
   void Add(Instant nStepEnd, int nPrice, double dVolume) {
     if (m_pLast == nullptr || nStepEnd != m_nLastEnd) {
       m_pLast = &m_steps[nStepEnd];
       m_nLastEnd = nStepEnd;
+      m_itLast = m_pLast->end();
     }
-    (*m_pLast)[nPrice] += dVolume;
+    Prices &prices = *m_pLast;
+    Prices::iterator it = m_itLast;
+    if (it != prices.end() && it->first != nPrice) {
+      if (it->first < nPrice) {
+        ++it;
+      } else {
+        it = it == prices.begin() ? prices.end() : std::prev(it);
+      }
+    }
+    if (it == prices.end() || it->first != nPrice) {
+      it = prices.try_emplace(nPrice, 0.0).first;
+    }
+    it->second += dVolume;
+    m_itLast = it;
   }
   // Adds the steps of `later`, of the same session in the same price unit,
   // whose rows were read after this one's.
@@ -50,6 +67,7 @@ private:
   std::map<Instant, Prices> m_steps;
   Prices *m_pLast = nullptr; // the step Add added to last
   Instant m_nLastEnd = 0;
+  Prices::iterator m_itLast; // of *m_pLast: the price Add added to last
 };
 
 } // namespace cli
