@@ -585,6 +585,23 @@ TEST(SavedProfile, SessionsLoadWithTheirOwnSides) {
   EXPECT_NE(plain.out.find("ES,2026-03-10,1.50,1.50,1.50,2.5,"),
             std::string::npos)
       << plain.out;
+  // Up to the value area, the columns both have, the lines are the same.
+  const ToolRunner::Result sides =
+      tool.Run({"--load", "sides.vpf", "--format", "csv"});
+  ASSERT_EQ(sides.status, 0) << sides.err;
+  const auto levels = [](const std::string &csv) {
+    std::string kept;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t nComma = 0;
+      for (int k = 0; k < 8 && nComma != std::string::npos; ++k) {
+        nComma = line.find(',', nComma + (k > 0 ? 1 : 0));
+      }
+      kept += line.substr(0, nComma) + "\n";
+    }
+    return kept;
+  };
+  EXPECT_EQ(levels(sides.out), plain.out);
 }
 
 // Rows read without sessions (the profile of every row) beside loaded

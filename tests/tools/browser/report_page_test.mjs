@@ -389,11 +389,9 @@ test('each session\'s volumes keep their own decimals: 0.1 + 0.2 shows as 0.30',
   const csv = inScratch('decimals.csv');
   fs.writeFileSync(csv, 'time,price,size\n2026-03-16T10:00:00Z,1.00,0.1\n2026-03-16T10:00:01Z,1.00,0.2\n' +
     '2026-03-16T10:00:02Z,1.01,0.25\n2026-03-17T10:00:00Z,1.01,0.7\n');
-  // The parallel reader sums decimal volumes exactly (0.3); developing
-  // levels read row by row, which adds them as doubles.
-  const { page: file, doc, tables } = runTool([csv], ['--session', 'day', '--developing', '1h'], 'decimals');
+  const { page: file, doc, tables } = runTool([csv], ['--session', 'day'], 'decimals');
   assert.deepEqual(doc.map((entry) => entry.profile.volume_decimals), [2, 1]);
-  assert.equal(doc[0].profile.levels[0].volume, 0.1 + 0.2, 'the JSON has the sum as added');
+  assert.equal(doc[0].profile.levels[0].volume, 0.3, 'decimal volumes are summed exactly');
   const { page, seen } = await openPage(browser, file);
   await focusChart(page);
   await page.keyboard.press('ArrowUp'); // the first session's point of control, 1.00
