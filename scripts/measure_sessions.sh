@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The cost of cutting a file into day sessions: volprofile on ticks with ISO
-# timestamps over five days, read without time options and with
-# `--session day`, each at every thread count of $THREADS (default "1 8"),
-# `runs` runs each; medians of the wall time and their ratio.
+# The cost of time against the plain profile: volprofile on ticks with ISO
+# timestamps over five days, read without time options, with `--session
+# day`, with `--session day --developing 1m` and as `--profile tpo
+# --session day`, each at every thread count of $THREADS (default "1 8"),
+# `runs` runs each (the kinds take turns run after run, so that the
+# machine's noise falls on all of them alike); medians of the wall time and
+# their ratios to the plain profile's.
 #
 #   scripts/measure_sessions.sh [ticks] [runs] [more volprofile options...]
 #
@@ -49,23 +52,30 @@ PY
 echo "input: $ticks ticks, $(du -h "$work/ticks.csv" | cut -f1)"
 
 median() { sort -n | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
+declare -A args=(
+  [plain]=""
+  [sessions]="--session day"
+  [developing]="--session day --developing 1m"
+  [tpo]="--profile tpo --session day"
+)
+kinds=(plain sessions developing tpo)
 for j in $threads; do
-  for kind in plain sessions; do
-    extra=()
-    if [[ $kind == sessions ]]; then
-      extra=(--session day)
-    fi
-    for ((i = 0; i < runs; ++i)); do
+  for ((i = 0; i < runs; ++i)); do
+    for kind in "${kinds[@]}"; do
+      # shellcheck disable=SC2086
       /usr/bin/time -f "%e" -o "$work/time" "${pin[@]}" "$tool" \
-        "$work/ticks.csv" -j "$j" "${extra[@]}" --format csv \
+        "$work/ticks.csv" -j "$j" ${args[$kind]} --format csv \
         -o "$work/$kind.csv" "${@:3}"
-      cat "$work/time"
-    done | median >"$work/$kind.median"
+      cat "$work/time" >>"$work/$kind.$j.times"
+    done
   done
-  echo "-j $j: without sessions $(cat "$work/plain.median") s," \
-    "--session day $(cat "$work/sessions.median") s (medians of $runs)," \
-    "ratio $(awk -v a="$(cat "$work/plain.median")" \
-      -v b="$(cat "$work/sessions.median")" 'BEGIN{printf "%.2f", b / a}')"
+  for kind in "${kinds[@]}"; do
+    median <"$work/$kind.$j.times" >"$work/$kind.median"
+    echo "-j $j: ${args[$kind]:-without time options}: median" \
+      "$(cat "$work/$kind.median") s of $runs, ratio to the plain profile" \
+      "$(awk -v a="$(cat "$work/plain.median")" \
+        -v b="$(cat "$work/$kind.median")" 'BEGIN{printf "%.2f", b / a}')"
+  done
 done
 # The sessions hold every row: their volumes add up to the plain profile's.
 python3 - "$work" <<'PY'

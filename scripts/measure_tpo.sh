@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What a TPO profile costs against a volume profile of the same file: a week
 # of synthetic timestamped ticks (five days of New York hours), read in one
-# run as a volume profile (the parallel reader), a volume profile per day
-# session (the routed row-by-row reader, which TPO reads through too), a
-# TPO profile per day session and one TPO profile of every row. The kinds
+# run as a volume profile, a volume profile per day session, a TPO profile
+# per day session and one TPO profile of every row, all through the
+# parallel reader. The kinds
 # take turns run after run, so that the machine's noise falls on all of
 # them alike; medians and ratios. Run from the top of the tree after a
 # release build; needs GNU time.

@@ -11,6 +11,7 @@
 #include "session_profiles.h"
 #include "side_profiles.h"
 #include "time_router.h"
+#include "tpo_run.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,8 @@ struct SessionOutcome {
   SessionPrices m_prices;
   bool m_bSides = false;
   std::vector<CSession> m_sides[3]; // buying, selling, unknown
+  std::string m_periods; // with TPO periods: each period, open and close
+  std::string m_points;  // with --developing: each step's end and levels
 };
 
 struct Outcome {
@@ -51,6 +54,8 @@ struct Outcome {
   std::vector<std::string> m_skipped;
   double m_dVolumeRead = 0;
   bool m_bReadAgain = false;
+  std::string m_tpoJson; // with TPO periods: --format json and csv
+  std::string m_tpoCsv;
 };
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -120,6 +125,14 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     if (x.m_bSides != y.m_bSides) {
       return ::testing::AssertionFailure() << what << ": sides or none";
     }
+    if (x.m_points != y.m_points) {
+      return ::testing::AssertionFailure()
+             << what << ": developing " << x.m_points << " vs " << y.m_points;
+    }
+    if (x.m_periods != y.m_periods) {
+      return ::testing::AssertionFailure()
+             << what << ": periods " << x.m_periods << " vs " << y.m_periods;
+    }
     for (int k = 0; k < 3; ++k) {
       if (auto same = SameLevels(x.m_sides[k], y.m_sides[k], what + " side");
           !same) {
@@ -131,6 +144,11 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     if (auto same = SameLevels(a.m_sides[k], b.m_sides[k], "side"); !same) {
       return same;
     }
+  }
+  if (a.m_tpoJson != b.m_tpoJson || a.m_tpoCsv != b.m_tpoCsv) {
+    return ::testing::AssertionFailure() << "TPO outputs:\n"
+                                         << a.m_tpoCsv << "\nvs\n"
+                                         << b.m_tpoCsv;
   }
   return ::testing::AssertionSuccess();
 }
@@ -226,7 +244,20 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
       }
       finishPipe();
     }
-    router.Finish();
+    router.Finish(how.m_nThreads);
+    if (time.m_nTpoPeriod > 0) {
+      for (const char *format : {"json", "csv"}) {
+        Options options;
+        options.m_profile = "tpo";
+        options.m_format = format;
+        std::vector<RenderedOutput> outputs;
+        RenderTpoSessions(options, builder.Unit(), time.m_nTpoPeriod,
+                          profiles, "title", outputs);
+        for (const RenderedOutput &output : outputs) {
+          (format[0] == 'j' ? o.m_tpoJson : o.m_tpoCsv) += output.content;
+        }
+      }
+    }
     for (SessionProfile *pProfile : profiles.InOrder()) {
       SessionOutcome one;
       one.m_symbol = pProfile->m_symbol;
@@ -238,6 +269,22 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
       one.m_dVolumeRead = pProfile->m_dVolumeRead;
       one.m_nVolumeDecimals = pProfile->m_nVolumeDecimals;
       one.m_prices = pProfile->Prices();
+      if (pProfile->m_periods && pProfile->m_periods->Builder() != nullptr) {
+        const CTpoPeriodBuilder &periods = *pProfile->m_periods->Builder();
+        one.m_periods = fmt::format("from {}:", periods.GetSessionStart());
+        for (const CTpoPeriod &period : periods.GetPeriods()) {
+          one.m_periods += fmt::format(" {}:{}-{}", period.m_nIndex,
+                                       period.m_nLow, period.m_nHigh);
+        }
+        one.m_periods += fmt::format(", open {}, close {}",
+                                     pProfile->m_periods->Open(),
+                                     pProfile->m_periods->Close());
+      }
+      for (const DevelopingPoint &point : pProfile->m_points) {
+        one.m_points += fmt::format(" {}:{}/{}/{}", point.m_nEnd,
+                                    point.m_nPointOfControl, point.m_nAreaLow,
+                                    point.m_nAreaHigh);
+      }
       if (pProfile->m_pSides) {
         one.m_bSides = true;
         pProfile->m_pSides->Finish();
@@ -607,6 +654,108 @@ TEST(ParallelRoutedReader, OpenAndCloseAtTiesAndOutOfOrderRows) {
   EXPECT_EQ(day.m_nClose, 91); // the last read of the latest time
   EXPECT_EQ(day.m_nHigh, 106);
   EXPECT_EQ(day.m_nLow, 90);
+}
+
+} // namespace
+} // namespace cli
+} // namespace volprofile
+
+namespace volprofile {
+namespace cli {
+namespace {
+
+constexpr Instant kMinute = 60'000'000'000LL;
+
+// TPO periods read in ranges, each range's periods merged in range order:
+// every session's periods, open and close, and the TPO CSV and JSON, as on
+// the plain reader; periods on the clock (no sessions) whose first one
+// moves back for a row out of time order, and prices that become finer in
+// a second file.
+TEST(ParallelRoutedReader, TpoPeriodsAsOnThePlainReader) {
+  TimeOptions newYork = Sessions(SessionKind::kDay, "America/New_York");
+  newYork.m_sessions.m_startMinute = 17 * 60;
+  newYork.m_nTpoPeriod = 30 * kMinute;
+  TimeOptions clock = Sessions(SessionKind::kNone);
+  clock.m_nTpoPeriod = 45 * kMinute;
+  TimeOptions weeks = Sessions(SessionKind::kWeek);
+  weeks.m_nTpoPeriod = 7 * kMinute;
+  const ScratchFile file(Trades(5, 1500, ""));
+  for (const TimeOptions *time : {&newYork, &clock, &weeks}) {
+    const Outcome plain = ExpectAsPlain({&file}, BuildOptions{}, *time);
+    ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
+    // A header and the rows of several sessions.
+    EXPECT_GT(std::count(plain.m_tpoCsv.begin(), plain.m_tpoCsv.end(), '\n'),
+              3)
+        << plain.m_tpoCsv;
+    EXPECT_NE(plain.m_tpoJson.find("\"periods\""), std::string::npos);
+  }
+  const ScratchFile first(Trades(6, 400, ""));
+  std::string finer = Trades(7, 400, "");
+  finer += "2026-03-09 15:00:00,ES,4500.125,3\n";
+  const ScratchFile second(finer);
+  EXPECT_FALSE(
+      ExpectAsPlain({&first, &second}, BuildOptions{}, newYork).m_bFailed);
+}
+
+// Bars shorter than the period build it; bars longer are refused with the
+// plain reader's message, their length being the least gap between two
+// bars in file order, wherever the ranges cut the file.
+TEST(ParallelRoutedReader, TpoBarLengthAsOnThePlainReader) {
+  std::string bars = "time,high,low,close,volume\n";
+  for (int i = 0; i < 300; ++i) {
+    // Three-minute bars, but two minutes apart once, late in the file.
+    const int minute = 3 * i - (i == 250 ? 1 : 0);
+    bars += fmt::format("2026-03-02 {:02}:{:02},{},{},{},{}\n", minute / 60,
+                        minute % 60, 101 + i % 7, 99 - i % 3, 100, 10 + i);
+  }
+  const ScratchFile file(bars);
+  for (Instant nPeriod : {30 * kMinute, 2 * kMinute, kMinute}) {
+    SCOPED_TRACE(nPeriod);
+    TimeOptions time = Sessions(SessionKind::kDay);
+    time.m_nTpoPeriod = nPeriod;
+    const Outcome plain = ExpectAsPlain({&file}, BuildOptions{}, time);
+    EXPECT_EQ(plain.m_bFailed, nPeriod < 2 * kMinute) << plain.m_message;
+  }
+}
+
+} // namespace
+} // namespace cli
+} // namespace volprofile
+
+namespace volprofile {
+namespace cli {
+namespace {
+
+// Developing levels in steps of a length of time, each range keeping each
+// step's volume per price and the steps walked in time order once merged:
+// every session's points as on the plain reader, with rows out of time
+// order (which go to the steps of their own times), interleaved symbols,
+// several rows to a developing row, and prices that become finer in a
+// second file.
+TEST(ParallelRoutedReader, DevelopingLevelsAsOnThePlainReader) {
+  TimeOptions newYork = Sessions(SessionKind::kDay, "America/New_York");
+  newYork.m_sessions.m_startMinute = 17 * 60;
+  newYork.m_developing = DevelopingStep{false, 30 * kMinute};
+  TimeOptions whole = Sessions(SessionKind::kNone);
+  whole.m_developing = DevelopingStep{false, 7 * kMinute};
+  whole.m_nDevelopingTicksPerRow = 4;
+  const ScratchFile file(Trades(8, 1500, ""));
+  for (const TimeOptions *time : {&newYork, &whole}) {
+    const Outcome plain = ExpectAsPlain({&file}, BuildOptions{}, *time);
+    ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
+    std::size_t nPoints = 0;
+    for (const SessionOutcome &session : plain.m_sessions) {
+      nPoints += static_cast<std::size_t>(
+          std::count(session.m_points.begin(), session.m_points.end(), ':'));
+    }
+    EXPECT_GT(nPoints, 20u);
+  }
+  const ScratchFile first(Trades(9, 400, ""));
+  std::string finer = Trades(10, 400, "");
+  finer += "2026-03-09 15:00:00,ES,4500.125,3\n";
+  const ScratchFile second(finer);
+  EXPECT_FALSE(
+      ExpectAsPlain({&first, &second}, BuildOptions{}, newYork).m_bFailed);
 }
 
 } // namespace

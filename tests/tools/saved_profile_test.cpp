@@ -471,7 +471,7 @@ TEST(SavedProfile, Version4IsItsDocumentedLayoutAndLoadsBackEveryBit) {
 
 // Sessions with sides load through the tool as the same sessions do
 // without: per session, in the order and with the prices they were saved
-// with (the outputs of sessions show no order flow).
+// with; the sessions with sides show their order flow beside them.
 TEST(SavedProfile, SessionsWithSidesLoadAsTheirSessions) {
   SavedSession first = SessionWithSides();
   first.m_symbol = "ES";
@@ -504,7 +504,23 @@ TEST(SavedProfile, SessionsWithSidesLoadAsTheirSessions) {
   const ToolRunner::Result b =
       tool.Run({"--load", "plain.vpf", "--format", "csv"});
   ASSERT_EQ(a.status, 0) << a.err;
-  EXPECT_EQ(a.out, b.out);
+  // Each line up to the value area, the columns both have, is the same.
+  const auto levels = [](const std::string &csv) {
+    std::string kept;
+    std::size_t nStart = 0;
+    while (nStart < csv.size()) {
+      const std::size_t nEnd = csv.find('\n', nStart);
+      const std::string line = csv.substr(nStart, nEnd - nStart);
+      std::size_t nComma = 0;
+      for (int k = 0; k < 8 && nComma != std::string::npos; ++k) {
+        nComma = line.find(',', nComma + (k > 0 ? 1 : 0));
+      }
+      kept += line.substr(0, nComma) + "\n";
+      nStart = nEnd == std::string::npos ? csv.size() : nEnd + 1;
+    }
+    return kept;
+  };
+  EXPECT_EQ(levels(a.out), b.out);
   EXPECT_NE(a.out.find("ES,2026-03-10,1.50,1.50,1.50,2.5,"),
             std::string::npos)
       << a.out;

@@ -9,6 +9,7 @@
 #include "session_profiles.h"
 #include "time_router.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
@@ -467,6 +468,59 @@ TEST(Sessions, DevelopingLevelsEqualProfilesOfEachPrefix) {
       EXPECT_EQ(point["value_area_high"], plain["value_area"]["high"]) << to;
     }
   }
+  // Rows out of time order go to the steps of their own times: the rows
+  // shuffled give the same series as in time order (steps of a length of
+  // time; `bar` refuses them, as its steps are the rows themselves).
+  std::vector<std::string> rows;
+  for (std::size_t nStart = csv.find('\n') + 1; nStart < csv.size();) {
+    const std::size_t nEnd = csv.find('\n', nStart) + 1;
+    rows.push_back(csv.substr(nStart, nEnd - nStart));
+    nStart = nEnd;
+  }
+  std::shuffle(rows.begin(), rows.end(), random);
+  std::string shuffled = "time,price,volume\n";
+  for (const std::string &row : rows) {
+    shuffled += row;
+  }
+  tool.Write("shuffled.csv", shuffled);
+  for (const char *step : {"30m", "7m"}) {
+    const ToolRunner::Result ordered = tool.Run(
+        {"ticks.csv", "--tick-size", "0.01", "--developing", step, "--format",
+         "csv"});
+    const ToolRunner::Result mixed = tool.Run(
+        {"shuffled.csv", "--tick-size", "0.01", "--developing", step,
+         "--format", "csv"});
+    ASSERT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_EQ(mixed.out, ordered.out) << step;
+  }
+  // Prices that become finer part way (whole ones first): every step's
+  // levels are on the rows of the final unit, as with that --tick-size,
+  // not on the coarser rows of the unit at the time.
+  std::string coarseFirst = "time,price,volume\n";
+  int nQuarters = 400;
+  for (int i = 0; i < 120; ++i) {
+    nQuarters += static_cast<int>(random() % 9) - 4;
+    coarseFirst += fmt::format("2026-03-09 {:02}:{:02}:00,{},{}\n", 9 + i / 60,
+                               i % 60,
+                               i < 60 ? fmt::format("{}", nQuarters / 4)
+                                      : fmt::format("{:.2f}", nQuarters / 4.0),
+                               1 + random() % 9);
+  }
+  tool.Write("coarse_first.csv", coarseFirst);
+  const ToolRunner::Result free = tool.Run(
+      {"coarse_first.csv", "--developing", "10m", "--format", "csv"});
+  const ToolRunner::Result fixed =
+      tool.Run({"coarse_first.csv", "--developing", "10m", "--tick-size",
+                "0.01", "--format", "csv"});
+  ASSERT_EQ(free.status, 0) << free.err;
+  EXPECT_EQ(free.out, fixed.out);
+  const ToolRunner::Result bar = tool.Run(
+      {"shuffled.csv", "--tick-size", "0.01", "--developing", "bar"});
+  EXPECT_EQ(bar.status, 4);
+  EXPECT_NE(bar.err.find("--developing bar needs each session's rows in time "
+                         "order"),
+            std::string::npos)
+      << bar.err;
 }
 
 // --save of sessions and --load give back the same sessions; old saved
@@ -539,7 +593,7 @@ TEST(Sessions, MessagesOfTime) {
        2,
        "Mars/Olympus"},
       {"time,price,volume\n2026-03-09 10:00,1,1\n2026-03-09 09:00,1,1\n",
-       {"--developing", "1h"},
+       {"--developing", "bar"},
        4,
        "in.csv:3:1: the time is before the previous row's of its session"},
       {"time,price,volume\n2026-03-09 10:00,1,1\n2026-03-09 10:01,90000000,1\n",

@@ -167,22 +167,20 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
       options.m_nThreads > 0
           ? options.m_nThreads
           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // Developing levels follow each session's rows in time order, through the
-  // plain row path; the parallel reader routes the other rows by time and
-  // symbol itself.
-  const bool bRouteRows = time.m_developing.has_value();
+  // Developing levels at every bar follow each session's rows in time
+  // order, through the plain row path; the parallel reader routes the other
+  // rows by time and symbol itself.
+  const bool bRouteRows =
+      time.m_developing.has_value() && time.m_developing->m_bEveryBar;
   for (const std::string &input : options.m_inputs) {
-    // TPO periods take each row's time in its session as the row is read:
-    // the plain row path, which routes every row through the router.
-    ReadInput(builder, build, nThreads, bRouteRows || time.m_nTpoPeriod > 0,
-              input,
+    ReadInput(builder, build, nThreads, bRouteRows, input,
               options.m_inputs.size() == 1 && options.m_loads.empty());
   }
   for (const std::string &path : options.m_loads) {
     LoadSavedSessions(path, builder, sessions);
   }
   builder.FinishSpreading();
-  router.Finish();
+  router.Finish(nThreads);
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
       PrintMessage(fmt::format("skipped {}\n", message));

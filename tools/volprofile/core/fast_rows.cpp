@@ -178,9 +178,13 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 
 RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
                          char cDelimiter, char cLineEnd, RowSides sides,
-                         const std::optional<RowRouter::Setup> &route)
+                         const std::optional<RowRouter::Setup> &route,
+                         Instant nTpoPeriod,
+                         const std::optional<DevelopingStep> &developing)
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
+      m_nTpoPeriod(route ? nTpoPeriod : 0),
+      m_developing(route ? developing : std::nullopt),
       m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
                   columns.IsBars() && columns.m_nOpen >= 0),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
@@ -415,6 +419,45 @@ private:
     m_pBundle->m_prices.Note(nTime, nOpen, nTime, nClose, nHigh, nLow);
   }
 
+  // With TPO periods, the row (stored at nPrice, from nLow to nHigh) into
+  // its bundle's periods and its time into the range's bar spacing, as
+  // TimeRouter::Took does on the plain reader.
+  void NotePeriods(std::int32_t nPrice, std::int32_t nHigh,
+                   std::int32_t nLow) {
+    if (m_parser.m_nTpoPeriod <= 0) {
+      return;
+    }
+    RangeBundle &bundle = *m_pBundle;
+    if (!bundle.m_periods) {
+      bundle.m_periods = std::make_unique<SessionPeriods>(
+          bundle.m_session.m_nStart, m_parser.m_nTpoPeriod);
+    }
+    bundle.m_periods->Add(m_place.m_nTime, nPrice, nHigh, nLow);
+    m_result.m_barSpacing.Add(m_place.m_nTime);
+  }
+
+  // With --developing, the row's volume (the plain path's double) at its
+  // stored price into its bundle's step.
+  // The step of the row before is kept: most rows lie in it too.
+  void NoteStep(std::int32_t nPrice, double dVolume) {
+    if (!m_parser.m_developing) {
+      return;
+    }
+    const Instant nTime = m_place.m_nTime;
+    const Instant nSessionStart = m_pBundle->m_session.m_nStart;
+    if (!m_bStepKnown || nSessionStart != m_nStepSessionStart ||
+        nTime < m_nStepBegin || nTime >= m_nStepEnd) {
+      const Instant nLength = m_parser.m_developing->m_nLength;
+      m_nStepEnd = DevelopingStepEnd(m_pBundle->m_session,
+                                     *m_parser.m_developing, nTime);
+      m_nStepSessionStart = nSessionStart;
+      // A step cut short at the end of time is not kept.
+      m_bStepKnown = m_nStepEnd != kLatestInstant;
+      m_nStepBegin = m_bStepKnown ? m_nStepEnd - nLength : m_nStepEnd;
+    }
+    m_pBundle->m_steps.Add(m_nStepEnd, nPrice, dVolume);
+  }
+
   // One pass over the range; false when it must be read again plain.
   bool ParseAs(std::string_view bytes) {
     RangeResult &r = m_result;
@@ -440,6 +483,8 @@ private:
     r.m_nVolumeDecimals = 0;
     r.m_dVolume = 0;
     r.m_nVolumeTextDecimals = 0;
+    r.m_barSpacing = BarSpacing();
+    r.m_barSpacing.BeginFile(std::string(), m_columns.IsBars());
     m_sink = std::make_unique<CHostProfile>();
     m_builder = std::make_unique<ProfileBuilder>(m_options, *m_sink);
     m_nKept = 0;
@@ -579,6 +624,11 @@ private:
           *pPrice = nTicks;
         }
       }
+      if (bundle->m_periods) {
+        // Its prices lie within the bundle's high and low, which fit.
+        bundle->m_periods->Scale(kPowersOfTen[nUp]);
+      }
+      bundle->m_steps.Scale(kPowersOfTen[nUp]);
     }
     r.m_nWidestBar = WidenedBar(r.m_nWidestBar, nUp);
     r.m_nPriceScale = nScale;
@@ -636,6 +686,13 @@ private:
       nAdded = AddToLevels(side, nPrice, nHigh, nLow, n, 0.0);
       m_result.m_nVolumeUnits += n;
       m_pBundle->m_nVolumeUnits += n;
+      if (m_parser.m_developing) {
+        // The developing levels sum the plain path's doubles.
+        m_dRowVolume = static_cast<double>(nUnits);
+        if (nDecimals > 0) {
+          std::from_chars(pVolume, pVolumeEnd, m_dRowVolume);
+        }
+      }
     } else {
       // The plain path's double: whole numbers convert exactly (or, beyond
       // 2^53, correctly rounded, as from_chars rounds them).
@@ -644,6 +701,7 @@ private:
         std::from_chars(pVolume, pVolumeEnd, dVolume);
       }
       nAdded = AddToLevels(side, nPrice, nHigh, nLow, 0, dVolume);
+      m_dRowVolume = dVolume;
       m_result.m_dVolume += dVolume;
       m_pBundle->m_dVolume += dVolume;
     }
@@ -1096,6 +1154,8 @@ private:
     if (outcome == Outcome::kTaken) {
       NoteDerivedPrice();
       NotePrices(bOpen ? nTicks[3] : nTicks[0], nTicks[0], nHigh, nLow);
+      NotePeriods(nPrice, nHigh, nLow);
+      NoteStep(nPrice, m_dRowVolume);
       const int nText = std::min(nVolumeText, kMaxVolumeDecimals);
       m_result.m_nVolumeTextDecimals =
           std::max(m_result.m_nVolumeTextDecimals, nText);
@@ -1261,15 +1321,18 @@ private:
     }
     added.SetSize(m_nKept);
     NoteDerivedPrice();
-    std::int32_t nRowPrices[4] = {0, 0, 0, 0};
+    std::int32_t nRowPrices[5] = {0, 0, 0, 0, 0};
     if (!ScaledTicks(m_builder->m_nRowOpen, nUp, nRowPrices[0]) ||
         !ScaledTicks(m_builder->m_nRowClose, nUp, nRowPrices[1]) ||
         !ScaledTicks(m_builder->m_nRowHigh, nUp, nRowPrices[2]) ||
-        !ScaledTicks(m_builder->m_nRowLow, nUp, nRowPrices[3])) {
+        !ScaledTicks(m_builder->m_nRowLow, nUp, nRowPrices[3]) ||
+        !ScaledTicks(m_builder->m_nRowPrice, nUp, nRowPrices[4])) {
       m_sink->Levels().SetSize(m_nKept);
       return Outcome::kTrouble; // an open outside the levels' range
     }
     NotePrices(nRowPrices[0], nRowPrices[1], nRowPrices[2], nRowPrices[3]);
+    NotePeriods(nRowPrices[4], nRowPrices[2], nRowPrices[3]);
+    NoteStep(nRowPrices[4], m_builder->m_dRowVolume);
     if (m_bScaled) {
       m_result.m_nVolumeUnits += nUnits;
       m_pBundle->m_nVolumeUnits += nUnits;
@@ -1344,6 +1407,12 @@ private:
   const bool m_bSides; // the rows' sides are kept
   bool m_bScaled = true;
   int m_nVolumeDecimals = 0;
+  double m_dRowVolume = 0; // of the row the fast path added last
+  // The developing step of the row before: [begin, end) of a session.
+  bool m_bStepKnown = false;
+  Instant m_nStepSessionStart = 0;
+  Instant m_nStepBegin = 0;
+  Instant m_nStepEnd = 0;
   std::vector<Field> m_fields;
   std::string m_unquoted;
   std::unique_ptr<CHostProfile> m_sink;

@@ -3,6 +3,8 @@
 
 #include "columns.h"
 #include "decimal.h"
+#include "developing_step.h"
+#include "developing_steps.h"
 #include "profile_builder.h"
 #include "row_router.h"
 #include "session_profiles.h"
@@ -101,6 +103,11 @@ struct RangeBundle {
   // Open, high, low and close in the range's ticks; the high and the low
   // bound every price of its levels.
   SessionPrices m_prices;
+  // With TPO periods: the periods its rows traded in, in the range's ticks.
+  std::unique_ptr<SessionPeriods> m_periods;
+  // With --developing in steps of a length of time: each step's volume at
+  // each price, in the range's ticks.
+  DevelopingSteps m_steps;
 };
 
 // What one range of a CSV input's rows gives.
@@ -137,6 +144,9 @@ struct RangeResult {
   // prices, at most kMaxSpreadTicks: what spreading on the unit found
   // would meet.
   std::int64_t m_nWidestBar = 0;
+  // With TPO periods: the times of the rows taken, in file order, for the
+  // length of a bar file's bars.
+  BarSpacing m_barSpacing;
   // An exception (out of memory, a library failure) that ended the range.
   std::exception_ptr m_exception;
 };
@@ -184,10 +194,15 @@ public:
   // and rows outside the window, the trading hours or the chosen symbol are
   // dropped, as TimeRouter::Route does on the plain reader.
   // sides: where the rows' sides come from (ProfileBuilder::FileColumns);
-  // with kNone the ranges keep no sides.
+  // with kNone the ranges keep no sides. nTpoPeriod (with `route`): the
+  // length of TPO periods, which each bundle then keeps as TimeRouter::Took
+  // does; 0 for none. developing (with `route`): the step of --developing,
+  // of a length of time, whose steps each bundle then keeps as Took does.
   RangeParser(const BuildOptions &options, const ColumnMap &columns,
               char cDelimiter, char cLineEnd, RowSides sides = RowSides::kNone,
-              const std::optional<RowRouter::Setup> &route = std::nullopt);
+              const std::optional<RowRouter::Setup> &route = std::nullopt,
+              Instant nTpoPeriod = 0,
+              const std::optional<DevelopingStep> &developing = std::nullopt);
 
   RowSides Sides() const { return m_sides; }
 
@@ -218,6 +233,8 @@ private:
   char m_cLineEnd;
   RowSides m_sides;
   std::optional<RowRouter::Setup> m_route;
+  Instant m_nTpoPeriod;
+  std::optional<DevelopingStep> m_developing;
   bool m_bBarOpens; // a bar's open column opens sessions: read as a price
   std::size_t m_nNeeded; // the fields a row needs, routed fields included
   bool m_bFastRows; // the fast path can take this input's rows

@@ -432,6 +432,8 @@ struct MergedBundle {
   VolumeSum m_volume;
   int m_nVolumeTextDecimals = 0;
   SessionPrices m_prices; // in the merged ticks
+  std::unique_ptr<SessionPeriods> m_periods; // with TPO periods
+  DevelopingSteps m_steps;                   // with --developing
 };
 
 // The ranges' results joined in range order: each range's bundles into the
@@ -485,8 +487,18 @@ public:
       total.m_nVolumeTextDecimals =
           std::max(total.m_nVolumeTextDecimals, bundle->m_nVolumeTextDecimals);
       total.m_prices.Note(bundle->m_prices);
+      if (bundle->m_periods) {
+        // In range order, as the plain reader adds the rows.
+        if (!total.m_periods) {
+          total.m_periods = std::move(bundle->m_periods);
+        } else {
+          total.m_periods->Merge(*bundle->m_periods);
+        }
+      }
+      total.m_steps.Merge(bundle->m_steps);
       bundle.reset();
     }
+    m_barTimes.Merge(r.m_barSpacing);
     m_nRows += r.m_nRows;
     m_nSkipped += r.m_nSkipped;
     m_volume.Add(r.m_bExactVolumes, r.m_nVolumeUnits, r.m_nVolumeDecimals,
@@ -523,6 +535,8 @@ public:
   std::vector<std::unique_ptr<MergedBundle>> &Totals() { return m_totals; }
   int PriceScale() const { return m_nScale; }
   bool HasSides() const { return m_rowSides != RowSides::kNone; }
+  // With TPO periods: the times of the rows taken, in file order.
+  const BarSpacing &BarTimes() const { return m_barTimes; }
 
 private:
 
@@ -570,6 +584,7 @@ private:
       }
       for (const std::unique_ptr<RangeBundle> &bundle : r.m_bundles) {
         if (!RescalePrices(bundle->m_levels, bundle->m_prices,
+                           bundle->m_periods.get(), &bundle->m_steps,
                            nScale - r.m_nPriceScale)) {
           return false;
         }
@@ -577,6 +592,7 @@ private:
       r.m_nPriceScale = nScale;
       for (const std::unique_ptr<MergedBundle> &total : m_totals) {
         if (!RescalePrices(total->m_levels, total->m_prices,
+                           total->m_periods.get(), &total->m_steps,
                            nScale - m_nScale)) {
           throw Failure(kExitInternal, "out of memory while merging levels");
         }
@@ -701,7 +717,9 @@ private:
   }
 
   // The sides' prices are among their total's, so they fit when it does.
+  // The periods' and the steps' prices lie among the prices too.
   static bool RescalePrices(RangeLevels &levels, SessionPrices &prices,
+                            SessionPeriods *pPeriods, DevelopingSteps *pSteps,
                             int nUp) {
     if (nUp == 0) {
       return true;
@@ -720,6 +738,10 @@ private:
                      &prices.m_nClose}) {
         *p = static_cast<int>(*p * nFactor);
       }
+      if (pPeriods != nullptr) {
+        pPeriods->Scale(nFactor);
+      }
+      pSteps->Scale(nFactor);
     }
     return true;
   }
@@ -762,6 +784,7 @@ private:
   int m_nVolumeTextDecimals = 0;
   std::int64_t m_nWidestBar = 0; // in ticks of 10^-m_nWidestScale
   int m_nWidestScale = 0;
+  BarSpacing m_barTimes;
 };
 
 // A range on its way through the threads.
@@ -946,10 +969,11 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   if (bRouted && parallel.m_bUnitFound && input.Rereadable()) {
     return ParallelRead::kReadAgainPlain;
   }
-  if (bRouted && pRouter->Options().m_developing.has_value()) {
-    // Developing levels need each session's rows in time order: by the
-    // plain reader, from the start of a file, or from the header on of a
-    // stream that has given it.
+  if (bRouted && pRouter->Options().m_developing.has_value() &&
+      pRouter->Options().m_developing->m_bEveryBar) {
+    // Developing levels at every bar need each session's rows in time
+    // order: by the plain reader, from the start of a file, or from the
+    // header on of a stream that has given it.
     if (input.Rereadable()) {
       return ParallelRead::kReadAgainPlain;
     }
@@ -982,7 +1006,10 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
     route = pRouter->RowSetup();
   }
   const RangeParser parser(options, columns, cDelimiter, header.m_cLineEnd,
-                           sides, route);
+                           sides, route,
+                           bRouted ? pRouter->Options().m_nTpoPeriod : 0,
+                           bRouted ? pRouter->Options().m_developing
+                                   : std::nullopt);
   PricesBefore earlier;
   if (!options.m_tickSize && builder.Unit().m_nMantissa == 1) {
     earlier.m_nScale = builder.Unit().m_nScale;
@@ -1058,11 +1085,17 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
       one.m_dVolumeRead = total->m_volume.Value();
       one.m_nVolumeDecimals = total->m_nVolumeTextDecimals;
       one.m_prices = total->m_prices;
+      one.m_pPeriods = std::move(total->m_periods);
+      if (!total->m_steps.Empty()) {
+        one.m_pSteps =
+            std::make_unique<DevelopingSteps>(std::move(total->m_steps));
+      }
       routed.push_back(std::move(one));
     }
     bAdded = builder.AddRoutedLevels(routed, unit, merger.VolumeRead(),
                                      merger.VolumeTextDecimals(),
-                                     merger.Skipped(), merger.Messages());
+                                     merger.Skipped(), merger.Messages(),
+                                     &merger.BarTimes(), columns.IsBars());
   }
   if (!bAdded) {
     if (input.Rereadable()) {

@@ -70,14 +70,18 @@ enum class ParallelRead {
 // RoutesRowsOf: sessions, a time window, trading hours, a symbol column) is
 // routed in the ranges: each range reads each row's time and symbol as
 // TimeRouter does, drops the rows it would drop, and keeps a bundle of
-// levels, sides, volume read and open, high, low and close per (symbol,
-// session); the merge joins the bundles of each (symbol, session) in range
-// order and gives them to the builder (AddRoutedLevels), as the plain reader
-// would have routed the rows. The tick rule then runs over each (symbol,
-// session) on its own. Only --developing, whose steps follow each session's
-// rows in time order, leaves such a file to ProfileBuilder::ReadCsv, row by
-// row: a stream from its header on, a mapped file by returning
-// kReadAgainPlain before any row.
+// levels, sides, volume read, open, high, low and close and, with
+// --profile tpo, TPO periods per (symbol, session); the merge joins the
+// bundles of each (symbol, session) in range order and gives them to the
+// builder (AddRoutedLevels), as the plain reader would have routed the
+// rows. The times of the rows taken, folded range by range in file order,
+// give a bar file's bar length as the plain reader finds it. The tick rule then runs over each (symbol,
+// session) on its own. With --developing in steps of a length of time each
+// bundle keeps each step's volume per price, merged in range order too.
+// Only --developing bar, whose steps follow each session's rows in time
+// order, leaves such a file to ProfileBuilder::ReadCsv, row by row: a stream
+// from its header on, a mapped file by returning kReadAgainPlain before any
+// row.
 //
 // Returns kReadAgainPlain (for a mapped file only, nothing added then) when
 // the builder refuses the levels, which the checks while merging should

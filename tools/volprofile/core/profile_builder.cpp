@@ -655,7 +655,8 @@ bool ProfileBuilder::AddReadLevels(
 bool ProfileBuilder::AddRoutedLevels(
     const std::vector<RoutedLevels> &routed, const Decimal &unit,
     double dVolumeRead, int nVolumeDecimals, std::int64_t nSkipped,
-    const std::vector<std::string> &skippedMessages) {
+    const std::vector<std::string> &skippedMessages,
+    const BarSpacing *pBarTimes, bool bBars) {
   if (m_pRouter == nullptr) {
     throw Failure(kExitInternal, "routed levels without a router");
   }
@@ -734,6 +735,22 @@ bool ProfileBuilder::AddRoutedLevels(
       prices.Note(later);
       profile.SetPrices(prices);
     }
+    if (one.m_pPeriods != nullptr) {
+      // Behind the periods of the inputs read before, in the same ticks.
+      one.m_pPeriods->Scale(nRatio);
+      if (!profile.m_periods) {
+        profile.m_periods = std::make_unique<SessionPeriods>(
+            profile.m_session.m_nStart, m_pRouter->Options().m_nTpoPeriod);
+      }
+      profile.m_periods->Merge(*one.m_pPeriods);
+    }
+    if (one.m_pSteps != nullptr) {
+      one.m_pSteps->Scale(nRatio);
+      profile.m_steps.Merge(*one.m_pSteps);
+    }
+  }
+  if (pBarTimes != nullptr) {
+    m_pRouter->AddBarTimes(bBars, *pBarTimes);
   }
   m_dVolumeRead += dVolumeRead;
   m_nVolumeDecimals = std::max(m_nVolumeDecimals, nVolumeDecimals);

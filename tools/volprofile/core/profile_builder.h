@@ -92,6 +92,8 @@ struct RoutedLevels {
   double m_dVolumeRead = 0;
   int m_nVolumeDecimals = 0;
   SessionPrices m_prices;
+  std::unique_ptr<SessionPeriods> m_pPeriods; // with TPO periods
+  std::unique_ptr<DevelopingSteps> m_pSteps;  // with --developing
 };
 
 // The most ticks one bar is spread over.
@@ -162,13 +164,17 @@ public:
 
   // The same for the rows of several profiles (of sessions and
   // instruments): each goes to the router's profile of its symbol and
-  // session, with its volume read and its open, high, low and close, as
-  // ReadCsv's routed rows do. Returns false, changing nothing, when the unit
-  // takes the prices read so far or these out of range.
+  // session, with its volume read, its open, high, low and close, its TPO
+  // periods and its developing steps, as ReadCsv's routed rows do; pBarTimes: the times of the
+  // input's rows taken, in file order, for the length of its bars (bBars:
+  // the input's rows are bars). Returns false, changing nothing, when the
+  // unit takes the prices read so far or these out of range.
   bool AddRoutedLevels(const std::vector<RoutedLevels> &routed,
                        const Decimal &unit, double dVolumeRead,
                        int nVolumeDecimals, std::int64_t nSkipped,
-                       const std::vector<std::string> &skippedMessages);
+                       const std::vector<std::string> &skippedMessages,
+                       const BarSpacing *pBarTimes = nullptr,
+                       bool bBars = false);
 
   // The lowest and the highest price (lows and highs included) of the
   // levels added so far, in every profile of the router when there is one,

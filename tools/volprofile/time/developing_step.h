@@ -2,6 +2,7 @@
 #define VOLPROFILE_TOOLS_TIME_DEVELOPING_STEP_H
 
 #include "instant.h"
+#include "sessions.h"
 
 #include <cstdint>
 
@@ -28,6 +29,15 @@ std::optional<std::string> ParseDevelopingStep(std::string_view text,
 // nLength (positive) being laid from nOrigin (a session's start) on: the first
 // nOrigin + k * nLength after instant. Saturates at kLatestInstant.
 Instant StepEnd(Instant nOrigin, Instant nLength, Instant instant);
+
+// The end of the step (of a length of time) of `session` that holds nTime:
+// steps laid from the session's start, or from 1970-01-01 00:00 UTC for the
+// one session of a run without sessions.
+inline Instant DevelopingStepEnd(const Session &session,
+                                 const DevelopingStep &step, Instant nTime) {
+  return StepEnd(session.m_nStart == kEarliestInstant ? 0 : session.m_nStart,
+                 step.m_nLength, nTime);
+}
 
 } // namespace cli
 } // namespace volprofile

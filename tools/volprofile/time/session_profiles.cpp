@@ -140,6 +140,7 @@ bool SessionProfiles::Scale(std::int64_t nFactor) {
     if (one.m_developing) {
       ScaleDeveloping(*one.m_developing, nFactor);
     }
+    one.m_steps.Scale(nFactor);
     if (one.m_periods) {
       one.m_periods->Scale(nFactor);
     }

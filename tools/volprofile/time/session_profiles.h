@@ -1,6 +1,7 @@
 #ifndef VOLPROFILE_TOOLS_TIME_SESSION_PROFILES_H
 #define VOLPROFILE_TOOLS_TIME_SESSION_PROFILES_H
 
+#include "developing_steps.h"
 #include "host_profile.h"
 #include "instant.h"
 #include "session_periods.h"
@@ -98,7 +99,10 @@ struct SessionProfile {
   // its profile's prices (made at its first row read with sides; the volume
   // it had then is unknown). Null: all of its volume is unknown.
   std::unique_ptr<SideProfiles> m_pSides;
-  // --developing: the levels so far, and the points of the closed steps.
+  // --developing: the volume of each price in each step (steps of a length
+  // of time), which Finish walks in time order into the levels; with `bar`
+  // the levels so far.
+  DevelopingSteps m_steps;
   std::unique_ptr<CDevelopingProfile> m_developing;
   Instant m_nStepEnd = kEarliestInstant;  // of the step open now
   Instant m_nLastTime = kEarliestInstant; // of the last row taken

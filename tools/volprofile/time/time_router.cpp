@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <exception>
+#include <thread>
 
 namespace volprofile {
 namespace cli {
@@ -157,14 +160,15 @@ TimeRouter::Routed TimeRouter::Route(const std::vector<Field> &fields) {
   m_symbol.assign(place.m_symbol);
   SessionProfile &profile = m_profiles.At(m_symbol, *place.m_pSession);
   const TimeColumns &time = m_rows.GetColumns().m_time;
-  if (m_options.m_developing && m_nRowTime < profile.m_nLastTime) {
+  if (m_options.m_developing && m_options.m_developing->m_bEveryBar &&
+      m_nRowTime < profile.m_nLastTime) {
     routed.m_fate = Fate::kBad;
     routed.m_nColumn =
         fields[static_cast<std::size_t>(time.m_nDate >= 0 ? time.m_nDate
                                                           : time.m_nTime)]
             .m_nColumn;
     routed.m_why = "the time is before the previous row's of its session: "
-                   "--developing needs each session's rows in time order";
+                   "--developing bar needs each session's rows in time order";
     return routed;
   }
   routed.m_pProfile = &profile;
@@ -213,38 +217,55 @@ void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
     return;
   }
   const DevelopingStep &step = *m_options.m_developing;
+  if (!step.m_bEveryBar) {
+    // Into the row's step; Finish walks the steps in time order.
+    profile.m_steps.Add(DevelopingStepEnd(profile.m_session, step, nTime),
+                        nPrice, dVolume);
+    return;
+  }
   if (!profile.m_developing) {
     profile.m_developing = std::make_unique<CDevelopingProfile>(
         m_options.m_nDevelopingTicksPerRow);
   }
-  if (!step.m_bEveryBar) {
-    const Instant nOrigin = profile.m_session.m_nStart == kEarliestInstant
-                                ? 0
-                                : profile.m_session.m_nStart;
-    const Instant nEnd = StepEnd(nOrigin, step.m_nLength, nTime);
-    if (profile.m_nStepEnd != kEarliestInstant && nEnd != profile.m_nStepEnd) {
-      CloseStep(profile);
-    }
-    profile.m_nStepEnd = nEnd;
-  }
   if (profile.m_developing->fnAddTick(nPrice, dVolume) == 0) {
-    throw Failure(
-        kExitBadInput,
-        fmt::format("session {}: the developing levels' rows of {} "
-                    "tick{} would number more than {} (or memory "
-                    "ran out): give a larger --ticks-per-row",
-                    Quoted(profile.m_session.m_name),
-                    m_options.m_nDevelopingTicksPerRow,
-                    m_options.m_nDevelopingTicksPerRow == 1 ? "" : "s",
-                    kMaxGridRows));
+    ThrowTooManyRows(profile);
   }
   profile.m_nLastTime = nTime;
-  if (step.m_bEveryBar) {
-    CloseStep(profile);
-  }
+  CloseStep(profile);
 }
 
-void TimeRouter::Finish() {
+void TimeRouter::ThrowTooManyRows(const SessionProfile &profile) const {
+  throw Failure(kExitBadInput,
+                fmt::format("session {}: the developing levels' rows of {} "
+                            "tick{} would number more than {} (or memory "
+                            "ran out): give a larger --ticks-per-row",
+                            Quoted(profile.m_session.m_name),
+                            m_options.m_nDevelopingTicksPerRow,
+                            m_options.m_nDevelopingTicksPerRow == 1 ? "" : "s",
+                            kMaxGridRows));
+}
+
+void TimeRouter::WalkSteps(SessionProfile &profile) {
+  if (profile.m_steps.Empty()) {
+    return;
+  }
+  profile.m_developing = std::make_unique<CDevelopingProfile>(
+      m_options.m_nDevelopingTicksPerRow);
+  for (const auto &[nEnd, prices] : profile.m_steps.Steps()) {
+    for (const auto &[nPrice, dVolume] : prices) {
+      if (profile.m_developing->fnAddTick(nPrice, dVolume) == 0) {
+        ThrowTooManyRows(profile);
+      }
+    }
+    profile.m_nStepEnd = nEnd;
+    CloseStep(profile);
+  }
+  // The steps are in the points now.
+  profile.m_steps.Clear();
+  profile.m_developing.reset();
+}
+
+void TimeRouter::Finish(int nThreads) {
   if (m_options.m_nTpoPeriod > 0) {
     if (auto why = m_barSpacing.Check(m_options.m_nTpoPeriod)) {
       throw Failure(kExitBadInput, *why);
@@ -253,8 +274,33 @@ void TimeRouter::Finish() {
   if (!m_options.m_developing || m_options.m_developing->m_bEveryBar) {
     return;
   }
-  for (SessionProfile *pProfile : m_profiles.InOrder()) {
-    CloseStep(*pProfile);
+  // Each session on its own: they share nothing but the options.
+  const std::vector<SessionProfile *> profiles = m_profiles.InOrder();
+  std::vector<std::exception_ptr> failures(profiles.size());
+  std::atomic<std::size_t> nNext{0};
+  const auto walk = [&] {
+    for (std::size_t i; (i = nNext++) < profiles.size();) {
+      try {
+        WalkSteps(*profiles[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  const std::size_t nWorkers = std::min(
+      profiles.size(), static_cast<std::size_t>(std::max(1, nThreads)));
+  for (std::size_t k = 1; k < nWorkers; ++k) {
+    threads.emplace_back(walk);
+  }
+  walk();
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  for (const std::exception_ptr &failure : failures) {
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
   }
 }
 

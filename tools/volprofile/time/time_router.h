@@ -62,6 +62,13 @@ public:
   // After BeginFile: whether the file's rows are bars, whose length TPO
   // periods must hold.
   void SetBarFile(bool bBars) { m_barSpacing.BeginFile(m_file, bBars); }
+  // After BeginFile, for a file whose rows were read elsewhere (in ranges):
+  // the times of its rows taken, in file order, as Took would have seen
+  // them; bBars as SetBarFile's.
+  void AddBarTimes(bool bBars, const BarSpacing &times) {
+    m_barSpacing.BeginFile(m_file, bBars);
+    m_barSpacing.Merge(times);
+  }
   // The fields a row needs for the time and symbol columns.
   std::size_t NeededFields() const { return m_nNeeded; }
   // True when this file's rows all go to the one profile of no session (no
@@ -94,9 +101,11 @@ public:
   }
   // Scales every profile to a finer tick (SessionProfiles::Scale).
   bool Scale(std::int64_t nFactor) { return m_profiles.Scale(nFactor); }
-  // Closes the open developing step of every session. Throws Failure (bad
-  // input) when the last file's bars are longer than the TPO period.
-  void Finish();
+  // Walks each session's developing steps into its points, the sessions
+  // shared among up to nThreads threads. Throws Failure (bad input) when the
+  // last file's bars are longer than the TPO period, or for the first
+  // session in time order whose developing rows would be too many.
+  void Finish(int nThreads = 1);
   // The one profile of a run without sessions.
   SessionProfile &Whole();
 
@@ -110,6 +119,9 @@ public:
 
 private:
   void CloseStep(SessionProfile &profile);
+  // The points of a session's steps of a length of time, walked in order.
+  void WalkSteps(SessionProfile &profile);
+  [[noreturn]] void ThrowTooManyRows(const SessionProfile &profile) const;
 
   SessionProfiles &m_profiles;
   TimeOptions m_options;

@@ -140,25 +140,48 @@ void BarSpacing::BeginFile(const std::string &file, bool bBars) {
   m_nLeastGap = 0;
 }
 
+namespace {
+
+// |a - b| without overflow: both lie in the Instant range.
+Instant Distance(Instant a, Instant b) {
+  return a > b ? static_cast<Instant>(static_cast<std::uint64_t>(a) -
+                                      static_cast<std::uint64_t>(b))
+               : static_cast<Instant>(static_cast<std::uint64_t>(b) -
+                                      static_cast<std::uint64_t>(a));
+}
+
+} // namespace
+
 void BarSpacing::Add(Instant nTime) {
   if (!m_bBars) {
     return;
   }
-  if (m_bHasPrevious && nTime != m_nPrevious) {
-    // |nTime - previous| without overflow: both lie in the Instant range.
-    const Instant nGap = nTime > m_nPrevious
-                             ? static_cast<Instant>(
-                                   static_cast<std::uint64_t>(nTime) -
-                                   static_cast<std::uint64_t>(m_nPrevious))
-                             : static_cast<Instant>(
-                                   static_cast<std::uint64_t>(m_nPrevious) -
-                                   static_cast<std::uint64_t>(nTime));
+  if (!m_bHasPrevious) {
+    m_nFirst = nTime;
+  } else if (nTime != m_nPrevious) {
+    const Instant nGap = Distance(nTime, m_nPrevious);
     if (nGap > 0 && (m_nLeastGap == 0 || nGap < m_nLeastGap)) {
       m_nLeastGap = nGap;
     }
   }
   m_bHasPrevious = true;
   m_nPrevious = nTime;
+}
+
+void BarSpacing::Merge(const BarSpacing &later) {
+  if (!later.m_bHasPrevious) {
+    return;
+  }
+  // The gap between this one's last time and its first, then its own.
+  const bool bBars = m_bBars;
+  m_bBars = true;
+  Add(later.m_nFirst);
+  m_bBars = bBars;
+  if (later.m_nLeastGap > 0 &&
+      (m_nLeastGap == 0 || later.m_nLeastGap < m_nLeastGap)) {
+    m_nLeastGap = later.m_nLeastGap;
+  }
+  m_nPrevious = later.m_nPrevious;
 }
 
 std::optional<std::string> BarSpacing::Check(Instant nPeriod) const {

@@ -89,6 +89,9 @@ public:
   // Starts a file: bBars when its rows are bars (high and low columns).
   void BeginFile(const std::string &file, bool bBars);
   void Add(Instant nTime);
+  // Adds the times of `later` (its file and kind aside), read after this
+  // one's: the least gap is then the one adding its times here would give.
+  void Merge(const BarSpacing &later);
   // The reason, naming the file, when its bars are longer than a period of
   // nPeriod nanoseconds; nothing when they fit or the file holds ticks.
   std::optional<std::string> Check(Instant nPeriod) const;
@@ -97,6 +100,7 @@ private:
   std::string m_file;
   bool m_bBars = false;
   bool m_bHasPrevious = false;
+  Instant m_nFirst = 0; // of the times added, the first
   Instant m_nPrevious = 0;
   Instant m_nLeastGap = 0; // 0: no gap seen yet
 };
