@@ -277,6 +277,75 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
   }
 }
 
+// Rows whose delimiters and line ends fall on every byte of the 64-byte
+// blocks the fast rows are split by, lines that cross a block's end or are
+// longer than a block, "\r\n" and a "\r" alone, quotes, blank lines, extra
+// fields, short and bad rows and a last line without an end: the same levels
+// and messages as the plain reader, and with classic Mac line ends too.
+TEST(ParallelReader, RowsAtEveryPlaceOfASplitBlockAreThePlainReadersRows) {
+  std::mt19937 random(14);
+  const auto rows = [&](bool bNote) {
+    std::string text = bNote ? "time,price,size,note\n" : "time,price,size\n";
+    for (int i = 0; i < 1500; ++i) {
+      // A first field of 0 to 80 bytes moves the rest along the block.
+      std::string first(static_cast<std::size_t>(i % 81), '9');
+      if (i % 11 == 3) {
+        first += "\r1"; // a "\r" inside a field is text on "\n" lines
+      } else if (i % 13 == 5) {
+        first = "\"" + first + ",\""; // only the plain row code reads quotes
+      }
+      const int nTicks = 18000 + static_cast<int>(random() % 400);
+      std::string price =
+          std::to_string(nTicks / 4) + "." + std::to_string(nTicks % 4 * 25);
+      if (i % 4 == 1) {
+        price = std::to_string(nTicks / 4); // no decimals
+      }
+      std::string size = std::to_string(1 + random() % 99999999);
+      if (i % 19 == 7) {
+        size += "x"; // a bad row
+      }
+      // A short row (a bad one) must not take the next line's fields.
+      text += first + "," + price + (i % 23 == 9 ? "" : "," + size);
+      if (bNote || i % 7 == 2) {
+        text += i % 2 == 0 ? ",a note" : ",";
+      }
+      if (i + 1 < 1500) {
+        text += i % 5 == 0 ? "\r\n" : "\n"; // the last line has no end
+      }
+      if (i % 17 == 4) {
+        text += "\n"; // a blank line
+      }
+    }
+    return text;
+  };
+  BuildOptions skipBad;
+  skipBad.m_bSkipBad = true;
+  BuildOptions onTheGrid = WithTickSize("0.25");
+  onTheGrid.m_bSkipBad = true;
+  for (bool bNote : {false, true}) {
+    const std::string text = rows(bNote);
+    for (const std::string &content : {text, Replace(text, '\n', '\r')}) {
+      for (const BuildOptions &options : {skipBad, onTheGrid}) {
+        SCOPED_TRACE(::testing::Message()
+                     << (bNote ? "a note column" : "three columns")
+                     << (content == text ? "" : ", classic Mac line ends")
+                     << (options.m_tickSize ? ", tick size 0.25" : ""));
+        const ScratchFile file(content);
+        const Outcome plain = ReadPlain(file.Path(), options);
+        EXPECT_GT(plain.m_nSkipped, 0);
+        for (int nThreads : {1, 3}) {
+          for (std::size_t nRange : kRangeSizes) {
+            SCOPED_TRACE(::testing::Message()
+                         << nThreads << " threads, ranges of " << nRange);
+            EXPECT_TRUE(Same(
+                ReadParallel(file.Path(), options, nThreads, nRange), plain));
+          }
+        }
+      }
+    }
+  }
+}
+
 // Decimal volumes are summed exactly: each level is its exact sum rounded
 // once, the same for every thread count and range size. Where a volume is
 // not plain decimal text, sums are doubles in the ranges' order: the same

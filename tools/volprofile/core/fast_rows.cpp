@@ -6,6 +6,7 @@
 #include "decimal.h"
 #include "failure.h"
 #include "host_profile.h"
+#include "line_masks.h"
 #include "side_classifier.h"
 #include "volume.h"
 #include "volume_decimals.h"
@@ -52,7 +53,8 @@ inline std::uint64_t ZeroBytes(std::uint64_t word) {
 // their value, wrapping past 2^64); p is left past them. Returns n. (Eight
 // at a time in a word was slower here: these runs are short, and the
 // multiplications that join a word's digits wait on each other.)
-inline int ReadDigits(const char *&p, const char *end, std::uint64_t &m) {
+__attribute__((always_inline)) inline int
+ReadDigits(const char *&p, const char *end, std::uint64_t &m) {
   const char *const pFirst = p;
   while (p < end && static_cast<unsigned>(*p - '0') < 10) {
     m = m * 10 + static_cast<unsigned>(*p - '0');
@@ -87,9 +89,10 @@ constexpr OneLetterSides kOneLetterSides;
 // the first byte that is not part of it; p is left there. The value is
 // mantissa * 10^-decimals with the fewest decimals, or with up to nKeep
 // where the text has them (trailing zeros the caller needs not take off).
-inline bool ReadNumber(const char *&p, const char *end, bool bSigned,
-                       std::int64_t &nMantissa, int &nDecimals,
-                       int &nTextDecimals, int nKeep = 0) {
+__attribute__((always_inline)) inline bool
+ReadNumber(const char *&p, const char *end, bool bSigned,
+           std::int64_t &nMantissa, int &nDecimals, int &nTextDecimals,
+           int nKeep = 0) {
   bool bNegative = false;
   if (bSigned && p < end && *p == '-') {
     bNegative = true;
@@ -191,11 +194,10 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
   if (m_route) {
     const RowRouter::Columns &routed = m_route->m_columns;
     m_nNeeded = std::max<std::size_t>(
-        m_nNeeded,
-        static_cast<std::size_t>(std::max({routed.m_time.m_nTime,
-                                           routed.m_time.m_nDate,
-                                           routed.m_nSymbol}) +
-                                 1));
+        m_nNeeded, static_cast<std::size_t>(
+                       std::max({routed.m_time.m_nTime, routed.m_time.m_nDate,
+                                 routed.m_nSymbol}) +
+                       1));
   }
   m_roles.assign(m_nNeeded, kUnusedField);
   m_roles[static_cast<std::size_t>(columns.m_nPrice)] = kPriceField;
@@ -300,9 +302,8 @@ private:
   };
 
   std::unique_ptr<CLevelAccumulator> NewAccumulator() const {
-    return m_bScaled
-               ? std::make_unique<CLevelAccumulator>(m_nVolumeDecimals)
-               : std::make_unique<CLevelAccumulator>();
+    return m_bScaled ? std::make_unique<CLevelAccumulator>(m_nVolumeDecimals)
+                     : std::make_unique<CLevelAccumulator>();
   }
 
   // Calls f on every accumulator of the range while it returns true;
@@ -350,9 +351,8 @@ private:
       return into.fnAddScaledRange(nPrice, nHigh, nLow, nUnits);
     }
     return levels.m_total->fnAddRange(nPrice, nHigh, nLow, dVolume) != 0 &&
-                   (!m_bSides ||
-                    levels.Side(side).fnAddRange(nPrice, nHigh, nLow,
-                                                 dVolume) != 0)
+                   (!m_bSides || levels.Side(side).fnAddRange(
+                                     nPrice, nHigh, nLow, dVolume) != 0)
                ? 1
                : 0;
   }
@@ -387,7 +387,8 @@ private:
     bundle->m_session = session;
     bundle->m_levels.m_total = NewAccumulator();
     if (m_bSides) {
-      for (std::unique_ptr<CLevelAccumulator> &side : bundle->m_levels.m_sides) {
+      for (std::unique_ptr<CLevelAccumulator> &side :
+           bundle->m_levels.m_sides) {
         side = NewAccumulator();
       }
     }
@@ -399,8 +400,9 @@ private:
     if (bundles.size() > kSearchedOneByOne) {
       if (m_index.empty()) {
         for (const std::unique_ptr<RangeBundle> &one : bundles) {
-          m_index.emplace(std::make_pair(one->m_session.m_nStart, one->m_symbol),
-                          one.get());
+          m_index.emplace(
+              std::make_pair(one->m_session.m_nStart, one->m_symbol),
+              one.get());
         }
       } else {
         m_index.emplace(std::make_pair(session.m_nStart, m_pBundle->m_symbol),
@@ -462,6 +464,7 @@ private:
     r.m_bundles.clear();
     m_index.clear();
     m_pBundle = nullptr;
+    m_pBlock = nullptr;
     m_nVolumeDecimals = 0;
     if (!m_router) {
       // Every row goes to the one bundle of everything.
@@ -759,10 +762,156 @@ private:
     return ScaledTicks(n < 0 ? -nQuotient : nQuotient, 0, nTicks);
   }
 
-  // A row of plain fields at pLine (a tick, or a bar that is not spread),
-  // or kFallback. Taken, pNext is the start of the next line.
-  template <bool bBar>
-  Outcome FastRow(const char *pLine, const char *end, const char *&pNext) {
+  // The fields of a row that the fast path reads.
+  struct RowFields {
+    // Price, high, low and open: mantissa and decimals.
+    std::int64_t m_nMantissas[4];
+    int m_nScales[4];
+    TradeSide m_side; // of the side column or the size
+    std::int64_t m_nUnits;
+    int m_nDecimals;
+    int m_nVolumeText;
+    const char *m_pVolume;
+    const char *m_pVolumeEnd;
+    // The time, the date and the symbol, by role: read only when routed.
+    std::string_view m_routed[3];
+
+    // Each field as before a row is read. Member by member: an aggregate
+    // cleared at once became a string store per row, which cost more than
+    // the rest of a short row.
+    void Clear(bool bRouted) {
+      for (int k = 0; k < 4; ++k) {
+        m_nMantissas[k] = 0;
+        m_nScales[k] = 0;
+      }
+      m_side = TradeSide::kUnknown;
+      m_nUnits = 0;
+      m_nDecimals = 0;
+      m_nVolumeText = 0;
+      m_pVolume = nullptr;
+      m_pVolumeEnd = nullptr;
+      if (bRouted) {
+        for (std::string_view &text : m_routed) {
+          text = std::string_view();
+        }
+      }
+    }
+  };
+
+  // Reads one field of role `role`, all of [p, pEnd), into f; false when
+  // the field is not plain text of its kind.
+  __attribute__((always_inline)) bool
+  ReadSplitField(unsigned char role, const char *p, const char *pEnd,
+                 RowFields &f, int nKeepScale) const {
+    if (role == kUnusedField) {
+      return true;
+    }
+    if (role == kVolumeField) {
+      bool bNegative = false;
+      if (m_parser.m_sides == RowSides::kSignedSize && p < pEnd) {
+        bNegative = *p == '-';
+        p += bNegative ? 1 : 0;
+      }
+      f.m_pVolume = p;
+      if (!ReadNumber(p, pEnd, false, f.m_nUnits, f.m_nDecimals,
+                      f.m_nVolumeText) ||
+          p != pEnd) {
+        return false;
+      }
+      f.m_pVolumeEnd = p;
+      if (m_parser.m_sides == RowSides::kSignedSize) {
+        f.m_side = f.m_nUnits == 0 ? TradeSide::kUnknown
+                   : bNegative     ? TradeSide::kSell
+                                   : TradeSide::kBuy;
+      }
+      return true;
+    }
+    if (role == kSideField) {
+      return ReadSideText(
+          std::string_view(p, static_cast<std::size_t>(pEnd - p)), f.m_side);
+    }
+    if (role >= kTimeField) {
+      if (pEnd > p &&
+          (*p == ' ' || *p == '\t' || pEnd[-1] == ' ' || pEnd[-1] == '\t')) {
+        return false;
+      }
+      f.m_routed[role - kTimeField] =
+          std::string_view(p, static_cast<std::size_t>(pEnd - p));
+      return true;
+    }
+    int nIgnored = 0;
+    return ReadNumber(p, pEnd, true, f.m_nMantissas[role - kPriceField],
+                      f.m_nScales[role - kPriceField], nIgnored, nKeepScale) &&
+           p == pEnd;
+  }
+
+  // The fields of the row at pLine from the masks of the 64-byte block it
+  // starts in: its line's end and delimiters from their bits, each field
+  // read between them. False (f then anywhere) for any row the byte loop
+  // must see: a line that is not all in the block, a quote or a "\r"
+  // before its "\r\n" or "\n", too few fields, a field that does not read.
+  // Whatever it takes, the byte loop would take with the same fields.
+  __attribute__((always_inline)) bool BlockFields(const char *pLine,
+                                                  const char *end, RowFields &f,
+                                                  const char *&pNext,
+                                                  int nKeepScale) {
+    std::size_t nOffset = 0;
+    if (m_pBlock == nullptr || pLine < m_pBlock ||
+        (nOffset = static_cast<std::size_t>(pLine - m_pBlock)) >=
+            LineMasks::kBlockSize ||
+        (m_masks.m_lineEnds >> nOffset) == 0) {
+      if (end - pLine < static_cast<std::ptrdiff_t>(LineMasks::kBlockSize)) {
+        return false;
+      }
+      m_masks = FindLineMasks(pLine, m_parser.m_cDelimiter);
+      m_pBlock = pLine;
+      nOffset = 0;
+      if (m_masks.m_lineEnds == 0) {
+        return false; // a line longer than the block
+      }
+    }
+    const std::uint64_t nLineEnds = m_masks.m_lineEnds >> nOffset;
+    const int nEnd = __builtin_ctzll(nLineEnds); // the line's "\n"
+    const std::uint64_t nInLine = (std::uint64_t{1} << nEnd) - 1;
+    std::uint64_t nDelimiters = (m_masks.m_delimiters >> nOffset) & nInLine;
+    std::uint64_t nSpecials = (m_masks.m_specials >> nOffset) & nInLine;
+    int nContentEnd = nEnd;
+    if (nEnd > 0 && pLine[nEnd - 1] == '\r') {
+      --nContentEnd; // "\r\n"
+      nSpecials &= ~(std::uint64_t{1} << nContentEnd);
+    }
+    if (nSpecials != 0) {
+      return false;
+    }
+    const unsigned char *const pRoles = m_parser.m_roles.data();
+    const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
+    int nStart = 0;
+    for (int nField = 0; nField < nLast; ++nField) {
+      if (nDelimiters == 0) {
+        return false; // too few fields
+      }
+      const int nStop = __builtin_ctzll(nDelimiters);
+      nDelimiters &= nDelimiters - 1;
+      if (!ReadSplitField(pRoles[nField], pLine + nStart, pLine + nStop, f,
+                          nKeepScale)) {
+        return false;
+      }
+      nStart = nStop + 1;
+    }
+    const int nStop =
+        nDelimiters != 0 ? __builtin_ctzll(nDelimiters) : nContentEnd;
+    if (!ReadSplitField(pRoles[nLast], pLine + nStart, pLine + nStop, f,
+                        nKeepScale)) {
+      return false;
+    }
+    pNext = pLine + nEnd + 1;
+    return true;
+  }
+
+  // The fields of the row at pLine, byte by byte; false for a row the fast
+  // path does not take.
+  bool ByteFields(const char *pLine, const char *end, RowFields &f,
+                  const char *&pNext, int nKeepScale) const {
     const char cDelimiter = m_parser.m_cDelimiter;
     const char cLineEnd = m_parser.m_cLineEnd;
     const unsigned char *const pRoles = m_parser.m_roles.data();
@@ -774,23 +923,8 @@ private:
     const std::uint64_t nQuotes = kEachByte * static_cast<unsigned char>('"');
     const std::uint64_t nLineEnds =
         kEachByte * static_cast<unsigned char>(cLineEnd);
-    // With --tick-size a price's decimals up to the tick's give the same
-    // ticks, so their trailing zeros may stay.
-    const int nKeepScale =
-        m_options.m_tickSize ? m_options.m_tickSize->m_nScale : 0;
-    // Price, high, low and open: mantissa and decimals.
-    std::int64_t nMantissas[4] = {0, 0, 0, 0};
-    int nScales[4] = {0, 0, 0, 0};
     const RowSides sides = m_parser.m_sides;
-    TradeSide side = TradeSide::kUnknown; // of the side column or the size
     int nIgnored = 0;
-    std::int64_t nUnits = 0;
-    int nDecimals = 0;
-    int nVolumeText = 0;
-    const char *pVolume = nullptr;
-    const char *pVolumeEnd = nullptr;
-    // The time, the date and the symbol, by role.
-    std::string_view routed[3];
     for (int nField = 0;; ++nField) {
       const unsigned char role = pRoles[nField];
       if (role == kVolumeField) {
@@ -800,16 +934,17 @@ private:
           bNegative = *p == '-';
           p += bNegative ? 1 : 0;
         }
-        pVolume = p;
-        if (!ReadNumber(p, end, false, nUnits, nDecimals, nVolumeText)) {
-          return Outcome::kFallback;
+        f.m_pVolume = p;
+        if (!ReadNumber(p, end, false, f.m_nUnits, f.m_nDecimals,
+                        f.m_nVolumeText)) {
+          return false;
         }
-        pVolumeEnd = p;
+        f.m_pVolumeEnd = p;
         if (sides == RowSides::kSignedSize) {
           // A size of 0 trades nothing and is of no side.
-          side = nUnits == 0  ? TradeSide::kUnknown
-                 : bNegative ? TradeSide::kSell
-                             : TradeSide::kBuy;
+          f.m_side = f.m_nUnits == 0 ? TradeSide::kUnknown
+                     : bNegative     ? TradeSide::kSell
+                                     : TradeSide::kBuy;
         }
       } else if (role == kSideField) {
         const char *pText = p;
@@ -817,14 +952,14 @@ private:
           ++p;
         }
         if (p < end && *p == '"') {
-          return Outcome::kFallback;
+          return false;
         }
         // A spelling not in the table (or spaced) goes the plain way, which
         // trims the field or says what is wrong with it.
-        if (!ReadSideText(std::string_view(
-                              pText, static_cast<std::size_t>(p - pText)),
-                          side)) {
-          return Outcome::kFallback;
+        if (!ReadSideText(
+                std::string_view(pText, static_cast<std::size_t>(p - pText)),
+                f.m_side)) {
+          return false;
         }
       } else if (role >= kTimeField) {
         const char *pText = p;
@@ -832,19 +967,20 @@ private:
           ++p;
         }
         if (p < end && *p == '"') {
-          return Outcome::kFallback;
+          return false;
         }
         // The plain path trims spaces and tabs around a field.
         if (p > pText && (*pText == ' ' || *pText == '\t' || p[-1] == ' ' ||
                           p[-1] == '\t')) {
-          return Outcome::kFallback;
+          return false;
         }
-        routed[role - kTimeField] =
+        f.m_routed[role - kTimeField] =
             std::string_view(pText, static_cast<std::size_t>(p - pText));
       } else if (role != kUnusedField) {
-        if (!ReadNumber(p, end, true, nMantissas[role - kPriceField],
-                        nScales[role - kPriceField], nIgnored, nKeepScale)) {
-          return Outcome::kFallback;
+        if (!ReadNumber(p, end, true, f.m_nMantissas[role - kPriceField],
+                        f.m_nScales[role - kPriceField], nIgnored,
+                        nKeepScale)) {
+          return false;
         }
       } else {
         if constexpr (kWordsOfBytes) {
@@ -869,7 +1005,7 @@ private:
             break;
           }
           if (*p != '\r' || cLineEnd == '\r') {
-            return Outcome::kFallback; // a quote, or the line's end
+            return false; // a quote, or the line's end
           }
           ++p; // a "\r" inside a field is text
         }
@@ -878,7 +1014,7 @@ private:
         break;
       }
       if (p == end || *p != cDelimiter) {
-        return Outcome::kFallback; // too few fields, or text after a number
+        return false; // too few fields, or text after a number
       }
       ++p;
     }
@@ -894,12 +1030,43 @@ private:
           std::memchr(p, cLineEnd, static_cast<std::size_t>(end - p)));
       const char *pStop = eol ? eol : end;
       if (std::memchr(p, '"', static_cast<std::size_t>(pStop - p))) {
-        return Outcome::kFallback;
+        return false;
       }
       pNext = eol ? eol + 1 : end;
     } else {
-      return Outcome::kFallback;
+      return false;
     }
+    return true;
+  }
+
+  // A row of plain fields at pLine (a tick, or a bar that is not spread),
+  // or kFallback. Taken, pNext is the start of the next line.
+  template <bool bBar>
+  Outcome FastRow(const char *pLine, const char *end, const char *&pNext) {
+    // With --tick-size a price's decimals up to the tick's give the same
+    // ticks, so their trailing zeros may stay.
+    const int nKeepScale =
+        m_options.m_tickSize ? m_options.m_tickSize->m_nScale : 0;
+    RowFields f;
+    const bool bRouted = m_router.has_value();
+    f.Clear(bRouted);
+    if (!(m_parser.m_cLineEnd == '\n' &&
+          BlockFields(pLine, end, f, pNext, nKeepScale))) {
+      f.Clear(bRouted);
+      if (!ByteFields(pLine, end, f, pNext, nKeepScale)) {
+        return Outcome::kFallback;
+      }
+    }
+    const RowSides sides = m_parser.m_sides;
+    TradeSide side = f.m_side;
+    const std::int64_t *const nMantissas = f.m_nMantissas;
+    const int *const nScales = f.m_nScales;
+    const std::int64_t nUnits = f.m_nUnits;
+    const int nDecimals = f.m_nDecimals;
+    const int nVolumeText = f.m_nVolumeText;
+    const char *const pVolume = f.m_pVolume;
+    const char *const pVolumeEnd = f.m_pVolumeEnd;
+    const std::string_view *const routed = f.m_routed;
     // A line that may be longer than allowed goes the plain way, which
     // measures it exactly.
     if (static_cast<std::size_t>(pNext - pLine) >
@@ -935,10 +1102,9 @@ private:
       // As the plain reader: the unit first fine enough for every price of
       // the row, then each price in ticks of it. Prices that do not fit
       // depend on the rows before the range.
-      const int nRowScale =
-          bBar ? std::max({nScales[0], nScales[1], nScales[2],
-                           bOpen ? nScales[3] : 0})
-               : nScales[0];
+      const int nRowScale = bBar ? std::max({nScales[0], nScales[1], nScales[2],
+                                             bOpen ? nScales[3] : 0})
+                                 : nScales[0];
       if (nRowScale > m_result.m_nPriceScale && !RaisePriceScale(nRowScale)) {
         return Outcome::kTrouble;
       }
@@ -958,10 +1124,9 @@ private:
       if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
         return Outcome::kFallback; // the plain path says what is wrong
       }
-      m_result.m_nWidestBar =
-          std::max(m_result.m_nWidestBar,
-                   std::min(static_cast<std::int64_t>(nHigh) - nLow,
-                            kMaxSpreadTicks));
+      m_result.m_nWidestBar = std::max(
+          m_result.m_nWidestBar,
+          std::min(static_cast<std::int64_t>(nHigh) - nLow, kMaxSpreadTicks));
       if (m_options.m_barPrice == BarPrice::kMid) {
         nPrice = static_cast<std::int32_t>(
             FloorDiv(static_cast<std::int64_t>(nHigh) + nLow, 2));
@@ -1257,6 +1422,9 @@ private:
   // the place of the row read now, and the bundle it goes to.
   std::optional<RowRouter> m_router;
   RowRouter::Place m_place;
+  // The block of input whose masks BlockFields holds, or null.
+  const char *m_pBlock = nullptr;
+  LineMasks m_masks;
   RangeBundle *m_pBundle = nullptr;
   std::map<std::pair<Instant, std::string>, RangeBundle *> m_index;
   std::pair<Instant, std::string> m_key;
