@@ -2,8 +2,9 @@
 #define VOLPROFILE_TESTS_TOOLS_PARALLEL_READ_SUPPORT_H
 
 // What the tests of the parallel reader against the plain reader share: a
-// scratch input file, bit-for-bit equality of volumes, and one read through
-// the parallel reader from the file or from a pipe.
+// scratch input file, bit-for-bit equality of volumes, the thread counts and
+// range sizes tried, and one read through the parallel reader from the file
+// or from a pipe.
 #include "input_source.h"
 #include "parallel_reader.h"
 #include "profile_builder.h"
@@ -18,6 +19,11 @@
 
 namespace volprofile {
 namespace cli {
+
+// The thread counts and range sizes (down to one byte) every comparison
+// with the plain reader goes through.
+inline const int kThreadCounts[] = {1, 2, 3, 8};
+inline const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
 
 inline bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -93,6 +99,38 @@ inline bool ReadThroughParallel(ProfileBuilder &builder,
     throw;
   }
   finishPipe();
+  return bReadAgain;
+}
+
+// How one input is read: plain, or through the parallel reader with this
+// many threads and ranges of this size, from the file or through a pipe.
+struct HowRead {
+  bool m_bParallel = false;
+  int m_nThreads = 1;
+  std::size_t m_nRangeBytes = kRangeBytes;
+  bool m_bPipe = false;
+};
+
+// Reads `scratch` into `builder` as `how` says; returns whether the
+// parallel reader handed the input back to be read plain. The file is
+// closed whatever happens; the builder's failures propagate.
+inline bool ReadScratchFile(ProfileBuilder &builder,
+                            const BuildOptions &options,
+                            const ScratchFile &scratch, const HowRead &how) {
+  std::FILE *file = std::fopen(scratch.Path().c_str(), "rb");
+  bool bReadAgain = false;
+  try {
+    if (how.m_bParallel) {
+      bReadAgain = ReadThroughParallel(builder, options, file, how.m_nThreads,
+                                       how.m_nRangeBytes, how.m_bPipe);
+    } else {
+      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    }
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  std::fclose(file);
   return bReadAgain;
 }
 

@@ -16,8 +16,6 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace volprofile {
@@ -75,13 +73,6 @@ const char *const kKinds[] = {"total", "buying", "selling", "unknown"};
   return ::testing::AssertionSuccess();
 }
 
-struct HowRead {
-  bool m_bParallel = false;
-  int m_nThreads = 1;
-  std::size_t m_nRangeBytes = kRangeBytes;
-  bool m_bPipe = false;
-};
-
 // Reads one input of `files` after the other into one builder with sides.
 Outcome Read(const std::vector<const ScratchFile *> &files,
              const BuildOptions &options, const HowRead &how) {
@@ -91,22 +82,9 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
   ProfileBuilder builder(options, profile, &sides);
   try {
     for (const ScratchFile *scratch : files) {
-      std::FILE *file = std::fopen(scratch->Path().c_str(), "rb");
-      if (!how.m_bParallel) {
-        builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-        std::fclose(file);
-        continue;
+      if (ReadScratchFile(builder, options, *scratch, how)) {
+        o.m_bReadAgain = true;
       }
-      try {
-        if (ReadThroughParallel(builder, options, file, how.m_nThreads,
-                                how.m_nRangeBytes, how.m_bPipe)) {
-          o.m_bReadAgain = true;
-        }
-      } catch (...) {
-        std::fclose(file);
-        throw;
-      }
-      std::fclose(file);
     }
     profile.Finish();
     sides.Finish();
@@ -128,9 +106,6 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
   }
   return o;
 }
-
-const int kThreadCounts[] = {1, 2, 3, 8};
-const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
 
 // Every thread count and range size, from the file and through a pipe,
 // against the plain reader; none handed back to it.
