@@ -134,6 +134,27 @@ inline bool ReadScratchFile(ProfileBuilder &builder,
   return bReadAgain;
 }
 
+// Reads with `read` (given a HowRead) plain, then at every thread count and
+// range size and through a pipe, each read expected to be Same as the plain
+// one and none handed back to the plain reader. Returns the plain outcome.
+// Same is the test's own comparison of its outcomes, found by their type.
+template <typename ReadFn>
+auto ExpectEveryParallelReadAsPlain(const ReadFn &read) {
+  const auto plain = read(HowRead{});
+  for (int nThreads : kThreadCounts) {
+    for (std::size_t nRange : kRangeSizes) {
+      SCOPED_TRACE(::testing::Message()
+                   << nThreads << " threads, ranges of " << nRange);
+      const auto parallel = read(HowRead{true, nThreads, nRange});
+      EXPECT_FALSE(parallel.m_bReadAgain);
+      EXPECT_TRUE(Same(parallel, plain));
+    }
+  }
+  EXPECT_TRUE(Same(read(HowRead{true, 3, 64, true}), plain))
+      << "through a pipe";
+  return plain;
+}
+
 } // namespace cli
 } // namespace volprofile
 

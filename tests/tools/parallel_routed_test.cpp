@@ -250,21 +250,8 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
 // none handed back to it. Returns the plain outcome.
 Outcome ExpectAsPlain(const std::vector<const ScratchFile *> &files,
                       const BuildOptions &options, const TimeOptions &time) {
-  const Outcome plain = Read(files, options, time, HowRead{});
-  for (int nThreads : kThreadCounts) {
-    for (std::size_t nRange : kRangeSizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << nThreads << " threads, ranges of " << nRange);
-      const Outcome parallel =
-          Read(files, options, time, HowRead{true, nThreads, nRange});
-      EXPECT_FALSE(parallel.m_bReadAgain);
-      EXPECT_TRUE(Same(parallel, plain));
-    }
-  }
-  EXPECT_TRUE(Same(Read(files, options, time, HowRead{true, 3, 64, true}),
-                   plain))
-      << "through a pipe";
-  return plain;
+  return ExpectEveryParallelReadAsPlain(
+      [&](const HowRead &how) { return Read(files, options, time, how); });
 }
 
 // Trades of three instruments interleaved over five days around the start

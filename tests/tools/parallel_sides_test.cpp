@@ -111,19 +111,8 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
 // against the plain reader; none handed back to it.
 void ExpectAsPlain(const std::vector<const ScratchFile *> &files,
                    const BuildOptions &options) {
-  const Outcome plain = Read(files, options, HowRead{});
-  for (int nThreads : kThreadCounts) {
-    for (std::size_t nRange : kRangeSizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << nThreads << " threads, ranges of " << nRange);
-      const Outcome parallel =
-          Read(files, options, HowRead{true, nThreads, nRange});
-      EXPECT_FALSE(parallel.m_bReadAgain);
-      EXPECT_TRUE(Same(parallel, plain));
-    }
-  }
-  EXPECT_TRUE(Same(Read(files, options, HowRead{true, 3, 64, true}), plain))
-      << "through a pipe";
+  ExpectEveryParallelReadAsPlain(
+      [&](const HowRead &how) { return Read(files, options, how); });
 }
 
 void ExpectTextAsPlain(const std::string &content, const BuildOptions &options) {
