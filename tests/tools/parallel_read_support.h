@@ -5,6 +5,7 @@
 // scratch input file, bit-for-bit equality of volumes, the thread counts and
 // range sizes tried, and one read through the parallel reader from the file
 // or from a pipe.
+#include "host_profile.h"
 #include "input_source.h"
 #include "parallel_reader.h"
 #include "profile_builder.h"
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
@@ -27,6 +29,15 @@ inline const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
 
 inline bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The levels of `profile` in its order, to compare after it is gone.
+inline std::vector<CSession> LevelsOf(CHostProfile &profile) {
+  std::vector<CSession> levels;
+  for (int i = 0; i < profile.fnGetSize(); ++i) {
+    levels.push_back(profile.Levels().GetAt(i));
+  }
+  return levels;
 }
 
 // A file in /tmp holding `content`, removed at the end of the test.

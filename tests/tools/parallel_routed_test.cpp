@@ -190,9 +190,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
       one.m_symbol = pProfile->m_symbol;
       one.m_session = pProfile->m_session;
       pProfile->m_profile.Finish();
-      for (int i = 0; i < pProfile->m_profile.fnGetSize(); ++i) {
-        one.m_levels.push_back(pProfile->m_profile.Levels().GetAt(i));
-      }
+      one.m_levels = LevelsOf(pProfile->m_profile);
       one.m_dVolumeRead = pProfile->m_dVolumeRead;
       one.m_nVolumeDecimals = pProfile->m_nVolumeDecimals;
       one.m_prices = pProfile->Prices();
@@ -219,9 +217,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
                                  &pProfile->m_pSides->m_selling,
                                  &pProfile->m_pSides->m_unknown};
         for (int k = 0; k < 3; ++k) {
-          for (int i = 0; i < kinds[k]->fnGetSize(); ++i) {
-            one.m_sides[k].push_back(kinds[k]->Levels().GetAt(i));
-          }
+          one.m_sides[k] = LevelsOf(*kinds[k]);
         }
       }
       o.m_sessions.push_back(std::move(one));
@@ -231,9 +227,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
     CHostProfile *kinds[] = {&sides.m_buying, &sides.m_selling,
                              &sides.m_unknown};
     for (int k = 0; k < 3; ++k) {
-      for (int i = 0; i < kinds[k]->fnGetSize(); ++i) {
-        o.m_sides[k].push_back(kinds[k]->Levels().GetAt(i));
-      }
+      o.m_sides[k] = LevelsOf(*kinds[k]);
     }
     o.m_unit = FormatDecimal(builder.Unit());
     o.m_nSkipped = builder.SkippedRows();

@@ -92,9 +92,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
     CHostProfile *kinds[] = {&profile, &sides.m_buying, &sides.m_selling,
                              &sides.m_unknown};
     for (int k = 0; k < 4; ++k) {
-      for (int i = 0; i < kinds[k]->fnGetSize(); ++i) {
-        o.m_levels[k].push_back(kinds[k]->Levels().GetAt(i));
-      }
+      o.m_levels[k] = LevelsOf(*kinds[k]);
     }
     o.m_unit = FormatDecimal(builder.Unit());
     o.m_nSkipped = builder.SkippedRows();
