@@ -7,6 +7,7 @@
 // ("volprofile"), at one thread and at eight. The digest (the rows' total
 // volume) is the same for all.
 #include "support/harness.h"
+#include "support/tool_read.h"
 
 #include "host_profile.h"
 #include "input_source.h"
@@ -16,9 +17,6 @@
 #include "time_router.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
-#include <unistd.h>
 #include <random>
 #include <string>
 
@@ -62,29 +60,12 @@ std::string TimedTicks(int n) {
 }
 
 // The ticks in a file of the temporary folder, removed at exit.
-class TimedTicksFile {
+class TimedTicksFile : public BenchFile {
 public:
-  explicit TimedTicksFile(int n) {
-    const char *folder = std::getenv("TMPDIR");
-    m_path = std::string(folder != nullptr && *folder ? folder : "/tmp") +
-             "/volprofile-session-bench-XXXXXX";
-    const int fd = ::mkstemp(m_path.data());
-    if (fd < 0) {
-      throw std::runtime_error("cannot write " + m_path);
-    }
-    WriteTimedTicks(n, [&](const std::string &lines) {
-      if (::write(fd, lines.data(), lines.size()) !=
-          static_cast<ssize_t>(lines.size())) {
-        throw std::runtime_error("cannot write " + m_path);
-      }
-    });
-    ::close(fd);
+  explicit TimedTicksFile(int n) : BenchFile("session-bench") {
+    WriteTimedTicks(n, [this](const std::string &lines) { Write(lines); });
+    Close();
   }
-  ~TimedTicksFile() { std::remove(m_path.c_str()); }
-  const std::string &Path() const { return m_path; }
-
-private:
-  std::string m_path;
 };
 
 // One read of the file by the parallel reader, as the tool reads it: with
@@ -100,20 +81,7 @@ double ReadInParallel(const std::string &path, bool bSessions, int nThreads) {
   BuildOptions options;
   ProfileBuilder builder(options, router.Whole().m_profile);
   builder.SetRouter(&router);
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw std::runtime_error("cannot open " + path);
-  }
-  {
-    const OpenedInput input(::fileno(file), path);
-    ParallelReadOptions parallel;
-    parallel.m_nThreads = nThreads;
-    if (ReadCsvInParallel(builder, options, input, path, parallel,
-                          [](std::int64_t) {}) != ParallelRead::kDone) {
-      throw std::runtime_error("the parallel reader handed the file back");
-    }
-  }
-  std::fclose(file);
+  ReadFileInParallel(builder, options, path, nThreads);
   router.Finish();
   for (SessionProfile *pProfile : profiles.InOrder()) {
     pProfile->m_profile.Finish();

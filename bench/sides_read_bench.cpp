@@ -5,6 +5,7 @@
 // written once to a temporary folder and mapped by each read, as the tool
 // reads a file; a read ends with the profiles merged (Finish).
 #include "support/harness.h"
+#include "support/tool_read.h"
 
 #include "host_profile.h"
 #include "input_source.h"
@@ -13,11 +14,8 @@
 #include "side_profiles.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <random>
-#include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace bench {
 namespace {
@@ -47,57 +45,22 @@ std::string Ticks(int n, bool bSideColumn, bool bSigned) {
   return csv;
 }
 
-// A file in the temporary folder, removed at exit.
-class BenchFile {
-public:
-  explicit BenchFile(const std::string &content) {
-    const char *folder = std::getenv("TMPDIR");
-    m_path = std::string(folder != nullptr && *folder ? folder : "/tmp") +
-             "/volprofile-sides-bench-XXXXXX";
-    const int fd = ::mkstemp(m_path.data());
-    if (fd < 0 ||
-        ::write(fd, content.data(), content.size()) !=
-            static_cast<ssize_t>(content.size())) {
-      throw std::runtime_error("cannot write " + m_path);
-    }
-    ::close(fd);
-  }
-  ~BenchFile() { std::remove(m_path.c_str()); }
-  const std::string &Path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
-
 // One read of the file; the rows' total volume, for the digest.
 double ReadOnce(const std::string &path, const BuildOptions &options,
                 bool bSides, int nThreads) {
   CHostProfile profile;
   SideProfiles sides;
   ProfileBuilder builder(options, profile, bSides ? &sides : nullptr);
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw std::runtime_error("cannot open " + path);
-  }
-  {
-    const OpenedInput input(::fileno(file), path);
-    ParallelReadOptions parallel;
-    parallel.m_nThreads = nThreads;
-    if (ReadCsvInParallel(builder, options, input, path, parallel,
-                          [](std::int64_t) {}) != ParallelRead::kDone) {
-      throw std::runtime_error("the parallel reader handed the file back");
-    }
-  }
-  std::fclose(file);
+  ReadFileInParallel(builder, options, path, nThreads);
   profile.Finish();
   sides.Finish();
   return builder.VolumeRead();
 }
 
 void Reading(const Options &options, int n) {
-  static BenchFile sided(Ticks(n, true, false));
-  static BenchFile plain(Ticks(n, false, false));
-  static BenchFile signedSizes(Ticks(n, false, true));
+  static BenchFile sided("sides-bench", Ticks(n, true, false));
+  static BenchFile plain("sides-bench", Ticks(n, false, false));
+  static BenchFile signedSizes("sides-bench", Ticks(n, false, true));
   BuildOptions base;
   Decimal tick;
   ParseDecimal("0.25", tick);

@@ -17,13 +17,8 @@ cd "$(dirname "$0")/.."
 ticks=${1:-20000000}
 runs=${2:-5}
 threads=${THREADS:-1 8}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tool=./build/release/tools/volprofile/volprofile
-pin=()
-if [[ -n ${PIN:-} ]]; then
-  pin=(taskset -c "$PIN")
-fi
+# shellcheck source=scripts/lib/measure_common.sh
+source scripts/lib/measure_common.sh
 
 python3 - "$ticks" "$work/ticks.csv" <<'PY'
 import random, sys
@@ -51,7 +46,6 @@ with open(path, "w") as out:
 PY
 echo "input: $ticks ticks, $(du -h "$work/ticks.csv" | cut -f1)"
 
-median() { sort -n | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
 declare -A args=(
   [plain]=""
   [sessions]="--session day"
@@ -63,18 +57,15 @@ for j in $threads; do
   for ((i = 0; i < runs; ++i)); do
     for kind in "${kinds[@]}"; do
       # shellcheck disable=SC2086
-      /usr/bin/time -f "%e" -o "$work/time" "${pin[@]}" "$tool" \
-        "$work/ticks.csv" -j "$j" ${args[$kind]} --format csv \
-        -o "$work/$kind.csv" "${@:3}"
-      cat "$work/time" >>"$work/$kind.$j.times"
+      time_into "$work/$kind.$j.times" "%e" "$tool" "$work/ticks.csv" \
+        -j "$j" ${args[$kind]} --format csv -o "$work/$kind.csv" "${@:3}"
     done
   done
   for kind in "${kinds[@]}"; do
     median <"$work/$kind.$j.times" >"$work/$kind.median"
     echo "-j $j: ${args[$kind]:-without time options}: median" \
       "$(cat "$work/$kind.median") s of $runs, ratio to the plain profile" \
-      "$(awk -v a="$(cat "$work/plain.median")" \
-        -v b="$(cat "$work/$kind.median")" 'BEGIN{printf "%.2f", b / a}')"
+      "$(ratio_of "$(cat "$work/plain.median")" "$(cat "$work/$kind.median")")"
   done
 done
 # The sessions hold every row: their volumes add up to the plain profile's.

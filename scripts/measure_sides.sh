@@ -15,13 +15,8 @@ cd "$(dirname "$0")/.."
 ticks=${1:-5000000}
 runs=${2:-5}
 threads=${THREADS:-1 8}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tool=./build/release/tools/volprofile/volprofile
-pin=()
-if [[ -n ${PIN:-} ]]; then
-  pin=(taskset -c "$PIN")
-fi
+# shellcheck source=scripts/lib/measure_common.sh
+source scripts/lib/measure_common.sh
 
 python3 - "$ticks" "$work" <<'PY'
 import random, sys
@@ -51,7 +46,6 @@ with open(f"{work}/sides.csv", "w") as sides, \
 PY
 echo "input: $ticks ticks, $(du -h "$work/sides.csv" | cut -f1) each"
 
-median() { sort -n | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
 # Runs one command `runs` times and prints the median wall time in seconds.
 time_runs() {
   local output=$1

@@ -6,16 +6,16 @@
 # parallel reader. The kinds
 # take turns run after run, so that the machine's noise falls on all of
 # them alike; medians and ratios. Run from the top of the tree after a
-# release build; needs GNU time.
+# release build; needs GNU time. $PIN, when set, is a CPU list every run is
+# pinned to with taskset (for example PIN=0-7).
 #   scripts/measure_tpo.sh [TICKS] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ticks=${1:-5000000}
 runs=${2:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tool=./build/release/tools/volprofile/volprofile
+# shellcheck source=scripts/lib/measure_common.sh
+source scripts/lib/measure_common.sh
 
 python3 - "$ticks" "$work/week.csv" <<'PY'
 import datetime, random, sys
@@ -52,20 +52,17 @@ kinds=(volume volume_day tpo_day tpo_all)
 for ((i = 0; i < runs; ++i)); do
   for kind in "${kinds[@]}"; do
     # shellcheck disable=SC2086
-    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" "$work/week.csv" \
+    time_into "$work/$kind.times" "%e %M" "$tool" "$work/week.csv" \
       ${args[$kind]} --format json -o "$work/$kind.json"
-    cat "$work/time" >>"$work/$kind.times"
   done
 done
-median() { sort -n | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
 for kind in "${kinds[@]}"; do
   cut -d' ' -f1 "$work/$kind.times" | median >"$work/$kind.median"
   echo "$kind (${args[$kind]:-plain}): median $(cat "$work/$kind.median") s," \
     "peak $(cut -d' ' -f2 "$work/$kind.times" | median) KiB, of $runs runs"
 done
 ratio() {
-  awk -v a="$(cat "$work/$2.median")" -v b="$(cat "$work/$1.median")" \
-    -v what="$1 / $2" 'BEGIN{printf "%s: %.2f\n", what, b / a}'
+  echo "$1 / $2: $(ratio_of "$(cat "$work/$2.median")" "$(cat "$work/$1.median")")"
 }
 ratio tpo_day volume_day
 ratio tpo_day volume

@@ -87,13 +87,17 @@ void Finish(ProfileBuilder &builder, CHostProfile &profile, Outcome &o) {
   o.m_nVolumeDecimals = builder.VolumeDecimals();
 }
 
-Outcome ReadPlain(const std::string &path, const BuildOptions &options) {
+// One read of the file at `path` into a fresh builder by `read`, finished
+// into an outcome; a failure is kept with its status and message.
+Outcome ReadFile(
+    const std::string &path, const BuildOptions &options,
+    const std::function<void(ProfileBuilder &, std::FILE *, Outcome &)> &read) {
   Outcome o;
   CHostProfile profile(64);
   ProfileBuilder builder(options, profile);
   std::FILE *file = std::fopen(path.c_str(), "rb");
   try {
-    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+    read(builder, file, o);
     Finish(builder, profile, o);
   } catch (const Failure &failure) {
     o.m_bFailed = true;
@@ -104,26 +108,23 @@ Outcome ReadPlain(const std::string &path, const BuildOptions &options) {
   return o;
 }
 
+Outcome ReadPlain(const std::string &path, const BuildOptions &options) {
+  return ReadFile(path, options,
+                  [](ProfileBuilder &builder, std::FILE *file, Outcome &) {
+                    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+                  });
+}
+
 // Through the parallel reader, from the mapped file or through a pipe; a
 // file it hands back is read plain, as the tool does.
 Outcome ReadParallel(const std::string &path, const BuildOptions &options,
                      int nThreads, std::size_t nRangeBytes,
                      bool bPipe = false) {
-  Outcome o;
-  CHostProfile profile(64);
-  ProfileBuilder builder(options, profile);
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  try {
-    o.m_bReadAgain = ReadThroughParallel(builder, options, file, nThreads,
-                                         nRangeBytes, bPipe);
-    Finish(builder, profile, o);
-  } catch (const Failure &failure) {
-    o.m_bFailed = true;
-    o.m_nStatus = failure.Status();
-    o.m_message = failure.what();
-  }
-  std::fclose(file);
-  return o;
+  return ReadFile(path, options,
+                  [&](ProfileBuilder &builder, std::FILE *file, Outcome &o) {
+                    o.m_bReadAgain = ReadThroughParallel(
+                        builder, options, file, nThreads, nRangeBytes, bPipe);
+                  });
 }
 
 BuildOptions WithTickSize(const char *tick) {
@@ -182,9 +183,6 @@ std::string TickRows(unsigned seed, int nRows, bool bQuarters) {
   }
   return text + "09:31:00,4501,7"; // a last line without its end
 }
-
-const int kThreadCounts[] = {1, 2, 3, 8};
-const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
 
 // Every thread count and range size gives the very levels of the plain
 // reader, for whole-number volumes, whatever the shapes of the rows.
@@ -527,49 +525,29 @@ TEST(ParallelReader, SpreadBarsAreThePlainReadersSpread) {
 // plain reader.
 Outcome ReadSpread(const std::string &path, const BuildOptions &options,
                    int nThreads, std::size_t nRangeBytes) {
-  Outcome o;
-  CHostProfile profile(64);
-  ProfileBuilder builder(options, profile);
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  try {
-    const OpenedInput input(::fileno(file), "in.csv");
-    ParallelReadOptions parallel;
-    parallel.m_nThreads = nThreads;
-    parallel.m_nRangeBytes = nRangeBytes;
-    if (ReadSpreadCsvInParallel(builder, options, input, "in.csv", parallel,
-                                [](std::int64_t) {}) ==
-        ParallelRead::kReadAgainPlain) {
-      o.m_bReadAgain = true;
-      std::rewind(file);
-      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-    }
-    builder.FinishSpreading();
-    Finish(builder, profile, o);
-  } catch (const Failure &failure) {
-    o.m_bFailed = true;
-    o.m_nStatus = failure.Status();
-    o.m_message = failure.what();
-  }
-  std::fclose(file);
-  return o;
+  return ReadFile(
+      path, options, [&](ProfileBuilder &builder, std::FILE *file, Outcome &o) {
+        const OpenedInput input(::fileno(file), "in.csv");
+        ParallelReadOptions parallel;
+        parallel.m_nThreads = nThreads;
+        parallel.m_nRangeBytes = nRangeBytes;
+        if (ReadSpreadCsvInParallel(builder, options, input, "in.csv", parallel,
+                                    [](std::int64_t) {}) ==
+            ParallelRead::kReadAgainPlain) {
+          o.m_bReadAgain = true;
+          std::rewind(file);
+          builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+        }
+        builder.FinishSpreading();
+      });
 }
 
 Outcome ReadPlainSpread(const std::string &path, const BuildOptions &options) {
-  Outcome o;
-  CHostProfile profile(64);
-  ProfileBuilder builder(options, profile);
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  try {
-    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-    builder.FinishSpreading();
-    Finish(builder, profile, o);
-  } catch (const Failure &failure) {
-    o.m_bFailed = true;
-    o.m_nStatus = failure.Status();
-    o.m_message = failure.what();
-  }
-  std::fclose(file);
-  return o;
+  return ReadFile(path, options,
+                  [](ProfileBuilder &builder, std::FILE *file, Outcome &) {
+                    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+                    builder.FinishSpreading();
+                  });
 }
 
 TEST(ParallelReader, SpreadWithoutTickSizeIsSpreadOnTheUnitFound) {

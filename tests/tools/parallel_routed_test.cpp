@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "host_profile.h"
 #include "input_source.h"
+#include "parallel_read_support.h"
 #include "parallel_reader.h"
 #include "profile_builder.h"
 #include "session_profiles.h"
@@ -22,8 +23,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace volprofile {
@@ -57,8 +56,6 @@ struct Outcome {
   std::string m_tpoJson; // with TPO periods: --format json and csv
   std::string m_tpoCsv;
 };
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 ::testing::AssertionResult SameLevels(const std::vector<CSession> &x,
                                       const std::vector<CSession> &y,
@@ -153,30 +150,6 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   return ::testing::AssertionSuccess();
 }
 
-class ScratchFile {
-public:
-  explicit ScratchFile(const std::string &content) {
-    char pattern[] = "/tmp/volprofile-routed-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    m_path = pattern;
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    EXPECT_EQ(n, static_cast<ssize_t>(content.size()));
-    ::close(fd);
-  }
-  ~ScratchFile() { std::remove(m_path.c_str()); }
-  const std::string &Path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
-
-struct HowRead {
-  bool m_bParallel = false;
-  int m_nThreads = 1;
-  std::size_t m_nRangeBytes = kRangeBytes;
-  bool m_bPipe = false;
-};
-
 // Reads the files one after the other into one builder routed as the tool
 // routes it, with sides kept.
 Outcome Read(const std::vector<const ScratchFile *> &files,
@@ -194,55 +167,9 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
   builder.SetRouter(&router);
   try {
     for (const ScratchFile *scratch : files) {
-      std::FILE *file = std::fopen(scratch->Path().c_str(), "rb");
-      if (!how.m_bParallel) {
-        builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-        std::fclose(file);
-        continue;
+      if (ReadScratchFile(builder, options, *scratch, how)) {
+        o.m_bReadAgain = true;
       }
-      int fds[2] = {-1, -1};
-      std::thread writer;
-      if (how.m_bPipe) {
-        EXPECT_EQ(::pipe(fds), 0);
-        writer = std::thread([&] {
-          char buffer[4096];
-          for (std::size_t n;
-               (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-            if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
-              break;
-            }
-          }
-          ::close(fds[1]);
-        });
-      }
-      const auto finishPipe = [&] {
-        if (how.m_bPipe) {
-          char buffer[4096];
-          while (::read(fds[0], buffer, sizeof buffer) > 0) {
-          }
-          writer.join();
-          ::close(fds[0]);
-        }
-        std::fclose(file);
-      };
-      try {
-        const OpenedInput input(how.m_bPipe ? fds[0] : ::fileno(file),
-                                "in.csv");
-        ParallelReadOptions parallel;
-        parallel.m_nThreads = how.m_nThreads;
-        parallel.m_nRangeBytes = how.m_nRangeBytes;
-        if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
-                              [](std::int64_t) {}) ==
-            ParallelRead::kReadAgainPlain) {
-          o.m_bReadAgain = true;
-          std::rewind(file);
-          builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-        }
-      } catch (...) {
-        finishPipe();
-        throw;
-      }
-      finishPipe();
     }
     router.Finish(how.m_nThreads);
     if (time.m_nTpoPeriod > 0) {
@@ -263,9 +190,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
       one.m_symbol = pProfile->m_symbol;
       one.m_session = pProfile->m_session;
       pProfile->m_profile.Finish();
-      for (int i = 0; i < pProfile->m_profile.fnGetSize(); ++i) {
-        one.m_levels.push_back(pProfile->m_profile.Levels().GetAt(i));
-      }
+      one.m_levels = LevelsOf(pProfile->m_profile);
       one.m_dVolumeRead = pProfile->m_dVolumeRead;
       one.m_nVolumeDecimals = pProfile->m_nVolumeDecimals;
       one.m_prices = pProfile->Prices();
@@ -292,9 +217,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
                                  &pProfile->m_pSides->m_selling,
                                  &pProfile->m_pSides->m_unknown};
         for (int k = 0; k < 3; ++k) {
-          for (int i = 0; i < kinds[k]->fnGetSize(); ++i) {
-            one.m_sides[k].push_back(kinds[k]->Levels().GetAt(i));
-          }
+          one.m_sides[k] = LevelsOf(*kinds[k]);
         }
       }
       o.m_sessions.push_back(std::move(one));
@@ -304,9 +227,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
     CHostProfile *kinds[] = {&sides.m_buying, &sides.m_selling,
                              &sides.m_unknown};
     for (int k = 0; k < 3; ++k) {
-      for (int i = 0; i < kinds[k]->fnGetSize(); ++i) {
-        o.m_sides[k].push_back(kinds[k]->Levels().GetAt(i));
-      }
+      o.m_sides[k] = LevelsOf(*kinds[k]);
     }
     o.m_unit = FormatDecimal(builder.Unit());
     o.m_nSkipped = builder.SkippedRows();
@@ -319,28 +240,12 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
   return o;
 }
 
-const int kThreadCounts[] = {1, 2, 3, 8};
-const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
-
 // Every thread count and range size, and a pipe, against the plain reader;
 // none handed back to it. Returns the plain outcome.
 Outcome ExpectAsPlain(const std::vector<const ScratchFile *> &files,
                       const BuildOptions &options, const TimeOptions &time) {
-  const Outcome plain = Read(files, options, time, HowRead{});
-  for (int nThreads : kThreadCounts) {
-    for (std::size_t nRange : kRangeSizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << nThreads << " threads, ranges of " << nRange);
-      const Outcome parallel =
-          Read(files, options, time, HowRead{true, nThreads, nRange});
-      EXPECT_FALSE(parallel.m_bReadAgain);
-      EXPECT_TRUE(Same(parallel, plain));
-    }
-  }
-  EXPECT_TRUE(Same(Read(files, options, time, HowRead{true, 3, 64, true}),
-                   plain))
-      << "through a pipe";
-  return plain;
+  return ExpectEveryParallelReadAsPlain(
+      [&](const HowRead &how) { return Read(files, options, time, how); });
 }
 
 // Trades of three instruments interleaved over five days around the start
@@ -656,14 +561,6 @@ TEST(ParallelRoutedReader, OpenAndCloseAtTiesAndOutOfOrderRows) {
   EXPECT_EQ(day.m_nLow, 90);
 }
 
-} // namespace
-} // namespace cli
-} // namespace volprofile
-
-namespace volprofile {
-namespace cli {
-namespace {
-
 constexpr Instant kMinute = 60'000'000'000LL;
 
 // TPO periods read in ranges, each range's periods merged in range order:
@@ -717,14 +614,6 @@ TEST(ParallelRoutedReader, TpoBarLengthAsOnThePlainReader) {
     EXPECT_EQ(plain.m_bFailed, nPeriod < 2 * kMinute) << plain.m_message;
   }
 }
-
-} // namespace
-} // namespace cli
-} // namespace volprofile
-
-namespace volprofile {
-namespace cli {
-namespace {
 
 // Developing levels in steps of a length of time, each range keeping each
 // step's volume per price and the steps walked in time order once merged:

@@ -16,8 +16,6 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace volprofile {
@@ -75,13 +73,6 @@ const char *const kKinds[] = {"total", "buying", "selling", "unknown"};
   return ::testing::AssertionSuccess();
 }
 
-struct HowRead {
-  bool m_bParallel = false;
-  int m_nThreads = 1;
-  std::size_t m_nRangeBytes = kRangeBytes;
-  bool m_bPipe = false;
-};
-
 // Reads one input of `files` after the other into one builder with sides.
 Outcome Read(const std::vector<const ScratchFile *> &files,
              const BuildOptions &options, const HowRead &how) {
@@ -91,22 +82,9 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
   ProfileBuilder builder(options, profile, &sides);
   try {
     for (const ScratchFile *scratch : files) {
-      std::FILE *file = std::fopen(scratch->Path().c_str(), "rb");
-      if (!how.m_bParallel) {
-        builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-        std::fclose(file);
-        continue;
+      if (ReadScratchFile(builder, options, *scratch, how)) {
+        o.m_bReadAgain = true;
       }
-      try {
-        if (ReadThroughParallel(builder, options, file, how.m_nThreads,
-                                how.m_nRangeBytes, how.m_bPipe)) {
-          o.m_bReadAgain = true;
-        }
-      } catch (...) {
-        std::fclose(file);
-        throw;
-      }
-      std::fclose(file);
     }
     profile.Finish();
     sides.Finish();
@@ -114,9 +92,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
     CHostProfile *kinds[] = {&profile, &sides.m_buying, &sides.m_selling,
                              &sides.m_unknown};
     for (int k = 0; k < 4; ++k) {
-      for (int i = 0; i < kinds[k]->fnGetSize(); ++i) {
-        o.m_levels[k].push_back(kinds[k]->Levels().GetAt(i));
-      }
+      o.m_levels[k] = LevelsOf(*kinds[k]);
     }
     o.m_unit = FormatDecimal(builder.Unit());
     o.m_nSkipped = builder.SkippedRows();
@@ -129,26 +105,12 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
   return o;
 }
 
-const int kThreadCounts[] = {1, 2, 3, 8};
-const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
-
 // Every thread count and range size, from the file and through a pipe,
 // against the plain reader; none handed back to it.
 void ExpectAsPlain(const std::vector<const ScratchFile *> &files,
                    const BuildOptions &options) {
-  const Outcome plain = Read(files, options, HowRead{});
-  for (int nThreads : kThreadCounts) {
-    for (std::size_t nRange : kRangeSizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << nThreads << " threads, ranges of " << nRange);
-      const Outcome parallel =
-          Read(files, options, HowRead{true, nThreads, nRange});
-      EXPECT_FALSE(parallel.m_bReadAgain);
-      EXPECT_TRUE(Same(parallel, plain));
-    }
-  }
-  EXPECT_TRUE(Same(Read(files, options, HowRead{true, 3, 64, true}), plain))
-      << "through a pipe";
+  ExpectEveryParallelReadAsPlain(
+      [&](const HowRead &how) { return Read(files, options, how); });
 }
 
 void ExpectTextAsPlain(const std::string &content, const BuildOptions &options) {
