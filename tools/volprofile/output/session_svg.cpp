@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
@@ -28,7 +30,8 @@ namespace {
 constexpr double kLeft = 100;  // price labels
 constexpr double kRight = 110; // labels of rays that reach the edge
 constexpr double kTop = 60;    // title
-constexpr double kBottom = 70; // session names and times
+constexpr double kBottom = 56; // session names and times, then the key
+constexpr double kKeyLine = 14; // each line of the key below them
 constexpr double kPlotHeight = 640;
 constexpr double kMinColumn = 90;
 constexpr double kWideColumn = 200;
@@ -149,6 +152,47 @@ std::string Polyline(const std::vector<std::pair<double, double>> &points,
                            : std::string());
 }
 
+// What the bars show, for the key.
+const char *BarsKey(const Report &first) {
+  if (!first.m_flow) {
+    return "bars: volume per row (each session to its busiest row); orange: "
+           "point of control";
+  }
+  return first.m_view == ProfileView::kDelta
+             ? "bars: each row's delta, buying right and selling left of the "
+               "column's middle (each session to its largest)"
+         : first.m_view == ProfileView::kBidAsk
+             ? "bars: each row's selling left and buying right of the "
+               "column's middle (each session to its largest side)"
+             : "bars: each row's selling, buying and unknown volume (each "
+               "session to its busiest row); outlined: point of control";
+}
+
+// The key's text in lines that fit the picture's width: a few sessions make
+// a picture narrower than the key's one line. Words are packed by an
+// estimate of their width at the key's font size, 10.
+std::vector<std::string> KeyLines(const std::string &text, double dWidth) {
+  constexpr double kCharWidth = 5.6;
+  const std::size_t nMost = static_cast<std::size_t>(
+      std::max(20.0, (dWidth - kLeft - 8) / kCharWidth));
+  std::vector<std::string> lines(1);
+  std::size_t nStart = 0;
+  while (nStart < text.size()) {
+    std::size_t nEnd = text.find(' ', nStart);
+    if (nEnd == std::string::npos) {
+      nEnd = text.size();
+    }
+    const std::string word = text.substr(nStart, nEnd - nStart);
+    if (!lines.back().empty() &&
+        lines.back().size() + 1 + word.size() > nMost) {
+      lines.emplace_back();
+    }
+    lines.back() += (lines.back().empty() ? "" : " ") + word;
+    nStart = nEnd + 1;
+  }
+  return lines;
+}
+
 } // namespace
 
 std::string RenderSessionsSvg(const SessionsReport &report) {
@@ -157,7 +201,18 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
   const double dColumn =
       std::max(kMinColumn, std::min(kWideColumn, 1000.0 / nShown));
   const double dWidth = kLeft + dColumn * static_cast<double>(nShown) + kRight;
-  const double dHeight = kTop + kPlotHeight + kBottom;
+  const Report &first = report.m_sessions[nFirst].m_report;
+  const std::vector<std::string> key = KeyLines(
+      fmt::format("{}; dashed blue: value area; purple: naked point of "
+                  "control{}",
+                  BarsKey(first),
+                  report.m_bDeveloping
+                      ? "; red and dark blue lines: developing POC and value "
+                        "area"
+                      : ""),
+      dWidth);
+  const double dHeight = kTop + kPlotHeight + kBottom +
+                         kKeyLine * static_cast<double>(key.size());
   PriceAxis axis;
   axis.m_nBottom = INT64_MAX;
   axis.m_nTop = INT64_MIN;
@@ -290,9 +345,6 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
       }
     }
   }
-  const Report &first = report.m_sessions[nFirst].m_report;
-  const char *bars = "bars: volume per row (each session to its busiest "
-                     "row); orange: point of control";
   if (first.m_flow) {
     // The sides' colours, beside the title.
     const SideColours colours = SideColoursOf(first);
@@ -312,24 +364,17 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                      dX, colour, dX + 14, text);
       dX += 80;
     }
-    bars = first.m_view == ProfileView::kDelta
-               ? "bars: each row's delta, buying right and selling left of "
-                 "the column's middle (each session to its largest)"
-           : first.m_view == ProfileView::kBidAsk
-               ? "bars: each row's selling left and buying right of the "
-                 "column's middle (each session to its largest side)"
-               : "bars: each row's selling, buying and unknown volume (each "
-                 "session to its busiest row); outlined: point of control";
   }
-  fmt::format_to(to,
-                 "<text x=\"{:.0f}\" y=\"{:.0f}\" font-size=\"10\" "
-                 "fill=\"#444444\">{}; dashed blue: value "
-                 "area; purple: naked point of control{}</text>\n</svg>\n",
-                 kLeft, dHeight - 12, bars,
-                 report.m_bDeveloping
-                     ? "; red and dark blue lines: developing POC and value "
-                       "area"
-                     : "");
+  for (std::size_t k = 0; k < key.size(); ++k) {
+    fmt::format_to(to,
+                   "<text x=\"{:.0f}\" y=\"{:.0f}\" font-size=\"10\" "
+                   "fill=\"#444444\">{}</text>\n",
+                   kLeft,
+                   kTop + kPlotHeight + kBottom - 2 +
+                       kKeyLine * static_cast<double>(k),
+                   XmlEscaped(key[k]));
+  }
+  fmt::format_to(to, "</svg>\n");
   return fmt::to_string(out);
 }
 
