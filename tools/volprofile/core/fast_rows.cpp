@@ -518,7 +518,19 @@ private:
     const char cLineEnd = m_parser.m_cLineEnd;
     const auto nMaxLength =
         static_cast<std::size_t>(m_options.m_nMaxLineLength);
+    const bool bPlainTicks = bFast && PlainTicksApply();
+    // Rows left before PlainTicks is tried again, after it took none: a
+    // file of rows it never takes then costs it a try per few rows only.
+    int nPlainPause = 0;
     while (p < end) {
+      if (bPlainTicks && nPlainPause-- <= 0) {
+        const char *const pFrom = p;
+        p = PlainTicks(p, end);
+        if (p == end) {
+          break;
+        }
+        nPlainPause = p == pFrom ? kPlainTicksPause : 0;
+      }
       const std::int64_t nLine = r.m_nLines++;
       Outcome outcome = Outcome::kFallback;
       if (bFast) {
@@ -584,6 +596,182 @@ private:
       }
     }
     return true;
+  }
+
+  static constexpr int kPlainTicksPause = 16;
+
+  // Whether this pass's rows may go through PlainTicks: ticks of the one
+  // bundle of everything, into a scaled accumulator, without sides, routes,
+  // periods or steps, in lines that end in "\n".
+  bool PlainTicksApply() const {
+    return !m_router && !m_bSides && m_bScaled && !m_columns.IsBars() &&
+           m_parser.m_cLineEnd == '\n' && m_parser.m_nTpoPeriod <= 0 &&
+           !m_parser.m_developing && m_pBundle != nullptr &&
+           m_result.m_bundles.size() == 1 &&
+           m_parser.m_sides == RowSides::kNone;
+  }
+
+  // The rows of the plainest shape, from p on, taken as FastRow would take
+  // them, a 64-byte block's lines at a time: a tick's price and whole or
+  // decimal volume between the delimiters its block's masks find, added to
+  // the one accumulator, with the counts, sums and prices that FastRow
+  // keeps held here and written back once. Stops before the first row that
+  // needs anything more (a finer unit, a rescaled volume, a line not in
+  // one block, a field that does not read, too few bytes left); FastRow or
+  // the row code then reads that row and says what it says of it. Returns
+  // where it stopped.
+  const char *PlainTicks(const char *p, const char *const end) {
+    RangeResult &r = m_result;
+    RangeBundle &bundle = *m_pBundle;
+    CLevelAccumulator &levels = *bundle.m_levels.m_total;
+    const char cDelimiter = m_parser.m_cDelimiter;
+    const int nPriceField = m_columns.m_nPrice;
+    const int nVolumeField = m_columns.m_nVolume;
+    const int nLast = static_cast<int>(m_parser.m_roles.size()) - 1;
+    const bool bTickSize = m_options.m_tickSize.has_value();
+    const int nKeepScale = bTickSize ? m_options.m_tickSize->m_nScale : 0;
+    const int nPriceScale = r.m_nPriceScale;
+    const int nVolumeDecimals = m_nVolumeDecimals;
+    const auto nMaxLength =
+        static_cast<std::int64_t>(m_options.m_nMaxLineLength);
+
+    std::int64_t nRows = 0;
+    VolumeUnits nUnitsTaken = 0;
+    int nMostText = 0;
+    bool bPriced = false;
+    std::int32_t nOpen = 0;
+    std::int32_t nClose = 0;
+    std::int32_t nHigh = 0;
+    std::int32_t nLow = 0;
+    const char *pStop = p;
+    while (end - p >= static_cast<std::ptrdiff_t>(LineMasks::kBlockSize)) {
+      const LineMasks masks = FindLineMasks(p, cDelimiter);
+      const char *const pBlock = p;
+      std::uint64_t nEnds = masks.m_lineEnds;
+      int nStart = 0;
+      bool bStopped = false;
+      while (nEnds != 0) {
+        const int nEnd = __builtin_ctzll(nEnds);
+        nEnds &= nEnds - 1;
+        const std::uint64_t nInLine = ((std::uint64_t{1} << nEnd) - 1) &
+                                      ~((std::uint64_t{1} << nStart) - 1);
+        std::uint64_t nDelimiters = masks.m_delimiters & nInLine;
+        std::uint64_t nSpecials = masks.m_specials & nInLine;
+        int nContentEnd = nEnd;
+        if (nEnd > nStart && pBlock[nEnd - 1] == '\r') {
+          --nContentEnd; // "\r\n"
+          nSpecials &= ~(std::uint64_t{1} << nContentEnd);
+        }
+        if (nSpecials != 0 || nEnd + 1 - nStart > nMaxLength) {
+          bStopped = true;
+          break;
+        }
+        // The price's and the volume's fields, from the delimiters.
+        int nPriceBegin = 0;
+        int nPriceEnd = 0;
+        int nVolumeBegin = 0;
+        int nVolumeEnd = 0;
+        int nBegin = nStart;
+        bool bFields = true;
+        for (int nField = 0; nField <= nLast; ++nField) {
+          int nStop = nContentEnd;
+          if (nDelimiters != 0) {
+            nStop = __builtin_ctzll(nDelimiters);
+            nDelimiters &= nDelimiters - 1;
+          } else if (nField < nLast) {
+            bFields = false; // too few fields
+            break;
+          }
+          if (nField == nPriceField) {
+            nPriceBegin = nBegin;
+            nPriceEnd = nStop;
+          } else if (nField == nVolumeField) {
+            nVolumeBegin = nBegin;
+            nVolumeEnd = nStop;
+          }
+          nBegin = nStop + 1;
+        }
+        if (!bFields) {
+          bStopped = true;
+          break;
+        }
+        const char *q = pBlock + nPriceBegin;
+        const char *const qEnd = pBlock + nPriceEnd;
+        std::int64_t nMantissa = 0;
+        int nScale = 0;
+        int nIgnored = 0;
+        const char *v = pBlock + nVolumeBegin;
+        const char *const vEnd = pBlock + nVolumeEnd;
+        std::int64_t nUnits = 0;
+        int nDecimals = 0;
+        int nVolumeText = 0;
+        if (!ReadNumber(q, qEnd, true, nMantissa, nScale, nIgnored,
+                        nKeepScale) ||
+            q != qEnd ||
+            !ReadNumber(v, vEnd, false, nUnits, nDecimals, nVolumeText) ||
+            v != vEnd) {
+          bStopped = true;
+          break;
+        }
+        std::int32_t nTick = 0;
+        if (bTickSize ? !TicksOfTickSize(nMantissa, nScale, nTick)
+                      : nScale > nPriceScale ||
+                            !ScaledTicks(nMantissa, nPriceScale - nScale,
+                                         nTick)) {
+          bStopped = true;
+          break;
+        }
+        std::int64_t n = nUnits;
+        if (nDecimals != nVolumeDecimals) {
+          if (nDecimals > nVolumeDecimals) {
+            bStopped = true; // the accumulator moves to finer units
+            break;
+          }
+          const std::int64_t nFactor =
+              kPowersOfTen[nVolumeDecimals - nDecimals];
+          if (nUnits > INT64_MAX / nFactor) {
+            bStopped = true;
+            break;
+          }
+          n = nUnits * nFactor;
+        }
+        if (levels.fnAddScaledRange(nTick, nTick, nTick, n) == 0) {
+          bStopped = true; // FastRow says it is out of memory
+          break;
+        }
+        ++nRows;
+        nUnitsTaken += n;
+        nMostText = std::max(nMostText, nVolumeText);
+        if (!bPriced) {
+          bPriced = true;
+          nOpen = nTick;
+          nHigh = nTick;
+          nLow = nTick;
+        }
+        nClose = nTick;
+        nHigh = std::max(nHigh, nTick);
+        nLow = std::min(nLow, nTick);
+        nStart = nEnd + 1;
+      }
+      p = pBlock + nStart;
+      if (bStopped || nStart == 0) {
+        break;
+      }
+    }
+    pStop = p;
+    r.m_nLines += nRows;
+    r.m_nRows += nRows;
+    r.m_nVolumeUnits += nUnitsTaken;
+    bundle.m_nVolumeUnits += nUnitsTaken;
+    const int nText = std::min(nMostText, kMaxVolumeDecimals);
+    r.m_nVolumeTextDecimals = std::max(r.m_nVolumeTextDecimals, nText);
+    bundle.m_nVolumeTextDecimals =
+        std::max(bundle.m_nVolumeTextDecimals, nText);
+    if (bPriced) {
+      const Instant nTime = m_place.m_nTime;
+      bundle.m_prices.Note(nTime, nOpen, nTime, nClose, nHigh, nLow);
+    }
+    return pStop;
   }
 
   // A bar stored at its mid or typical price without --tick-size: that
