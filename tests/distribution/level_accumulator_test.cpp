@@ -496,6 +496,70 @@ TEST(LevelAccumulator, ScaledSumsRoundOnceAndPassTheInt64Range) {
   EXPECT_EQ(out.fnGetSession(3).m_dVolume, static_cast<double>(most));
 }
 
+// Ticks added in batches are the ticks added one by one: prices in and out
+// of the window and far apart, batches of every length. A batch that meets
+// a failed allocation adds the ticks before it and no more.
+TEST(LevelAccumulator, BatchesOfScaledTicksAreTheTicksOneByOne) {
+  std::mt19937_64 random(41);
+  std::vector<int> prices;
+  std::vector<std::int64_t> units;
+  long long walk = 0;
+  for (int i = 0; i < 20000; ++i) {
+    walk += static_cast<long long>(random() % 9) - 4;
+    prices.push_back(i % 50 == 0 ? static_cast<int>(random())
+                                 : static_cast<int>(walk));
+    units.push_back(i % 97 == 0 ? std::numeric_limits<std::int64_t>::min()
+                                : static_cast<std::int64_t>(random() % 20001) -
+                                      10000);
+  }
+  CLevelAccumulator oneByOne(3);
+  for (std::size_t i = 0; i < prices.size(); ++i) {
+    ASSERT_EQ(oneByOne.fnAddScaledTick(prices[i], units[i]), 1);
+  }
+  SessionArrayProbe expected;
+  ASSERT_EQ(oneByOne.fnAppendTo(expected), 1);
+
+  CLevelAccumulator batched(3);
+  for (std::size_t i = 0; i < prices.size();) {
+    const int n = static_cast<int>(
+        std::min<std::size_t>(random() % 100, prices.size() - i));
+    ASSERT_EQ(batched.fnAddScaledTicks(&prices[i], &units[i], n), n);
+    i += static_cast<std::size_t>(n);
+  }
+  SessionArrayProbe levels;
+  ASSERT_EQ(batched.fnAppendTo(levels), 1);
+  EXPECT_TRUE(SameLevels(levels.m_arrSession, expected.m_arrSession));
+
+  CLevelAccumulator plain;
+  EXPECT_EQ(plain.fnAddScaledTicks(prices.data(), units.data(), 5), 0);
+  EXPECT_EQ(plain.fnGetSize(), 0);
+
+  AllocationFailureGuard guard;
+  const int nTicks = 3000;
+  for (long long k = 0;; ++k) {
+    CLevelAccumulator failing(3);
+    volprofile::FailAllocationAfter(k);
+    const int added =
+        failing.fnAddScaledTicks(prices.data(), units.data(), nTicks);
+    volprofile::ClearAllocationFailure();
+    CLevelAccumulator prefix(3);
+    for (int i = 0; i < added; ++i) {
+      ASSERT_EQ(prefix.fnAddScaledTick(prices[static_cast<std::size_t>(i)],
+                                       units[static_cast<std::size_t>(i)]),
+                1);
+    }
+    SessionArrayProbe got;
+    SessionArrayProbe want;
+    ASSERT_EQ(failing.fnAppendTo(got), 1);
+    ASSERT_EQ(prefix.fnAppendTo(want), 1);
+    EXPECT_TRUE(SameLevels(got.m_arrSession, want.m_arrSession)) << k;
+    if (added == nTicks) {
+      EXPECT_GT(k, 3);
+      break;
+    }
+  }
+}
+
 // Every allocation that an add, a merge or an append makes, failed in turn:
 // the operation returns 0 and everything is as before; the next try works.
 TEST(LevelAccumulator, FailedAllocationsChangeNothing) {

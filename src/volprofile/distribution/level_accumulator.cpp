@@ -614,6 +614,44 @@ int CLevelAccumulator::fnAddScaledTick(int nPrice, std::int64_t nUnits) {
   return fnAddScaledRange(nPrice, nPrice, nPrice, nUnits);
 }
 
+int CLevelAccumulator::fnAddScaledTicks(const int *pnPrices,
+                                        const std::int64_t *pnUnits,
+                                        int nTicks) {
+  if (m_nVolumeDecimals < 0) {
+    return 0;
+  }
+  // A tick looks this many ticks ahead for its window slot, so that the
+  // slot is in the cache when its turn comes: the levels of many prices do
+  // not all fit the first-level cache.
+  constexpr int kAhead = 8;
+  for (int i = 0; i < nTicks; ++i) {
+    const int nPrice = pnPrices[i];
+    if (i + kAhead < nTicks &&
+        AccumulatorAccess::InWindow(*this, pnPrices[i + kAhead])) {
+      __builtin_prefetch(
+          &AccumulatorAccess::WindowSlot(*this, pnPrices[i + kAhead]), 1);
+    }
+    const volprofile::internal::Contribution c =
+        volprofile::internal::ScaledContribution(nPrice, nPrice, pnUnits[i]);
+    if (AccumulatorAccess::InWindow(*this, nPrice)) {
+      volprofile::internal::AccumulatedLevel &slot =
+          AccumulatorAccess::WindowSlot(*this, nPrice);
+      if (slot.present != 0) {
+        // A price seen before, by far the commonest case.
+        volprofile::internal::MergeContribution(slot, c, true);
+        continue;
+      }
+    }
+    try {
+      AccumulatorAccess::Add(*this, nPrice, c);
+    } catch (CException *exception) {
+      exception->Delete();
+      return i;
+    }
+  }
+  return nTicks;
+}
+
 int CLevelAccumulator::fnMerge(CLevelAccumulator &other) {
   if (&other == this || other.m_nVolumeDecimals != m_nVolumeDecimals) {
     return 0;

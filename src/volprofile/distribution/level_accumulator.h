@@ -64,6 +64,14 @@ public:
   // on a plain accumulator or when memory cannot be had; nothing changes then.
   int fnAddScaledRange(int nPrice, int nHigh, int nLow, std::int64_t nUnits);
   int fnAddScaledTick(int nPrice, std::int64_t nUnits);
+  // nTicks ticks of a scaled accumulator, pnPrices[i] with pnUnits[i], in
+  // that order: the levels of as many fnAddScaledTick calls, made in one
+  // call so that a reader's ticks pay for no call each. Returns how many
+  // were added: all of them, or the ones before the first that could not be
+  // (as fnAddScaledTick's 0), the rest being left out; 0 on a plain
+  // accumulator.
+  int fnAddScaledTicks(const int *pnPrices, const std::int64_t *pnUnits,
+                       int nTicks);
 
   // Merges other's levels into this one's as if other's input had been added
   // after this one's: per price the higher high, the lower low, and for a

@@ -611,6 +611,16 @@ private:
            m_parser.m_sides == RowSides::kNone;
   }
 
+  // Adds the ticks as AddLevel adds each: a tick that cannot be added ends
+  // the range's read as it ends AddLevel's.
+  static void AddTicks(CLevelAccumulator &levels, const int *pnTicks,
+                       const std::int64_t *pnUnits, int nCount) {
+    if (nCount > 0 &&
+        levels.fnAddScaledTicks(pnTicks, pnUnits, nCount) != nCount) {
+      throw Failure(kExitInternal, "out of memory while adding a row");
+    }
+  }
+
   // The rows of the plainest shape, from p on, taken as FastRow would take
   // them, a 64-byte block's lines at a time: a tick's price and whole or
   // decimal volume between the delimiters its block's masks find, added to
@@ -643,6 +653,11 @@ private:
     std::int32_t nClose = 0;
     std::int32_t nHigh = 0;
     std::int32_t nLow = 0;
+    // The rows' ticks, added a batch at a time.
+    constexpr int kBatch = 64;
+    int nTicks[kBatch];
+    std::int64_t nTickUnits[kBatch];
+    int nPending = 0;
     const char *pStop = p;
     while (end - p >= static_cast<std::ptrdiff_t>(LineMasks::kBlockSize)) {
       const LineMasks masks = FindLineMasks(p, cDelimiter);
@@ -735,9 +750,11 @@ private:
           }
           n = nUnits * nFactor;
         }
-        if (levels.fnAddScaledRange(nTick, nTick, nTick, n) == 0) {
-          bStopped = true; // FastRow says it is out of memory
-          break;
+        nTicks[nPending] = nTick;
+        nTickUnits[nPending] = n;
+        if (++nPending == kBatch) {
+          AddTicks(levels, nTicks, nTickUnits, nPending);
+          nPending = 0;
         }
         ++nRows;
         nUnitsTaken += n;
@@ -758,6 +775,7 @@ private:
         break;
       }
     }
+    AddTicks(levels, nTicks, nTickUnits, nPending);
     pStop = p;
     r.m_nLines += nRows;
     r.m_nRows += nRows;
