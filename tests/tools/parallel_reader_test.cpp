@@ -275,6 +275,42 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
   }
 }
 
+// A price read again gives the ticks it gave before only while the unit
+// is the same: whole prices that repeat, then a finer one, then the same
+// whole prices in the finer unit. A text that only starts like a price read
+// before (a NUL after it, more digits) is read for itself.
+TEST(ParallelReader, PricesReadAgainFollowTheUnitAndTheirWholeText) {
+  std::string text = "time,price,size\n";
+  const auto block = [&](int nRows) {
+    for (int i = 0; i < nRows; ++i) {
+      text += "09:30:00," + std::to_string(4500 + i % 7) + "," +
+              std::to_string(1 + i % 5) + "\n";
+    }
+  };
+  block(300);
+  text += "09:30:01,4500.5,2\n";
+  block(300);
+  text += "09:30:02,4500.25,3\n";
+  block(300);
+  text += std::string("09:30:03,4501\0,4\n", 17);
+  text += "09:30:03,45012,4\n";
+  block(300);
+  BuildOptions skipBad;
+  skipBad.m_bSkipBad = true;
+  for (const BuildOptions &options : {BuildOptions{}, skipBad}) {
+    const ScratchFile file(text);
+    const Outcome plain = ReadPlain(file.Path(), options);
+    for (int nThreads : {1, 3}) {
+      for (std::size_t nRange : {std::size_t{4096}, kRangeBytes}) {
+        EXPECT_TRUE(
+            Same(ReadParallel(file.Path(), options, nThreads, nRange), plain))
+            << nThreads << " threads, ranges of " << nRange
+            << (options.m_bSkipBad ? ", skipping" : "");
+      }
+    }
+  }
+}
+
 // Rows whose delimiters and line ends fall on every byte of the 64-byte
 // blocks the fast rows are split by, lines that cross a block's end or are
 // longer than a block, "\r\n" and a "\r" alone, quotes, blank lines, extra

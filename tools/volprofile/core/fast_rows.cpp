@@ -600,6 +600,26 @@ private:
 
   static constexpr int kPlainTicksPause = 16;
 
+  // A price's text (up to 8 bytes, in a word, first byte lowest) and its
+  // ticks, as PlainTicks read them: a price read again needs neither its
+  // digits nor the grid. One slot per hash of the text; a new text takes
+  // the slot over. Length 0: empty.
+  struct PriceText {
+    std::uint64_t m_nText = 0;
+    std::int32_t m_nTick = 0;
+    int m_nLength = 0;
+  };
+  // The table starts small (in the first-level cache, as a few hundred
+  // prices need) and, once as many texts as half its slots have missed,
+  // is made anew with 2^15 slots, for tens of thousands of prices.
+  static constexpr int kFirstPriceTextBits = 10;
+  static constexpr int kMostPriceTextBits = 15;
+  void SizePriceTexts(int nBits) {
+    m_nPriceTextBits = nBits;
+    m_priceTexts = std::make_unique<PriceText[]>(std::size_t{1} << nBits);
+    m_nPriceTextMisses = 0;
+  }
+
   // Whether this pass's rows may go through PlainTicks: ticks of the one
   // bundle of everything, into a scaled accumulator, without sides, routes,
   // periods or steps, in lines that end in "\n".
@@ -658,8 +678,18 @@ private:
     int nTicks[kBatch];
     std::int64_t nTickUnits[kBatch];
     int nPending = 0;
+    if (!m_priceTexts ||
+        (!bTickSize && m_nPriceTextScale != nPriceScale)) {
+      // Without a tick size a price's ticks are of the unit found so far.
+      SizePriceTexts(m_priceTexts ? m_nPriceTextBits : kFirstPriceTextBits);
+      m_nPriceTextScale = nPriceScale;
+    }
+    int nTextShift = 64 - m_nPriceTextBits;
     const char *pStop = p;
-    while (end - p >= static_cast<std::ptrdiff_t>(LineMasks::kBlockSize)) {
+    // A price's first 8 bytes are read as a word, from where its field
+    // starts in the block.
+    constexpr std::ptrdiff_t kReadable = LineMasks::kBlockSize + 8;
+    while (end - p >= kReadable) {
       const LineMasks masks = FindLineMasks(p, cDelimiter);
       const char *const pBlock = p;
       std::uint64_t nEnds = masks.m_lineEnds;
@@ -710,6 +740,19 @@ private:
           bStopped = true;
           break;
         }
+        // A price's text read before gives the same ticks again.
+        const int nPriceLength = nPriceEnd - nPriceBegin;
+        PriceText *pKnown = nullptr;
+        std::uint64_t nText = 0;
+        if (kWordsOfBytes && nPriceLength > 0 && nPriceLength <= 8) {
+          nText = LoadWord(pBlock + nPriceBegin) &
+                  (~std::uint64_t{0} >> (64 - 8 * nPriceLength));
+          pKnown = &m_priceTexts[(nText * 0x9E3779B97F4A7C15ULL) >>
+                                 nTextShift];
+        }
+        const bool bKnown = pKnown != nullptr &&
+                            pKnown->m_nLength == nPriceLength &&
+                            pKnown->m_nText == nText;
         const char *q = pBlock + nPriceBegin;
         const char *const qEnd = pBlock + nPriceEnd;
         std::int64_t nMantissa = 0;
@@ -720,21 +763,33 @@ private:
         std::int64_t nUnits = 0;
         int nDecimals = 0;
         int nVolumeText = 0;
-        if (!ReadNumber(q, qEnd, true, nMantissa, nScale, nIgnored,
-                        nKeepScale) ||
-            q != qEnd ||
+        if ((!bKnown && (!ReadNumber(q, qEnd, true, nMantissa, nScale,
+                                     nIgnored, nKeepScale) ||
+                         q != qEnd)) ||
             !ReadNumber(v, vEnd, false, nUnits, nDecimals, nVolumeText) ||
             v != vEnd) {
           bStopped = true;
           break;
         }
         std::int32_t nTick = 0;
-        if (bTickSize ? !TicksOfTickSize(nMantissa, nScale, nTick)
-                      : nScale > nPriceScale ||
-                            !ScaledTicks(nMantissa, nPriceScale - nScale,
-                                         nTick)) {
-          bStopped = true;
-          break;
+        if (bKnown) {
+          nTick = pKnown->m_nTick;
+        } else {
+          if (bTickSize ? !TicksOfTickSize(nMantissa, nScale, nTick)
+                        : nScale > nPriceScale ||
+                              !ScaledTicks(nMantissa, nPriceScale - nScale,
+                                           nTick)) {
+            bStopped = true;
+            break;
+          }
+          if (pKnown != nullptr) {
+            *pKnown = PriceText{nText, nTick, nPriceLength};
+            if (++m_nPriceTextMisses > (1 << (m_nPriceTextBits - 1)) &&
+                m_nPriceTextBits < kMostPriceTextBits) {
+              SizePriceTexts(kMostPriceTextBits);
+              nTextShift = 64 - m_nPriceTextBits;
+            }
+          }
         }
         std::int64_t n = nUnits;
         if (nDecimals != nVolumeDecimals) {
@@ -1632,6 +1687,12 @@ private:
   const char *m_pBlock = nullptr;
   LineMasks m_masks;
   RangeBundle *m_pBundle = nullptr;
+  // PlainTicks's prices read so far, and the price scale their ticks are
+  // of without --tick-size (-1: none yet).
+  std::unique_ptr<PriceText[]> m_priceTexts;
+  int m_nPriceTextBits = 0;
+  int m_nPriceTextMisses = 0;
+  int m_nPriceTextScale = -1;
   std::map<std::pair<Instant, std::string>, RangeBundle *> m_index;
   std::pair<Instant, std::string> m_key;
   // Reading again after known prices: those prices, and the levels at the
