@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -84,6 +85,56 @@ struct OneLetterSides {
   }
 };
 constexpr OneLetterSides kOneLetterSides;
+
+// The prices a thread's PlainTicks read, their text (up to 8 bytes, in a
+// word, first byte lowest) and ticks: a price read again needs neither its
+// digits nor the grid. One slot per hash of the text, which a new text
+// takes over. The table serves one RangeParser's ranges at a time, and
+// without --tick-size one price scale at a time (ticks are of the unit
+// found so far); it starts small, in the first-level cache as a few
+// hundred prices need, and is made anew with 2^15 slots once as many texts
+// as half its slots have missed (tens of thousands of prices).
+struct PriceText {
+  std::uint64_t m_nText = 0;
+  std::int32_t m_nTick = 0;
+  int m_nLength = 0; // 0: empty
+};
+
+struct PriceTexts {
+  static constexpr int kFirstBits = 10;
+  static constexpr int kMostBits = 15;
+  std::uint64_t m_nOwner = 0; // the parser's id; 0: none
+  int m_nScale = -1;          // with a tick size -1
+  int m_nBits = 0;
+  int m_nMisses = 0;
+  std::unique_ptr<PriceText[]> m_slots;
+
+  // Ready for the parser nOwner's prices of scale nScale.
+  void Serve(std::uint64_t nOwner, int nScale) {
+    if (nOwner != m_nOwner || nScale != m_nScale || !m_slots) {
+      Size(nOwner == m_nOwner && m_slots ? m_nBits : kFirstBits);
+      m_nOwner = nOwner;
+      m_nScale = nScale;
+    }
+  }
+  // A text not found was put in; true when the table was made anew.
+  bool Missed() {
+    if (++m_nMisses > (1 << (m_nBits - 1)) && m_nBits < kMostBits) {
+      Size(kMostBits);
+      return true;
+    }
+    return false;
+  }
+  void Size(int nBits) {
+    m_nBits = nBits;
+    m_slots = std::make_unique<PriceText[]>(std::size_t{1} << nBits);
+    m_nMisses = 0;
+  }
+};
+thread_local PriceTexts t_priceTexts;
+
+// A different number for every RangeParser the process makes.
+std::atomic<std::uint64_t> g_nParsers{0};
 
 // Plain decimal text, [-]digits[.digits] with at most 18 digits, from p to
 // the first byte that is not part of it; p is left there. The value is
@@ -185,6 +236,7 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
       m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
       m_nTpoPeriod(route ? nTpoPeriod : 0),
       m_developing(route ? developing : std::nullopt),
+      m_nId(++g_nParsers),
       m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
                   columns.IsBars() && columns.m_nOpen >= 0),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
@@ -600,25 +652,6 @@ private:
 
   static constexpr int kPlainTicksPause = 16;
 
-  // A price's text (up to 8 bytes, in a word, first byte lowest) and its
-  // ticks, as PlainTicks read them: a price read again needs neither its
-  // digits nor the grid. One slot per hash of the text; a new text takes
-  // the slot over. Length 0: empty.
-  struct PriceText {
-    std::uint64_t m_nText = 0;
-    std::int32_t m_nTick = 0;
-    int m_nLength = 0;
-  };
-  // The table starts small (in the first-level cache, as a few hundred
-  // prices need) and, once as many texts as half its slots have missed,
-  // is made anew with 2^15 slots, for tens of thousands of prices.
-  static constexpr int kFirstPriceTextBits = 10;
-  static constexpr int kMostPriceTextBits = 15;
-  void SizePriceTexts(int nBits) {
-    m_nPriceTextBits = nBits;
-    m_priceTexts = std::make_unique<PriceText[]>(std::size_t{1} << nBits);
-    m_nPriceTextMisses = 0;
-  }
 
   // Whether this pass's rows may go through PlainTicks: ticks of the one
   // bundle of everything, into a scaled accumulator, without sides, routes,
@@ -678,13 +711,9 @@ private:
     int nTicks[kBatch];
     std::int64_t nTickUnits[kBatch];
     int nPending = 0;
-    if (!m_priceTexts ||
-        (!bTickSize && m_nPriceTextScale != nPriceScale)) {
-      // Without a tick size a price's ticks are of the unit found so far.
-      SizePriceTexts(m_priceTexts ? m_nPriceTextBits : kFirstPriceTextBits);
-      m_nPriceTextScale = nPriceScale;
-    }
-    int nTextShift = 64 - m_nPriceTextBits;
+    PriceTexts &texts = t_priceTexts;
+    texts.Serve(m_parser.m_nId, bTickSize ? -1 : nPriceScale);
+    int nTextShift = 64 - texts.m_nBits;
     const char *pStop = p;
     // A price's first 8 bytes are read as a word, from where its field
     // starts in the block.
@@ -747,8 +776,8 @@ private:
         if (kWordsOfBytes && nPriceLength > 0 && nPriceLength <= 8) {
           nText = LoadWord(pBlock + nPriceBegin) &
                   (~std::uint64_t{0} >> (64 - 8 * nPriceLength));
-          pKnown = &m_priceTexts[(nText * 0x9E3779B97F4A7C15ULL) >>
-                                 nTextShift];
+          pKnown = &texts.m_slots[(nText * 0x9E3779B97F4A7C15ULL) >>
+                                  nTextShift];
         }
         const bool bKnown = pKnown != nullptr &&
                             pKnown->m_nLength == nPriceLength &&
@@ -784,10 +813,8 @@ private:
           }
           if (pKnown != nullptr) {
             *pKnown = PriceText{nText, nTick, nPriceLength};
-            if (++m_nPriceTextMisses > (1 << (m_nPriceTextBits - 1)) &&
-                m_nPriceTextBits < kMostPriceTextBits) {
-              SizePriceTexts(kMostPriceTextBits);
-              nTextShift = 64 - m_nPriceTextBits;
+            if (texts.Missed()) {
+              nTextShift = 64 - texts.m_nBits;
             }
           }
         }
@@ -1687,12 +1714,6 @@ private:
   const char *m_pBlock = nullptr;
   LineMasks m_masks;
   RangeBundle *m_pBundle = nullptr;
-  // PlainTicks's prices read so far, and the price scale their ticks are
-  // of without --tick-size (-1: none yet).
-  std::unique_ptr<PriceText[]> m_priceTexts;
-  int m_nPriceTextBits = 0;
-  int m_nPriceTextMisses = 0;
-  int m_nPriceTextScale = -1;
   std::map<std::pair<Instant, std::string>, RangeBundle *> m_index;
   std::pair<Instant, std::string> m_key;
   // Reading again after known prices: those prices, and the levels at the

@@ -235,6 +235,9 @@ private:
   std::optional<RowRouter::Setup> m_route;
   Instant m_nTpoPeriod;
   std::optional<DevelopingStep> m_developing;
+  // The parser's own number: what a thread's table of prices read so far
+  // was filled for.
+  std::uint64_t m_nId;
   bool m_bBarOpens; // a bar's open column opens sessions: read as a price
   std::size_t m_nNeeded; // the fields a row needs, routed fields included
   bool m_bFastRows; // the fast path can take this input's rows
