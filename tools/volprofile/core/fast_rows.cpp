@@ -96,6 +96,8 @@ constexpr OneLetterSides kOneLetterSides;
 // as half its slots have missed (tens of thousands of prices).
 struct PriceText {
   std::uint64_t m_nText = 0;
+  std::int64_t m_nMantissa = 0; // the price, for the tick rule
+  int m_nScale = 0;
   std::int32_t m_nTick = 0;
   int m_nLength = 0; // 0: empty
 };
@@ -654,14 +656,19 @@ private:
 
 
   // Whether this pass's rows may go through PlainTicks: ticks of the one
-  // bundle of everything, into a scaled accumulator, without sides, routes,
-  // periods or steps, in lines that end in "\n".
+  // bundle of everything, into scaled accumulators, without routes, periods
+  // or steps, in lines that end in "\n"; their sides, if kept, from a side
+  // column of one-letter sides, from signed sizes or by the tick rule.
   bool PlainTicksApply() const {
-    return !m_router && !m_bSides && m_bScaled && !m_columns.IsBars() &&
+    const RowSides sides = m_parser.m_sides;
+    return !m_router && m_bScaled && !m_columns.IsBars() &&
            m_parser.m_cLineEnd == '\n' && m_parser.m_nTpoPeriod <= 0 &&
            !m_parser.m_developing && m_pBundle != nullptr &&
            m_result.m_bundles.size() == 1 &&
-           m_parser.m_sides == RowSides::kNone;
+           (sides == RowSides::kNone || sides == RowSides::kSignedSize ||
+            sides == RowSides::kTickRule ||
+            (sides == RowSides::kColumn && m_columns.m_nSide >= 0 &&
+             m_columns.m_sideKind == SideColumnKind::kSide));
   }
 
   // Adds the ticks as AddLevel adds each: a tick that cannot be added ends
@@ -686,7 +693,16 @@ private:
   const char *PlainTicks(const char *p, const char *const end) {
     RangeResult &r = m_result;
     RangeBundle &bundle = *m_pBundle;
-    CLevelAccumulator &levels = *bundle.m_levels.m_total;
+    // Scaled rows with sides go to their side's levels only (the total is
+    // their merge); without sides, to the total.
+    const RowSides sides = m_parser.m_sides;
+    const bool bSides = m_bSides;
+    CLevelAccumulator *const pInto[3] = {
+        bSides ? &bundle.m_levels.Side(TradeSide::kUnknown)
+               : bundle.m_levels.m_total.get(),
+        bSides ? &bundle.m_levels.Side(TradeSide::kBuy) : nullptr,
+        bSides ? &bundle.m_levels.Side(TradeSide::kSell) : nullptr};
+    const int nSideField = sides == RowSides::kColumn ? m_columns.m_nSide : -1;
     const char cDelimiter = m_parser.m_cDelimiter;
     const int nPriceField = m_columns.m_nPrice;
     const int nVolumeField = m_columns.m_nVolume;
@@ -706,11 +722,11 @@ private:
     std::int32_t nClose = 0;
     std::int32_t nHigh = 0;
     std::int32_t nLow = 0;
-    // The rows' ticks, added a batch at a time.
+    // The rows' ticks, added a batch at a time, a batch per side.
     constexpr int kBatch = 64;
-    int nTicks[kBatch];
-    std::int64_t nTickUnits[kBatch];
-    int nPending = 0;
+    int nTicks[3][kBatch];
+    std::int64_t nTickUnits[3][kBatch];
+    int nPending[3] = {0, 0, 0};
     PriceTexts &texts = t_priceTexts;
     texts.Serve(m_parser.m_nId, bTickSize ? -1 : nPriceScale);
     int nTextShift = 64 - texts.m_nBits;
@@ -745,6 +761,8 @@ private:
         int nPriceEnd = 0;
         int nVolumeBegin = 0;
         int nVolumeEnd = 0;
+        int nSideBegin = 0;
+        int nSideEnd = 0;
         int nBegin = nStart;
         bool bFields = true;
         for (int nField = 0; nField <= nLast; ++nField) {
@@ -762,6 +780,9 @@ private:
           } else if (nField == nVolumeField) {
             nVolumeBegin = nBegin;
             nVolumeEnd = nStop;
+          } else if (nField == nSideField) {
+            nSideBegin = nBegin;
+            nSideEnd = nStop;
           }
           nBegin = nStop + 1;
         }
@@ -789,6 +810,13 @@ private:
         int nIgnored = 0;
         const char *v = pBlock + nVolumeBegin;
         const char *const vEnd = pBlock + nVolumeEnd;
+        // A signed size's sign, without a branch: buys and sells come in no
+        // pattern.
+        bool bNegative = false;
+        if (sides == RowSides::kSignedSize && v < vEnd) {
+          bNegative = *v == '-';
+          v += bNegative ? 1 : 0;
+        }
         std::int64_t nUnits = 0;
         int nDecimals = 0;
         int nVolumeText = 0;
@@ -800,9 +828,24 @@ private:
           bStopped = true;
           break;
         }
+        // The side of a side column: one letter of the table, else the
+        // row code reads it.
+        int nSide = 0;
+        if (sides == RowSides::kColumn) {
+          nSide = nSideEnd - nSideBegin == 1
+                      ? kOneLetterSides.m_side[static_cast<unsigned char>(
+                            pBlock[nSideBegin])]
+                      : -1;
+          if (nSide < 0) {
+            bStopped = true;
+            break;
+          }
+        }
         std::int32_t nTick = 0;
         if (bKnown) {
           nTick = pKnown->m_nTick;
+          nMantissa = pKnown->m_nMantissa;
+          nScale = pKnown->m_nScale;
         } else {
           if (bTickSize ? !TicksOfTickSize(nMantissa, nScale, nTick)
                         : nScale > nPriceScale ||
@@ -812,7 +855,7 @@ private:
             break;
           }
           if (pKnown != nullptr) {
-            *pKnown = PriceText{nText, nTick, nPriceLength};
+            *pKnown = PriceText{nText, nMantissa, nScale, nTick, nPriceLength};
             if (texts.Missed()) {
               nTextShift = 64 - texts.m_nBits;
             }
@@ -832,11 +875,22 @@ private:
           }
           n = nUnits * nFactor;
         }
-        nTicks[nPending] = nTick;
-        nTickUnits[nPending] = n;
-        if (++nPending == kBatch) {
-          AddTicks(levels, nTicks, nTickUnits, nPending);
-          nPending = 0;
+        // As FastRow: a trade is classified once it is known to be good.
+        if (sides == RowSides::kSignedSize) {
+          // A size of 0 trades nothing and is of no side.
+          nSide = nUnits == 0 ? static_cast<int>(TradeSide::kUnknown)
+                  : bNegative ? static_cast<int>(TradeSide::kSell)
+                              : static_cast<int>(TradeSide::kBuy);
+        } else if (sides == RowSides::kTickRule) {
+          nSide = static_cast<int>(
+              bundle.m_tickRule.Classify(Decimal{nMantissa, nScale}));
+        }
+        int &nQueued = nPending[nSide];
+        nTicks[nSide][nQueued] = nTick;
+        nTickUnits[nSide][nQueued] = n;
+        if (++nQueued == kBatch) {
+          AddTicks(*pInto[nSide], nTicks[nSide], nTickUnits[nSide], nQueued);
+          nQueued = 0;
         }
         ++nRows;
         nUnitsTaken += n;
@@ -857,7 +911,11 @@ private:
         break;
       }
     }
-    AddTicks(levels, nTicks, nTickUnits, nPending);
+    for (int k = 0; k < 3; ++k) {
+      if (pInto[k] != nullptr) {
+        AddTicks(*pInto[k], nTicks[k], nTickUnits[k], nPending[k]);
+      }
+    }
     pStop = p;
     r.m_nLines += nRows;
     r.m_nRows += nRows;
