@@ -655,16 +655,15 @@ private:
   static constexpr int kPlainTicksPause = 16;
 
 
-  // Whether this pass's rows may go through PlainTicks: ticks of the one
-  // bundle of everything, into scaled accumulators, without routes, periods
-  // or steps, in lines that end in "\n"; their sides, if kept, from a side
-  // column of one-letter sides, from signed sizes or by the tick rule.
+  // Whether this pass's rows may go through PlainTicks: ticks into scaled
+  // accumulators, routed or not, without periods or steps, in lines that
+  // end in "\n"; their sides, if kept, from a side column of one-letter
+  // sides, from signed sizes or by the tick rule.
   bool PlainTicksApply() const {
     const RowSides sides = m_parser.m_sides;
-    return !m_router && m_bScaled && !m_columns.IsBars() &&
-           m_parser.m_cLineEnd == '\n' && m_parser.m_nTpoPeriod <= 0 &&
-           !m_parser.m_developing && m_pBundle != nullptr &&
-           m_result.m_bundles.size() == 1 &&
+    return m_bScaled && !m_columns.IsBars() && m_parser.m_cLineEnd == '\n' &&
+           m_parser.m_nTpoPeriod <= 0 && !m_parser.m_developing &&
+           (m_router || m_pBundle != nullptr) &&
            (sides == RowSides::kNone || sides == RowSides::kSignedSize ||
             sides == RowSides::kTickRule ||
             (sides == RowSides::kColumn && m_columns.m_nSide >= 0 &&
@@ -692,16 +691,25 @@ private:
   // where it stopped.
   const char *PlainTicks(const char *p, const char *const end) {
     RangeResult &r = m_result;
-    RangeBundle &bundle = *m_pBundle;
-    // Scaled rows with sides go to their side's levels only (the total is
-    // their merge); without sides, to the total.
+    // The bundle of the rows now, which routed rows change: scaled rows
+    // with sides go to its side's levels only (the total is their merge);
+    // without sides, to its total.
     const RowSides sides = m_parser.m_sides;
     const bool bSides = m_bSides;
-    CLevelAccumulator *const pInto[3] = {
-        bSides ? &bundle.m_levels.Side(TradeSide::kUnknown)
-               : bundle.m_levels.m_total.get(),
-        bSides ? &bundle.m_levels.Side(TradeSide::kBuy) : nullptr,
-        bSides ? &bundle.m_levels.Side(TradeSide::kSell) : nullptr};
+    const bool bRouted = m_router.has_value();
+    RangeBundle *pBundle = m_pBundle;
+    CLevelAccumulator *pInto[3] = {nullptr, nullptr, nullptr};
+    const auto aim = [&] {
+      RangeLevels &levels = pBundle->m_levels;
+      pInto[0] = bSides ? &levels.Side(TradeSide::kUnknown)
+                        : levels.m_total.get();
+      pInto[1] = bSides ? &levels.Side(TradeSide::kBuy) : nullptr;
+      pInto[2] = bSides ? &levels.Side(TradeSide::kSell) : nullptr;
+    };
+    if (pBundle != nullptr) {
+      aim();
+    }
+    const unsigned char *const pRoles = m_parser.m_roles.data();
     const int nSideField = sides == RowSides::kColumn ? m_columns.m_nSide : -1;
     const char cDelimiter = m_parser.m_cDelimiter;
     const int nPriceField = m_columns.m_nPrice;
@@ -717,16 +725,35 @@ private:
     std::int64_t nRows = 0;
     VolumeUnits nUnitsTaken = 0;
     int nMostText = 0;
-    bool bPriced = false;
-    std::int32_t nOpen = 0;
-    std::int32_t nClose = 0;
-    std::int32_t nHigh = 0;
-    std::int32_t nLow = 0;
+    // The bundle's rows since it became the rows' bundle: their prices,
+    // volume and most decimals, noted into it when another bundle takes
+    // over and at the end (the merge of their prices is that of noting
+    // each row in turn).
+    SessionPrices runPrices;
+    VolumeUnits nRunUnits = 0;
+    int nRunText = 0;
+    const auto noteRun = [&] {
+      pBundle->m_prices.Note(runPrices);
+      pBundle->m_nVolumeUnits += nRunUnits;
+      pBundle->m_nVolumeTextDecimals = std::max(
+          pBundle->m_nVolumeTextDecimals, std::min(nRunText, kMaxVolumeDecimals));
+      runPrices = SessionPrices();
+      nRunUnits = 0;
+      nRunText = 0;
+    };
     // The rows' ticks, added a batch at a time, a batch per side.
     constexpr int kBatch = 64;
     int nTicks[3][kBatch];
     std::int64_t nTickUnits[3][kBatch];
     int nPending[3] = {0, 0, 0};
+    const auto addPending = [&] {
+      for (int k = 0; k < 3; ++k) {
+        if (nPending[k] > 0) {
+          AddTicks(*pInto[k], nTicks[k], nTickUnits[k], nPending[k]);
+          nPending[k] = 0;
+        }
+      }
+    };
     PriceTexts &texts = t_priceTexts;
     texts.Serve(m_parser.m_nId, bTickSize ? -1 : nPriceScale);
     int nTextShift = 64 - texts.m_nBits;
@@ -763,6 +790,9 @@ private:
         int nVolumeEnd = 0;
         int nSideBegin = 0;
         int nSideEnd = 0;
+        // The time, the date and the symbol, by role: empty when unused.
+        int nRoutedBegin[3] = {0, 0, 0};
+        int nRoutedEnd[3] = {0, 0, 0};
         int nBegin = nStart;
         bool bFields = true;
         for (int nField = 0; nField <= nLast; ++nField) {
@@ -783,6 +813,9 @@ private:
           } else if (nField == nSideField) {
             nSideBegin = nBegin;
             nSideEnd = nStop;
+          } else if (bRouted && pRoles[nField] >= kTimeField) {
+            nRoutedBegin[pRoles[nField] - kTimeField] = nBegin;
+            nRoutedEnd[pRoles[nField] - kTimeField] = nStop;
           }
           nBegin = nStop + 1;
         }
@@ -841,6 +874,45 @@ private:
             break;
           }
         }
+        if (bRouted) {
+          // As FastRow: a row whose fields read is routed, and dropped or
+          // placed in its bundle, before its price is placed on the grid.
+          std::string_view routed[3];
+          bool bSpaced = false;
+          for (int k = 0; k < 3; ++k) {
+            const char *const pText = pBlock + nRoutedBegin[k];
+            const char *const pTextEnd = pBlock + nRoutedEnd[k];
+            bSpaced |= pTextEnd > pText &&
+                       (*pText == ' ' || *pText == '\t' ||
+                        pTextEnd[-1] == ' ' || pTextEnd[-1] == '\t');
+            routed[k] = std::string_view(
+                pText, static_cast<std::size_t>(pTextEnd - pText));
+          }
+          // A spaced field or a time that does not read goes the plain
+          // way, which says why.
+          if (bSpaced ||
+              !m_router->RouteTexts(routed[2], routed[1], routed[0],
+                                    m_place)) {
+            bStopped = true;
+            break;
+          }
+          if (m_place.m_fate == RowRouter::Fate::kDrop) {
+            ++nRows;
+            nStart = nEnd + 1;
+            continue;
+          }
+          if (pBundle == nullptr ||
+              pBundle->m_session.m_nStart != m_place.m_pSession->m_nStart ||
+              !SameText(pBundle->m_symbol, m_place.m_symbol)) {
+            if (pBundle != nullptr) {
+              addPending();
+              noteRun();
+            }
+            Select(m_place.m_symbol, *m_place.m_pSession);
+            pBundle = m_pBundle;
+            aim();
+          }
+        }
         std::int32_t nTick = 0;
         if (bKnown) {
           nTick = pKnown->m_nTick;
@@ -883,7 +955,7 @@ private:
                               : static_cast<int>(TradeSide::kBuy);
         } else if (sides == RowSides::kTickRule) {
           nSide = static_cast<int>(
-              bundle.m_tickRule.Classify(Decimal{nMantissa, nScale}));
+              pBundle->m_tickRule.Classify(Decimal{nMantissa, nScale}));
         }
         int &nQueued = nPending[nSide];
         nTicks[nSide][nQueued] = nTick;
@@ -895,15 +967,10 @@ private:
         ++nRows;
         nUnitsTaken += n;
         nMostText = std::max(nMostText, nVolumeText);
-        if (!bPriced) {
-          bPriced = true;
-          nOpen = nTick;
-          nHigh = nTick;
-          nLow = nTick;
-        }
-        nClose = nTick;
-        nHigh = std::max(nHigh, nTick);
-        nLow = std::min(nLow, nTick);
+        const Instant nTime = m_place.m_nTime;
+        runPrices.Note(nTime, nTick, nTime, nTick, nTick, nTick);
+        nRunUnits += n;
+        nRunText = std::max(nRunText, nVolumeText);
         nStart = nEnd + 1;
       }
       p = pBlock + nStart;
@@ -911,23 +978,15 @@ private:
         break;
       }
     }
-    for (int k = 0; k < 3; ++k) {
-      if (pInto[k] != nullptr) {
-        AddTicks(*pInto[k], nTicks[k], nTickUnits[k], nPending[k]);
-      }
-    }
+    addPending();
     pStop = p;
     r.m_nLines += nRows;
     r.m_nRows += nRows;
     r.m_nVolumeUnits += nUnitsTaken;
-    bundle.m_nVolumeUnits += nUnitsTaken;
     const int nText = std::min(nMostText, kMaxVolumeDecimals);
     r.m_nVolumeTextDecimals = std::max(r.m_nVolumeTextDecimals, nText);
-    bundle.m_nVolumeTextDecimals =
-        std::max(bundle.m_nVolumeTextDecimals, nText);
-    if (bPriced) {
-      const Instant nTime = m_place.m_nTime;
-      bundle.m_prices.Note(nTime, nOpen, nTime, nClose, nHigh, nLow);
+    if (pBundle != nullptr) {
+      noteRun();
     }
     return pStop;
   }
