@@ -135,6 +135,32 @@ struct PriceTexts {
 };
 thread_local PriceTexts t_priceTexts;
 
+// A thread's volume of each tick near the first one PlainTicks took, per
+// side, summed before it reaches the accumulators: scaled sums are exact in
+// any order, so a tick's rows may join it as one, once per PlainTicks call,
+// where each row was an add of its own. A tick touched holds its sum and
+// is listed (a tick whose rows sum to 0 is a level too).
+struct PendingTicks {
+  static constexpr std::uint32_t kSlots = std::uint32_t{1} << 14;
+  std::unique_ptr<std::int64_t[]> m_sums;     // [side * kSlots + offset]
+  std::unique_ptr<unsigned char[]> m_touched; // the same
+  std::vector<std::uint32_t> m_touchedSlots;  // in the order touched
+
+  // Empty: what a call ended by an exception left is dropped.
+  void Ready() {
+    if (!m_sums) {
+      m_sums = std::make_unique<std::int64_t[]>(3 * kSlots);
+      m_touched = std::make_unique<unsigned char[]>(3 * kSlots);
+    }
+    for (std::uint32_t k : m_touchedSlots) {
+      m_sums[k] = 0;
+      m_touched[k] = 0;
+    }
+    m_touchedSlots.clear();
+  }
+};
+thread_local PendingTicks t_pendingTicks;
+
 // A different number for every RangeParser the process makes.
 std::atomic<std::uint64_t> g_nParsers{0};
 
@@ -237,8 +263,7 @@ RangeParser::RangeParser(const BuildOptions &options, const ColumnMap &columns,
     : m_options(options), m_columns(columns), m_cDelimiter(cDelimiter),
       m_cLineEnd(cLineEnd), m_sides(sides), m_route(route),
       m_nTpoPeriod(route ? nTpoPeriod : 0),
-      m_developing(route ? developing : std::nullopt),
-      m_nId(++g_nParsers),
+      m_developing(route ? developing : std::nullopt), m_nId(++g_nParsers),
       m_bBarOpens(route && route->m_sessions.m_kind != SessionKind::kNone &&
                   columns.IsBars() && columns.m_nOpen >= 0),
       m_nNeeded(static_cast<std::size_t>(columns.NeededFields())),
@@ -476,8 +501,7 @@ private:
   // With TPO periods, the row (stored at nPrice, from nLow to nHigh) into
   // its bundle's periods and its time into the range's bar spacing, as
   // TimeRouter::Took does on the plain reader.
-  void NotePeriods(std::int32_t nPrice, std::int32_t nHigh,
-                   std::int32_t nLow) {
+  void NotePeriods(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow) {
     if (m_parser.m_nTpoPeriod <= 0) {
       return;
     }
@@ -654,7 +678,6 @@ private:
 
   static constexpr int kPlainTicksPause = 16;
 
-
   // Whether this pass's rows may go through PlainTicks: ticks into scaled
   // accumulators, routed or not, without periods or steps, in lines that
   // end in "\n"; their sides, if kept, from a side column of one-letter
@@ -689,20 +712,39 @@ private:
   // one block, a field that does not read, too few bytes left); FastRow or
   // the row code then reads that row and says what it says of it. Returns
   // where it stopped.
-  const char *PlainTicks(const char *p, const char *const end) {
+  // Each shape of row its own loop: the tests a row needs are the shape's
+  // alone (measured: one loop for every shape cost plain ticks 15%).
+  const char *PlainTicks(const char *p, const char *end) {
+    const bool bRouted = m_router.has_value();
+    switch (m_parser.m_sides) {
+    case RowSides::kColumn:
+      return bRouted ? PlainTicksOf<true, RowSides::kColumn>(p, end)
+                     : PlainTicksOf<false, RowSides::kColumn>(p, end);
+    case RowSides::kSignedSize:
+      return bRouted ? PlainTicksOf<true, RowSides::kSignedSize>(p, end)
+                     : PlainTicksOf<false, RowSides::kSignedSize>(p, end);
+    case RowSides::kTickRule:
+      return bRouted ? PlainTicksOf<true, RowSides::kTickRule>(p, end)
+                     : PlainTicksOf<false, RowSides::kTickRule>(p, end);
+    default:
+      return bRouted ? PlainTicksOf<true, RowSides::kNone>(p, end)
+                     : PlainTicksOf<false, RowSides::kNone>(p, end);
+    }
+  }
+
+  template <bool bRouted, RowSides sides>
+  const char *PlainTicksOf(const char *p, const char *const end) {
     RangeResult &r = m_result;
     // The bundle of the rows now, which routed rows change: scaled rows
     // with sides go to its side's levels only (the total is their merge);
     // without sides, to its total.
-    const RowSides sides = m_parser.m_sides;
-    const bool bSides = m_bSides;
-    const bool bRouted = m_router.has_value();
+    constexpr bool bSides = sides != RowSides::kNone;
     RangeBundle *pBundle = m_pBundle;
     CLevelAccumulator *pInto[3] = {nullptr, nullptr, nullptr};
     const auto aim = [&] {
       RangeLevels &levels = pBundle->m_levels;
-      pInto[0] = bSides ? &levels.Side(TradeSide::kUnknown)
-                        : levels.m_total.get();
+      pInto[0] =
+          bSides ? &levels.Side(TradeSide::kUnknown) : levels.m_total.get();
       pInto[1] = bSides ? &levels.Side(TradeSide::kBuy) : nullptr;
       pInto[2] = bSides ? &levels.Side(TradeSide::kSell) : nullptr;
     };
@@ -735,8 +777,9 @@ private:
     const auto noteRun = [&] {
       pBundle->m_prices.Note(runPrices);
       pBundle->m_nVolumeUnits += nRunUnits;
-      pBundle->m_nVolumeTextDecimals = std::max(
-          pBundle->m_nVolumeTextDecimals, std::min(nRunText, kMaxVolumeDecimals));
+      pBundle->m_nVolumeTextDecimals =
+          std::max(pBundle->m_nVolumeTextDecimals,
+                   std::min(nRunText, kMaxVolumeDecimals));
       runPrices = SessionPrices();
       nRunUnits = 0;
       nRunText = 0;
@@ -746,7 +789,31 @@ private:
     int nTicks[3][kBatch];
     std::int64_t nTickUnits[3][kBatch];
     int nPending[3] = {0, 0, 0};
+    const auto queue = [&](int nSide, std::int32_t nTick, std::int64_t n) {
+      int &nQueued = nPending[nSide];
+      nTicks[nSide][nQueued] = nTick;
+      nTickUnits[nSide][nQueued] = n;
+      if (++nQueued == kBatch) {
+        AddTicks(*pInto[nSide], nTicks[nSide], nTickUnits[nSide], nQueued);
+        nQueued = 0;
+      }
+    };
+    // Ticks within PendingTicks's slots of the first one are summed there;
+    // the others are queued row by row.
+    PendingTicks &sums = t_pendingTicks;
+    sums.Ready();
+    std::int64_t nSumsBase = 0;
+    bool bSumsBased = false;
     const auto addPending = [&] {
+      for (std::uint32_t k : sums.m_touchedSlots) {
+        const int nSide = static_cast<int>(k / PendingTicks::kSlots);
+        queue(nSide,
+              static_cast<std::int32_t>(nSumsBase + k % PendingTicks::kSlots),
+              sums.m_sums[k]);
+        sums.m_sums[k] = 0;
+        sums.m_touched[k] = 0;
+      }
+      sums.m_touchedSlots.clear();
       for (int k = 0; k < 3; ++k) {
         if (nPending[k] > 0) {
           AddTicks(*pInto[k], nTicks[k], nTickUnits[k], nPending[k]);
@@ -830,8 +897,8 @@ private:
         if (kWordsOfBytes && nPriceLength > 0 && nPriceLength <= 8) {
           nText = LoadWord(pBlock + nPriceBegin) &
                   (~std::uint64_t{0} >> (64 - 8 * nPriceLength));
-          pKnown = &texts.m_slots[(nText * 0x9E3779B97F4A7C15ULL) >>
-                                  nTextShift];
+          pKnown =
+              &texts.m_slots[(nText * 0x9E3779B97F4A7C15ULL) >> nTextShift];
         }
         const bool bKnown = pKnown != nullptr &&
                             pKnown->m_nLength == nPriceLength &&
@@ -853,8 +920,8 @@ private:
         std::int64_t nUnits = 0;
         int nDecimals = 0;
         int nVolumeText = 0;
-        if ((!bKnown && (!ReadNumber(q, qEnd, true, nMantissa, nScale,
-                                     nIgnored, nKeepScale) ||
+        if ((!bKnown && (!ReadNumber(q, qEnd, true, nMantissa, nScale, nIgnored,
+                                     nKeepScale) ||
                          q != qEnd)) ||
             !ReadNumber(v, vEnd, false, nUnits, nDecimals, nVolumeText) ||
             v != vEnd) {
@@ -865,10 +932,11 @@ private:
         // row code reads it.
         int nSide = 0;
         if (sides == RowSides::kColumn) {
-          nSide = nSideEnd - nSideBegin == 1
-                      ? kOneLetterSides.m_side[static_cast<unsigned char>(
-                            pBlock[nSideBegin])]
-                      : -1;
+          nSide =
+              nSideEnd - nSideBegin == 1
+                  ? kOneLetterSides
+                        .m_side[static_cast<unsigned char>(pBlock[nSideBegin])]
+                  : -1;
           if (nSide < 0) {
             bStopped = true;
             break;
@@ -891,8 +959,7 @@ private:
           // A spaced field or a time that does not read goes the plain
           // way, which says why.
           if (bSpaced ||
-              !m_router->RouteTexts(routed[2], routed[1], routed[0],
-                                    m_place)) {
+              !m_router->RouteTexts(routed[2], routed[1], routed[0], m_place)) {
             bStopped = true;
             break;
           }
@@ -919,10 +986,10 @@ private:
           nMantissa = pKnown->m_nMantissa;
           nScale = pKnown->m_nScale;
         } else {
-          if (bTickSize ? !TicksOfTickSize(nMantissa, nScale, nTick)
-                        : nScale > nPriceScale ||
-                              !ScaledTicks(nMantissa, nPriceScale - nScale,
-                                           nTick)) {
+          if (bTickSize
+                  ? !TicksOfTickSize(nMantissa, nScale, nTick)
+                  : nScale > nPriceScale ||
+                        !ScaledTicks(nMantissa, nPriceScale - nScale, nTick)) {
             bStopped = true;
             break;
           }
@@ -957,12 +1024,32 @@ private:
           nSide = static_cast<int>(
               pBundle->m_tickRule.Classify(Decimal{nMantissa, nScale}));
         }
-        int &nQueued = nPending[nSide];
-        nTicks[nSide][nQueued] = nTick;
-        nTickUnits[nSide][nQueued] = n;
-        if (++nQueued == kBatch) {
-          AddTicks(*pInto[nSide], nTicks[nSide], nTickUnits[nSide], nQueued);
-          nQueued = 0;
+        if (!bSumsBased) {
+          nSumsBase =
+              static_cast<std::int64_t>(nTick) - PendingTicks::kSlots / 2;
+          bSumsBased = true;
+        }
+        const auto nOffset = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(nTick) - nSumsBase);
+        if (nOffset < PendingTicks::kSlots) {
+          const auto k =
+              static_cast<std::uint32_t>(nSide) * PendingTicks::kSlots +
+              static_cast<std::uint32_t>(nOffset);
+          std::int64_t &nSum = sums.m_sums[k];
+          std::int64_t nMore = 0;
+          if (sums.m_touched[k] == 0) {
+            sums.m_touched[k] = 1;
+            sums.m_touchedSlots.push_back(k);
+            nSum = n;
+          } else if (__builtin_add_overflow(nSum, n, &nMore)) {
+            // Beyond 64 bits: the sum so far goes on as it is.
+            queue(nSide, nTick, nSum);
+            nSum = n;
+          } else {
+            nSum = nMore;
+          }
+        } else {
+          queue(nSide, nTick, n);
         }
         ++nRows;
         nUnitsTaken += n;
