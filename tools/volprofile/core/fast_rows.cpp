@@ -802,6 +802,8 @@ private:
     // the others are queued row by row.
     PendingTicks &sums = t_pendingTicks;
     sums.Ready();
+    std::int64_t *const pSums = sums.m_sums.get();
+    unsigned char *const pTouched = sums.m_touched.get();
     std::int64_t nSumsBase = 0;
     bool bSumsBased = false;
     const auto addPending = [&] {
@@ -824,6 +826,9 @@ private:
     PriceTexts &texts = t_priceTexts;
     texts.Serve(m_parser.m_nId, bTickSize ? -1 : nPriceScale);
     int nTextShift = 64 - texts.m_nBits;
+    // Held here: the stores of the loop could otherwise be taken to change
+    // them, and they would be loaded again for every row.
+    PriceText *pTextSlots = texts.m_slots.get();
     const char *pStop = p;
     // A price's first 8 bytes are read as a word, from where its field
     // starts in the block.
@@ -897,8 +902,7 @@ private:
         if (kWordsOfBytes && nPriceLength > 0 && nPriceLength <= 8) {
           nText = LoadWord(pBlock + nPriceBegin) &
                   (~std::uint64_t{0} >> (64 - 8 * nPriceLength));
-          pKnown =
-              &texts.m_slots[(nText * 0x9E3779B97F4A7C15ULL) >> nTextShift];
+          pKnown = &pTextSlots[(nText * 0x9E3779B97F4A7C15ULL) >> nTextShift];
         }
         const bool bKnown = pKnown != nullptr &&
                             pKnown->m_nLength == nPriceLength &&
@@ -997,6 +1001,7 @@ private:
             *pKnown = PriceText{nText, nMantissa, nScale, nTick, nPriceLength};
             if (texts.Missed()) {
               nTextShift = 64 - texts.m_nBits;
+              pTextSlots = texts.m_slots.get();
             }
           }
         }
@@ -1035,10 +1040,10 @@ private:
           const auto k =
               static_cast<std::uint32_t>(nSide) * PendingTicks::kSlots +
               static_cast<std::uint32_t>(nOffset);
-          std::int64_t &nSum = sums.m_sums[k];
+          std::int64_t &nSum = pSums[k];
           std::int64_t nMore = 0;
-          if (sums.m_touched[k] == 0) {
-            sums.m_touched[k] = 1;
+          if (pTouched[k] == 0) {
+            pTouched[k] = 1;
             sums.m_touchedSlots.push_back(k);
             nSum = n;
           } else if (__builtin_add_overflow(nSum, n, &nMore)) {
