@@ -96,8 +96,6 @@ constexpr OneLetterSides kOneLetterSides;
 // as half its slots have missed (tens of thousands of prices).
 struct PriceText {
   std::uint64_t m_nText = 0;
-  std::int64_t m_nMantissa = 0; // the price, for the tick rule
-  int m_nScale = 0;
   std::int32_t m_nTick = 0;
   int m_nLength = 0; // 0: empty
 };
@@ -110,6 +108,9 @@ struct PriceTexts {
   int m_nBits = 0;
   int m_nMisses = 0;
   std::unique_ptr<PriceText[]> m_slots;
+  // Each slot's price as read, for the tick rule: apart, so that the slots
+  // that every row reads stay 16 bytes.
+  std::unique_ptr<Decimal[]> m_prices;
 
   // Ready for the parser nOwner's prices of scale nScale.
   void Serve(std::uint64_t nOwner, int nScale) {
@@ -130,6 +131,7 @@ struct PriceTexts {
   void Size(int nBits) {
     m_nBits = nBits;
     m_slots = std::make_unique<PriceText[]>(std::size_t{1} << nBits);
+    m_prices = std::make_unique<Decimal[]>(std::size_t{1} << nBits);
     m_nMisses = 0;
   }
 };
@@ -899,10 +901,13 @@ private:
         const int nPriceLength = nPriceEnd - nPriceBegin;
         PriceText *pKnown = nullptr;
         std::uint64_t nText = 0;
+        std::size_t nSlot = 0;
         if (kWordsOfBytes && nPriceLength > 0 && nPriceLength <= 8) {
           nText = LoadWord(pBlock + nPriceBegin) &
                   (~std::uint64_t{0} >> (64 - 8 * nPriceLength));
-          pKnown = &pTextSlots[(nText * 0x9E3779B97F4A7C15ULL) >> nTextShift];
+          nSlot = static_cast<std::size_t>((nText * 0x9E3779B97F4A7C15ULL) >>
+                                           nTextShift);
+          pKnown = &pTextSlots[nSlot];
         }
         const bool bKnown = pKnown != nullptr &&
                             pKnown->m_nLength == nPriceLength &&
@@ -987,8 +992,10 @@ private:
         std::int32_t nTick = 0;
         if (bKnown) {
           nTick = pKnown->m_nTick;
-          nMantissa = pKnown->m_nMantissa;
-          nScale = pKnown->m_nScale;
+          if (sides == RowSides::kTickRule) {
+            nMantissa = texts.m_prices[nSlot].m_nMantissa;
+            nScale = texts.m_prices[nSlot].m_nScale;
+          }
         } else {
           if (bTickSize
                   ? !TicksOfTickSize(nMantissa, nScale, nTick)
@@ -998,7 +1005,10 @@ private:
             break;
           }
           if (pKnown != nullptr) {
-            *pKnown = PriceText{nText, nMantissa, nScale, nTick, nPriceLength};
+            *pKnown = PriceText{nText, nTick, nPriceLength};
+            if (sides == RowSides::kTickRule) {
+              texts.m_prices[nSlot] = Decimal{nMantissa, nScale};
+            }
             if (texts.Missed()) {
               nTextShift = 64 - texts.m_nBits;
               pTextSlots = texts.m_slots.get();
