@@ -111,10 +111,14 @@ struct PriceTexts {
   // Each slot's price as read, for the tick rule: apart, so that the slots
   // that every row reads stay 16 bytes.
   std::unique_ptr<Decimal[]> m_prices;
+  bool m_bPrices = false;
 
-  // Ready for the parser nOwner's prices of scale nScale.
-  void Serve(std::uint64_t nOwner, int nScale) {
-    if (nOwner != m_nOwner || nScale != m_nScale || !m_slots) {
+  // Ready for the parser nOwner's prices of scale nScale; bPrices: with
+  // the prices as read.
+  void Serve(std::uint64_t nOwner, int nScale, bool bPrices) {
+    if (nOwner != m_nOwner || nScale != m_nScale || !m_slots ||
+        (bPrices && !m_prices)) {
+      m_bPrices = bPrices;
       Size(nOwner == m_nOwner && m_slots ? m_nBits : kFirstBits);
       m_nOwner = nOwner;
       m_nScale = nScale;
@@ -131,7 +135,8 @@ struct PriceTexts {
   void Size(int nBits) {
     m_nBits = nBits;
     m_slots = std::make_unique<PriceText[]>(std::size_t{1} << nBits);
-    m_prices = std::make_unique<Decimal[]>(std::size_t{1} << nBits);
+    m_prices = m_bPrices ? std::make_unique<Decimal[]>(std::size_t{1} << nBits)
+                         : nullptr;
     m_nMisses = 0;
   }
 };
@@ -151,7 +156,9 @@ struct PendingTicks {
   // Empty: what a call ended by an exception left is dropped.
   void Ready() {
     if (!m_sums) {
-      m_sums = std::make_unique<std::int64_t[]>(3 * kSlots);
+      // A sum is set when its tick is first touched: left as it comes, so
+      // that only the pages of ticks touched are ever faulted in.
+      m_sums.reset(new std::int64_t[3 * kSlots]);
       m_touched = std::make_unique<unsigned char[]>(3 * kSlots);
     }
     for (std::uint32_t k : m_touchedSlots) {
@@ -826,7 +833,8 @@ private:
       }
     };
     PriceTexts &texts = t_priceTexts;
-    texts.Serve(m_parser.m_nId, bTickSize ? -1 : nPriceScale);
+    texts.Serve(m_parser.m_nId, bTickSize ? -1 : nPriceScale,
+                sides == RowSides::kTickRule);
     int nTextShift = 64 - texts.m_nBits;
     // Held here: the stores of the loop could otherwise be taken to change
     // them, and they would be loaded again for every row.
