@@ -712,17 +712,19 @@ private:
     }
   }
 
-  // The rows of the plainest shape, from p on, taken as FastRow would take
-  // them, a 64-byte block's lines at a time: a tick's price and whole or
-  // decimal volume between the delimiters its block's masks find, added to
-  // the one accumulator, with the counts, sums and prices that FastRow
-  // keeps held here and written back once. Stops before the first row that
-  // needs anything more (a finer unit, a rescaled volume, a line not in
-  // one block, a field that does not read, too few bytes left); FastRow or
-  // the row code then reads that row and says what it says of it. Returns
-  // where it stopped.
-  // Each shape of row its own loop: the tests a row needs are the shape's
-  // alone (measured: one loop for every shape cost plain ticks 15%).
+  // The tick rows from p on, taken as FastRow would take them, a 64-byte
+  // block's lines at a time: the price, the volume and, when used, the
+  // side and the routed fields, between the delimiters the block's masks
+  // find; each row routed to its bundle, its side's units summed per tick
+  // (PendingTicks) and handed to the accumulators once, with the counts,
+  // sums and prices that FastRow keeps held here and written back once.
+  // Stops before the first row that needs anything more (a finer unit, a
+  // rescaled volume, a line not in one block, a field or time that does
+  // not read, too few bytes left); FastRow or the row code then reads that
+  // row and says what it says of it. Returns where it stopped.
+  // Each shape of row has its own loop: the tests a row needs are the
+  // shape's alone (measured: one loop for every shape cost plain ticks
+  // 15%).
   const char *PlainTicks(const char *p, const char *end) {
     const bool bRouted = m_router.has_value();
     switch (m_parser.m_sides) {
