@@ -2,6 +2,7 @@
 // rows, ProfileBuilder's row code for the others.
 #include "fast_rows.h"
 
+#include "cpu_clones.h"
 #include "csv_fields.h"
 #include "decimal.h"
 #include "failure.h"
@@ -744,7 +745,8 @@ private:
   }
 
   template <bool bRouted, RowSides sides>
-  const char *PlainTicksOf(const char *p, const char *const end) {
+  VOLPROFILE_CPU_CLONES const char *PlainTicksOf(const char *p,
+                                                 const char *const end) {
     RangeResult &r = m_result;
     // The bundle of the rows now, which routed rows change: scaled rows
     // with sides go to its side's levels only (the total is their merge);
