@@ -146,25 +146,24 @@ thread_local PriceTexts t_priceTexts;
 // A thread's volume of each tick near the first one PlainTicks took, per
 // side, summed before it reaches the accumulators: scaled sums are exact in
 // any order, so a tick's rows may join it as one, once per PlainTicks call,
-// where each row was an add of its own. A tick touched holds its sum and
-// is listed (a tick whose rows sum to 0 is a level too).
+// where each row was an add of its own. The rows' units are never below 0,
+// so a sum below 0 marks a tick not touched; a tick touched holds its sum
+// and is listed (a tick whose rows sum to 0 is a level too). The mark is
+// in the sum itself, so that a row reads one slot, not a sum and a flag.
 struct PendingTicks {
   static constexpr std::uint32_t kSlots = std::uint32_t{1} << 14;
-  std::unique_ptr<std::int64_t[]> m_sums;     // [side * kSlots + offset]
-  std::unique_ptr<unsigned char[]> m_touched; // the same
-  std::vector<std::uint32_t> m_touchedSlots;  // in the order touched
+  static constexpr std::int64_t kUntouched = -1;
+  std::unique_ptr<std::int64_t[]> m_sums;    // [side * kSlots + offset]
+  std::vector<std::uint32_t> m_touchedSlots; // in the order touched
 
   // Empty: what a call ended by an exception left is dropped.
   void Ready() {
     if (!m_sums) {
-      // A sum is set when its tick is first touched: left as it comes, so
-      // that only the pages of ticks touched are ever faulted in.
       m_sums.reset(new std::int64_t[3 * kSlots]);
-      m_touched = std::make_unique<unsigned char[]>(3 * kSlots);
+      std::fill(m_sums.get(), m_sums.get() + 3 * kSlots, kUntouched);
     }
     for (std::uint32_t k : m_touchedSlots) {
-      m_sums[k] = 0;
-      m_touched[k] = 0;
+      m_sums[k] = kUntouched;
     }
     m_touchedSlots.clear();
   }
@@ -816,7 +815,6 @@ private:
     PendingTicks &sums = t_pendingTicks;
     sums.Ready();
     std::int64_t *const pSums = sums.m_sums.get();
-    unsigned char *const pTouched = sums.m_touched.get();
     std::int64_t nSumsBase = 0;
     bool bSumsBased = false;
     const auto addPending = [&] {
@@ -825,8 +823,7 @@ private:
         queue(nSide,
               static_cast<std::int32_t>(nSumsBase + k % PendingTicks::kSlots),
               sums.m_sums[k]);
-        sums.m_sums[k] = 0;
-        sums.m_touched[k] = 0;
+        sums.m_sums[k] = PendingTicks::kUntouched;
       }
       sums.m_touchedSlots.clear();
       for (int k = 0; k < 3; ++k) {
@@ -1064,8 +1061,7 @@ private:
               static_cast<std::uint32_t>(nOffset);
           std::int64_t &nSum = pSums[k];
           std::int64_t nMore = 0;
-          if (pTouched[k] == 0) {
-            pTouched[k] = 1;
+          if (nSum < 0) {
             sums.m_touchedSlots.push_back(k);
             nSum = n;
           } else if (__builtin_add_overflow(nSum, n, &nMore)) {
