@@ -105,6 +105,13 @@ TEST(Decimal, FormatsTicksWithTheDecimalsOfTheUnit) {
   EXPECT_EQ(FormatTicks(-2147483648LL, Decimal{1, 9}), "-2.147483648");
   EXPECT_EQ(FormatDecimal(Decimal{25, 2}), "0.25");
   EXPECT_EQ(FormatDecimal(Decimal{10, 0}), "10");
+  // Ticks times the unit's mantissa beyond 64 bits, and zeros before them.
+  EXPECT_EQ(FormatTicks(INT64_MAX, Decimal{999999999999999999, 3}),
+            "9223372036854775797776627963145224.193");
+  EXPECT_EQ(FormatTicks(INT64_MIN, Decimal{999999999999999999, 40}),
+            "-0.0009223372036854775798776627963145224192");
+  EXPECT_EQ(FormatTicks(2, Decimal{1LL << 62, 0}), "9223372036854775808");
+  EXPECT_EQ(FormatTicks(4, Decimal{1LL << 62, 1}), "1844674407370955161.6");
 }
 
 TEST(Decimal, FindsTheCommonUnitOfTwoUnits) {

@@ -1,6 +1,7 @@
 // Exact decimal text to integer ticks and back, without binary doubles.
 #include "decimal.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace volprofile {
@@ -29,26 +30,44 @@ bool TimesPowerOfTen(Wide value, int nPower, Wide &scaled) {
 
 Wide Magnitude(Wide value) { return value < 0 ? -value : value; }
 
+// Every level's price of a table or CSV passes here: the digits are
+// written from the last one back into a buffer, with 64-bit divisions once
+// the magnitude fits 64 bits (128-bit ones are calls, each dozens of
+// cycles).
 std::string FormatWide(Wide value, int nScale) {
   const bool bNegative = value < 0;
   UnsignedWide magnitude = bNegative ? -static_cast<UnsignedWide>(value)
                                      : static_cast<UnsignedWide>(value);
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+  char digits[40]; // 2^128 has 39
+  char *const pEnd = digits + sizeof digits;
+  char *p = pEnd;
+  while (magnitude > UINT64_MAX) {
+    *--p = static_cast<char>('0' + static_cast<int>(magnitude % 10));
     magnitude /= 10;
-  } while (magnitude != 0);
-  if (nScale > 0) {
-    if (static_cast<int>(digits.size()) <= nScale) {
-      digits.insert(0, static_cast<std::size_t>(nScale) + 1 - digits.size(),
-                    '0');
-    }
-    digits.insert(digits.size() - static_cast<std::size_t>(nScale), 1, '.');
   }
+  auto small = static_cast<std::uint64_t>(magnitude);
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(small % 10));
+    small /= 10;
+  } while (small != 0);
+  std::string digitsText(p, pEnd);
+  std::string text;
   if (bNegative) {
-    digits.insert(digits.begin(), '-');
+    text += '-';
   }
-  return digits;
+  if (nScale <= 0) {
+    return text + digitsText;
+  }
+  const auto nFraction = static_cast<std::size_t>(nScale);
+  if (digitsText.size() <= nFraction) {
+    // One digit before the '.' at least.
+    digitsText.insert(0, nFraction + 1 - digitsText.size(), '0');
+  }
+  const std::size_t nWhole = digitsText.size() - nFraction;
+  text.append(digitsText, 0, nWhole);
+  text += '.';
+  text.append(digitsText, nWhole, nFraction);
+  return text;
 }
 
 } // namespace
