@@ -377,6 +377,42 @@ struct AccumulatorAccess {
   // Merges other into a. All memory is had first, so that the merge itself
   // cannot fail half-way.
   static void Merge(Accumulator &a, const Accumulator &other) {
+    // The common case, partial accumulators of one file's ranges: other's
+    // levels all lie in a's window already, so that nothing grows and the
+    // levels merge in one pass over the slots other uses, instead of the
+    // four passes that count, bound and place new levels.
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    if (other.m_nWindowLevels != 0) {
+      while (other.m_pWindow[first].present == 0) {
+        ++first;
+      }
+      end = other.m_nWindowSlots;
+      while (other.m_pWindow[end - 1].present == 0) {
+        --end;
+      }
+    }
+    if (other.m_nHashLevels == 0 && Levels(a) + Levels(other) <= INT_MAX &&
+        (other.m_nWindowLevels == 0 ||
+         (InWindow(a, other.m_pWindow[first].price) &&
+          InWindow(a, other.m_pWindow[end - 1].price)))) {
+      const bool scaled = a.m_nVolumeDecimals >= 0;
+      for (std::uint32_t k = first; k < end; ++k) {
+        const AccumulatedLevel &level = other.m_pWindow[k];
+        if (level.present == 0) {
+          continue;
+        }
+        AccumulatedLevel &slot = WindowSlot(a, level.price);
+        const Contribution c = ContributionOf(level);
+        if (slot.present != 0) {
+          MergeContribution(slot, c, scaled);
+        } else {
+          StartLevel(slot, level.price, c);
+          ++a.m_nWindowLevels;
+        }
+      }
+      return;
+    }
     long long fresh = 0;
     ForEachLevel(other, [&](const AccumulatedLevel &level) {
       if (Find(a, level.price) == nullptr) {
