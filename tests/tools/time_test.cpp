@@ -347,8 +347,8 @@ TEST(TimeText, FastPathAgreesWithTheGeneralPath) {
 // whole numbers since the epoch eight digits at a time: both give what the
 // general path gives, around the changes of daylight saving (a whole hour
 // skipped or repeated in New York, half an hour on Lord Howe Island), with
-// the offset or the separator changing within an hour, and for texts that
-// only look like them.
+// the offset or the separator changing within an hour, with more decimals
+// than are read, and for texts that only look like them.
 TEST(TimeText, KnownHoursAndEpochDigitsAgreeWithTheGeneralPath) {
   std::mt19937_64 random(16);
   std::vector<std::string> texts;
@@ -365,11 +365,14 @@ TEST(TimeText, KnownHoursAndEpochDigitsAgreeWithTheGeneralPath) {
       int n = std::snprintf(text, sizeof text, "%s:%02d:%02d", hour,
                             static_cast<int>(random() % 61),
                             static_cast<int>(random() % 61));
-      const int fraction = static_cast<int>(random() % 11);
+      // Up to 12 decimals (more than are read), now and then one that is
+      // not a digit.
+      const int fraction = static_cast<int>(random() % 14);
       if (fraction > 0) {
         n += std::snprintf(text + n, sizeof text - n, ".");
         for (int k = 1; k < fraction; ++k) {
-          text[n++] = static_cast<char>('0' + random() % 10);
+          text[n++] = random() % 40 == 0 ? "/:a.-+ "[random() % 7]
+                                         : static_cast<char>('0' + random() % 10);
         }
         text[n] = '\0';
       }
@@ -377,6 +380,12 @@ TEST(TimeText, KnownHoursAndEpochDigitsAgreeWithTheGeneralPath) {
                     random() % 8 == 0 ? suffixes[random() % 6] : "");
       texts.push_back(text);
     }
+  }
+  // Texts of more decimals than are read, in an hour that is known.
+  for (const char *text :
+       {"2026-03-09 14:00:00.123456789512", "2026-03-09 14:00:00.123456789512",
+        "2026-03-09 14:00:01.12345678512", "2026-03-09 14:00:01.1234567512"}) {
+    texts.push_back(text);
   }
   for (int i = 0; i < 3000; ++i) {
     const int nDigits = 1 + static_cast<int>(random() % 20);
