@@ -817,15 +817,40 @@ private:
     std::int64_t *const pSums = sums.m_sums.get();
     std::int64_t nSumsBase = 0;
     bool bSumsBased = false;
+    // The offsets of the ticks touched, lowest and highest, of any side.
+    std::uint32_t nLowestTouched = PendingTicks::kSlots;
+    std::uint32_t nHighestTouched = 0;
     const auto addPending = [&] {
-      for (std::uint32_t k : sums.m_touchedSlots) {
-        const int nSide = static_cast<int>(k / PendingTicks::kSlots);
-        queue(nSide,
-              static_cast<std::int32_t>(nSumsBase + k % PendingTicks::kSlots),
-              sums.m_sums[k]);
-        sums.m_sums[k] = PendingTicks::kUntouched;
+      const std::size_t nTouched = sums.m_touchedSlots.size();
+      const std::size_t nSpan =
+          nTouched == 0 ? 0 : nHighestTouched - nLowestTouched + 1;
+      constexpr std::size_t nSides = bSides ? 3 : 1;
+      if (nTouched != 0 && 4 * nTouched >= nSides * nSpan) {
+        // Most ticks of their span touched (a file of many prices): in
+        // ascending ticks, so that the accumulators' windows take them in
+        // order rather than at random places.
+        for (std::uint32_t nSide = 0; nSide < nSides; ++nSide) {
+          std::int64_t *const pSide = pSums + nSide * PendingTicks::kSlots;
+          for (std::uint32_t k = nLowestTouched; k <= nHighestTouched; ++k) {
+            if (pSide[k] >= 0) {
+              queue(static_cast<int>(nSide),
+                    static_cast<std::int32_t>(nSumsBase + k), pSide[k]);
+              pSide[k] = PendingTicks::kUntouched;
+            }
+          }
+        }
+      } else {
+        for (std::uint32_t k : sums.m_touchedSlots) {
+          const int nSide = static_cast<int>(k / PendingTicks::kSlots);
+          queue(nSide,
+                static_cast<std::int32_t>(nSumsBase + k % PendingTicks::kSlots),
+                pSums[k]);
+          pSums[k] = PendingTicks::kUntouched;
+        }
       }
       sums.m_touchedSlots.clear();
+      nLowestTouched = PendingTicks::kSlots;
+      nHighestTouched = 0;
       for (int k = 0; k < 3; ++k) {
         if (nPending[k] > 0) {
           AddTicks(*pInto[k], nTicks[k], nTickUnits[k], nPending[k]);
@@ -1063,6 +1088,10 @@ private:
           std::int64_t nMore = 0;
           if (nSum < 0) {
             sums.m_touchedSlots.push_back(k);
+            nLowestTouched = std::min(nLowestTouched,
+                                      static_cast<std::uint32_t>(nOffset));
+            nHighestTouched = std::max(nHighestTouched,
+                                       static_cast<std::uint32_t>(nOffset));
             nSum = n;
           } else if (__builtin_add_overflow(nSum, n, &nMore)) {
             // Beyond 64 bits: the sum so far goes on as it is.
