@@ -86,8 +86,10 @@ public:
   // and column Route gives.
   // Inline, with the parser's known hour first: the parallel reader's rows
   // take this path.
-  bool RouteTexts(std::string_view symbol, std::string_view date,
-                  std::string_view time, Place &place) {
+  __attribute__((always_inline)) bool RouteTexts(std::string_view symbol,
+                                                 std::string_view date,
+                                                 std::string_view time,
+                                                 Place &place) {
     place.m_fate = Fate::kTake;
     place.m_symbol = std::string_view();
     place.m_nTime = 0;
