@@ -4,6 +4,7 @@
 // imbalances, and with nodes marked the row's node (high, low or empty).
 #include "render.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace volprofile {
@@ -21,9 +22,11 @@ std::string RenderCsv(const Report &report) {
   for (std::size_t i = 0; i < report.m_rows.size(); ++i) {
     const ReportRow &row = report.m_rows[i];
     const int nIndex = static_cast<int>(i);
-    fmt::format_to(std::back_inserter(out), "{},{},{},{},{},{}",
+    // A compiled format, and the volume as ExactVolume writes it ("{}")
+    // straight into the buffer: a file of many levels has as many rows.
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{},{},{},{},{},{}"),
                    report.Price(row.m_nLabel), report.Price(row.m_nHigh),
-                   report.Price(row.m_nLow), ExactVolume(row.m_dVolume),
+                   report.Price(row.m_nLow), row.m_dVolume,
                    nIndex == report.m_area.m_nPointOfControl ? 1 : 0,
                    report.InArea(nIndex) ? 1 : 0);
     if (report.m_flow) {
@@ -41,7 +44,7 @@ std::string RenderCsv(const Report &report) {
                      : node->m_kind == VolumeNodeKind::kHigh ? "high"
                                                              : "low");
     }
-    fmt::format_to(std::back_inserter(out), "\n");
+    out.push_back('\n');
   }
   return fmt::to_string(out);
 }
