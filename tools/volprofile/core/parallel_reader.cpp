@@ -1020,13 +1020,16 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   std::int64_t nBytes = header.m_nBytes;
   try {
     // A mapped range costs memory only while it is parsed (its pages are
-    // dropped then); a stream's range holds its bytes until it is merged,
-    // so streams keep fewer waiting: at most 12 (about 50 MB), which is
-    // more than one reading thread keeps busy.
+    // dropped then), and its levels until they are merged: four ranges a
+    // thread keep the threads parsing while a slow range holds up the
+    // merge (measured at -j8, two a thread: 20M ticks 9% and 20M forex
+    // ticks 6-15% slower, for about 1 MB less). A stream's range holds its
+    // bytes until it is merged, so streams keep fewer waiting: at most 12
+    // (about 50 MB), which is more than one reading thread keeps busy.
     const int nThreads = std::max(1, parallel.m_nThreads);
     const std::size_t nMostJobs =
         input.Mapped() != nullptr
-            ? 2 * static_cast<std::size_t>(nThreads)
+            ? 4 * static_cast<std::size_t>(nThreads)
             : std::min<std::size_t>(static_cast<std::size_t>(nThreads) + 2, 12);
     Pipeline pipeline(*feed, parser, nThreads, nMostJobs);
     while (std::unique_ptr<Job> job = pipeline.NextParsed()) {
