@@ -786,6 +786,23 @@ private:
     SessionPrices runPrices;
     VolumeUnits nRunUnits = 0;
     int nRunText = 0;
+    // The tick rule within the call: the bundle's rule classifies a
+    // bundle's first row here (after the rows of earlier calls, perhaps of
+    // another grid), the rows after it are compared by their ticks, which
+    // all lie on one grid, in registers, and the rule goes on from the last
+    // of them when the bundle changes and at the end. Kept in the bundle,
+    // each row's side waited on the one before through memory.
+    bool bRuleHeld = false;
+    std::int32_t nRuleTick = 0;
+    int nRuleSide = 0;
+    Decimal ruleLast;
+    const auto handRuleOver = [&] {
+      if (sides == RowSides::kTickRule && bRuleHeld) {
+        pBundle->m_tickRule.Continue(ruleLast,
+                                     static_cast<TradeSide>(nRuleSide));
+        bRuleHeld = false;
+      }
+    };
     const auto noteRun = [&] {
       pBundle->m_prices.Note(runPrices);
       pBundle->m_nVolumeUnits += nRunUnits;
@@ -1017,6 +1034,7 @@ private:
             if (pBundle != nullptr) {
               addPending();
               noteRun();
+              handRuleOver();
             }
             Select(m_place.m_symbol, *m_place.m_pSession);
             pBundle = m_pBundle;
@@ -1070,8 +1088,21 @@ private:
                   : bNegative ? static_cast<int>(TradeSide::kSell)
                               : static_cast<int>(TradeSide::kBuy);
         } else if (sides == RowSides::kTickRule) {
-          nSide = static_cast<int>(
-              pBundle->m_tickRule.Classify(Decimal{nMantissa, nScale}));
+          if (bRuleHeld) {
+            // As TickRule::Classify, on ticks.
+            const int nChange =
+                static_cast<int>(nTick > nRuleTick) - static_cast<int>(nTick < nRuleTick);
+            const int nMoved = -static_cast<int>(nChange != 0);
+            const int nNewSide = 1 + static_cast<int>(nChange < 0);
+            nRuleSide = (nNewSide & nMoved) | (nRuleSide & ~nMoved);
+          } else {
+            nRuleSide = static_cast<int>(
+                pBundle->m_tickRule.Classify(Decimal{nMantissa, nScale}));
+            bRuleHeld = true;
+          }
+          nSide = nRuleSide;
+          nRuleTick = nTick;
+          ruleLast = Decimal{nMantissa, nScale};
         }
         if (!bSumsBased) {
           nSumsBase =
@@ -1126,6 +1157,7 @@ private:
     r.m_nVolumeTextDecimals = std::max(r.m_nVolumeTextDecimals, nText);
     if (pBundle != nullptr) {
       noteRun();
+      handRuleOver();
     }
     return pStop;
   }

@@ -47,6 +47,14 @@ public:
     return m_side;
   }
 
+  // Goes on from a run of trades that a reader classified itself after
+  // this rule's last one (with ticks of one grid, whose order is the
+  // prices' order): the last of them at `previous`, which took `side`.
+  void Continue(const Decimal &previous, TradeSide side) {
+    m_previous = previous;
+    m_side = side;
+  }
+
   // Starts a new run: the next trade has no previous one.
   void Reset();
 
