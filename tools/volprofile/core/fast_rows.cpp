@@ -792,13 +792,22 @@ private:
     // all lie on one grid, in registers, and the rule goes on from the last
     // of them when the bundle changes and at the end. Kept in the bundle,
     // each row's side waited on the one before through memory.
+    // The last row's price is read again from its text then, rather than
+    // each row's taken from the table of texts.
     bool bRuleHeld = false;
     std::int32_t nRuleTick = 0;
     int nRuleSide = 0;
-    Decimal ruleLast;
+    const char *pRuleText = nullptr;
+    const char *pRuleTextEnd = nullptr;
     const auto handRuleOver = [&] {
       if (sides == RowSides::kTickRule && bRuleHeld) {
-        pBundle->m_tickRule.Continue(ruleLast,
+        std::int64_t nLastMantissa = 0;
+        int nLastScale = 0;
+        int nLastText = 0;
+        const char *t = pRuleText;
+        ReadNumber(t, pRuleTextEnd, true, nLastMantissa, nLastScale, nLastText,
+                   nKeepScale);
+        pBundle->m_tickRule.Continue(Decimal{nLastMantissa, nLastScale},
                                      static_cast<TradeSide>(nRuleSide));
         bRuleHeld = false;
       }
@@ -1044,7 +1053,8 @@ private:
         std::int32_t nTick = 0;
         if (bKnown) {
           nTick = pKnown->m_nTick;
-          if (sides == RowSides::kTickRule) {
+          // The price as read, for the tick rule's first row here.
+          if (sides == RowSides::kTickRule && !bRuleHeld) {
             nMantissa = texts.m_prices[nSlot].m_nMantissa;
             nScale = texts.m_prices[nSlot].m_nScale;
           }
@@ -1102,7 +1112,8 @@ private:
           }
           nSide = nRuleSide;
           nRuleTick = nTick;
-          ruleLast = Decimal{nMantissa, nScale};
+          pRuleText = pBlock + nPriceBegin;
+          pRuleTextEnd = pBlock + nPriceEnd;
         }
         if (!bSumsBased) {
           nSumsBase =
