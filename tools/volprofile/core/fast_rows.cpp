@@ -1093,10 +1093,15 @@ private:
         }
         // As FastRow: a trade is classified once it is known to be good.
         if (sides == RowSides::kSignedSize) {
-          // A size of 0 trades nothing and is of no side.
-          nSide = nUnits == 0 ? static_cast<int>(TradeSide::kUnknown)
-                  : bNegative ? static_cast<int>(TradeSide::kSell)
-                              : static_cast<int>(TradeSide::kBuy);
+          // The side from the sign alone, so that the row's sum is found
+          // before its digits are read; a size of 0 trades nothing and is
+          // of no side, which a rare branch says rather than a select on
+          // the digits.
+          nSide = bNegative ? static_cast<int>(TradeSide::kSell)
+                            : static_cast<int>(TradeSide::kBuy);
+          if (__builtin_expect(nUnits == 0, 0)) {
+            nSide = static_cast<int>(TradeSide::kUnknown);
+          }
         } else if (sides == RowSides::kTickRule) {
           if (bRuleHeld) {
             // As TickRule::Classify, on ticks.
