@@ -109,17 +109,10 @@ struct PriceTexts {
   int m_nBits = 0;
   int m_nMisses = 0;
   std::unique_ptr<PriceText[]> m_slots;
-  // Each slot's price as read, for the tick rule: apart, so that the slots
-  // that every row reads stay 16 bytes.
-  std::unique_ptr<Decimal[]> m_prices;
-  bool m_bPrices = false;
 
-  // Ready for the parser nOwner's prices of scale nScale; bPrices: with
-  // the prices as read.
-  void Serve(std::uint64_t nOwner, int nScale, bool bPrices) {
-    if (nOwner != m_nOwner || nScale != m_nScale || !m_slots ||
-        (bPrices && !m_prices)) {
-      m_bPrices = bPrices;
+  // Ready for the parser nOwner's prices of scale nScale.
+  void Serve(std::uint64_t nOwner, int nScale) {
+    if (nOwner != m_nOwner || nScale != m_nScale || !m_slots) {
       Size(nOwner == m_nOwner && m_slots ? m_nBits : kFirstBits);
       m_nOwner = nOwner;
       m_nScale = nScale;
@@ -136,8 +129,6 @@ struct PriceTexts {
   void Size(int nBits) {
     m_nBits = nBits;
     m_slots = std::make_unique<PriceText[]>(std::size_t{1} << nBits);
-    m_prices = m_bPrices ? std::make_unique<Decimal[]>(std::size_t{1} << nBits)
-                         : nullptr;
     m_nMisses = 0;
   }
 };
@@ -885,8 +876,7 @@ private:
       }
     };
     PriceTexts &texts = t_priceTexts;
-    texts.Serve(m_parser.m_nId, bTickSize ? -1 : nPriceScale,
-                sides == RowSides::kTickRule);
+    texts.Serve(m_parser.m_nId, bTickSize ? -1 : nPriceScale);
     int nTextShift = 64 - texts.m_nBits;
     // Held here: the stores of the loop could otherwise be taken to change
     // them, and they would be loaded again for every row.
@@ -1053,10 +1043,11 @@ private:
         std::int32_t nTick = 0;
         if (bKnown) {
           nTick = pKnown->m_nTick;
-          // The price as read, for the tick rule's first row here.
+          // The price as read, for the tick rule's first row here: read
+          // again from its text, which read before.
           if (sides == RowSides::kTickRule && !bRuleHeld) {
-            nMantissa = texts.m_prices[nSlot].m_nMantissa;
-            nScale = texts.m_prices[nSlot].m_nScale;
+            const char *t = q;
+            ReadNumber(t, qEnd, true, nMantissa, nScale, nIgnored, nKeepScale);
           }
         } else {
           if (bTickSize
@@ -1068,9 +1059,6 @@ private:
           }
           if (pKnown != nullptr) {
             *pKnown = PriceText{nText, nTick, nPriceLength};
-            if (sides == RowSides::kTickRule) {
-              texts.m_prices[nSlot] = Decimal{nMantissa, nScale};
-            }
             if (texts.Missed()) {
               nTextShift = 64 - texts.m_nBits;
               pTextSlots = texts.m_slots.get();
