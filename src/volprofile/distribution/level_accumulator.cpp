@@ -374,6 +374,20 @@ struct AccumulatorAccess {
     }
   }
 
+  // Merges a level of another accumulator into a's window, which covers
+  // its price.
+  static void MergeIntoWindow(Accumulator &a, const AccumulatedLevel &level,
+                              bool scaled) {
+    AccumulatedLevel &slot = WindowSlot(a, level.price);
+    const Contribution c = ContributionOf(level);
+    if (slot.present != 0) {
+      MergeContribution(slot, c, scaled);
+    } else {
+      StartLevel(slot, level.price, c);
+      ++a.m_nWindowLevels;
+    }
+  }
+
   // Merges other into a. All memory is had first, so that the merge itself
   // cannot fail half-way.
   static void Merge(Accumulator &a, const Accumulator &other) {
@@ -398,17 +412,8 @@ struct AccumulatorAccess {
           InWindow(a, other.m_pWindow[end - 1].price)))) {
       const bool scaled = a.m_nVolumeDecimals >= 0;
       for (std::uint32_t k = first; k < end; ++k) {
-        const AccumulatedLevel &level = other.m_pWindow[k];
-        if (level.present == 0) {
-          continue;
-        }
-        AccumulatedLevel &slot = WindowSlot(a, level.price);
-        const Contribution c = ContributionOf(level);
-        if (slot.present != 0) {
-          MergeContribution(slot, c, scaled);
-        } else {
-          StartLevel(slot, level.price, c);
-          ++a.m_nWindowLevels;
+        if (other.m_pWindow[k].present != 0) {
+          MergeIntoWindow(a, other.m_pWindow[k], scaled);
         }
       }
       return;
@@ -445,17 +450,11 @@ struct AccumulatorAccess {
     }
     const bool scaled = a.m_nVolumeDecimals >= 0;
     ForEachLevel(other, [&](const AccumulatedLevel &level) {
-      const Contribution c = ContributionOf(level);
       if (InWindow(a, level.price)) {
-        AccumulatedLevel &slot = WindowSlot(a, level.price);
-        if (slot.present != 0) {
-          MergeContribution(slot, c, scaled);
-        } else {
-          StartLevel(slot, level.price, c);
-          ++a.m_nWindowLevels;
-        }
+        MergeIntoWindow(a, level, scaled);
         return;
       }
+      const Contribution c = ContributionOf(level);
       AccumulatedLevel *slot = HashSlot(a.m_pHash, a.m_nHashSlots, level.price);
       if (slot->present != 0) {
         MergeContribution(*slot, c, scaled);
