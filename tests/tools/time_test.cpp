@@ -371,8 +371,9 @@ TEST(TimeText, KnownHoursAndEpochDigitsAgreeWithTheGeneralPath) {
       if (fraction > 0) {
         n += std::snprintf(text + n, sizeof text - n, ".");
         for (int k = 1; k < fraction; ++k) {
-          text[n++] = random() % 40 == 0 ? "/:a.-+ "[random() % 7]
-                                         : static_cast<char>('0' + random() % 10);
+          text[n++] = random() % 40 == 0
+                          ? "/:a.-+ "[random() % 7]
+                          : static_cast<char>('0' + random() % 10);
         }
         text[n] = '\0';
       }

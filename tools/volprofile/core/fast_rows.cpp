@@ -779,12 +779,11 @@ private:
     int nRunText = 0;
     // The tick rule within the call: the bundle's rule classifies a
     // bundle's first row here (after the rows of earlier calls, perhaps of
-    // another grid), the rows after it are compared by their ticks, which
-    // all lie on one grid, in registers, and the rule goes on from the last
-    // of them when the bundle changes and at the end. Kept in the bundle,
-    // each row's side waited on the one before through memory.
-    // The last row's price is read again from its text then, rather than
-    // each row's taken from the table of texts.
+    // another grid); the rows after it compare their ticks, which all lie
+    // on one grid, held in registers (kept in the bundle, each row's side
+    // waited on the one before through memory). The rule goes on from the
+    // last of them, its price read again from its text, when the bundle
+    // changes and at the end.
     bool bRuleHeld = false;
     std::int32_t nRuleTick = 0;
     int nRuleSide = 0;
@@ -843,9 +842,9 @@ private:
           nTouched == 0 ? 0 : nHighestTouched - nLowestTouched + 1;
       constexpr std::size_t nSides = bSides ? 3 : 1;
       if (nTouched != 0 && 4 * nTouched >= nSides * nSpan) {
-        // Most ticks of their span touched (a file of many prices): in
-        // ascending ticks, so that the accumulators' windows take them in
-        // order rather than at random places.
+        // A quarter or more of their span touched (a file of many
+        // prices): in ascending ticks, so that the accumulators' windows
+        // take them in order rather than at random places.
         for (std::uint32_t nSide = 0; nSide < nSides; ++nSide) {
           std::int64_t *const pSide = pSums + nSide * PendingTicks::kSlots;
           for (std::uint32_t k = nLowestTouched; k <= nHighestTouched; ++k) {
@@ -1092,12 +1091,10 @@ private:
           }
         } else if (sides == RowSides::kTickRule) {
           if (bRuleHeld) {
-            // As TickRule::Classify, on ticks.
-            const int nChange =
-                static_cast<int>(nTick > nRuleTick) - static_cast<int>(nTick < nRuleTick);
-            const int nMoved = -static_cast<int>(nChange != 0);
-            const int nNewSide = 1 + static_cast<int>(nChange < 0);
-            nRuleSide = (nNewSide & nMoved) | (nRuleSide & ~nMoved);
+            nRuleSide =
+                TickRule::SideAfter(static_cast<int>(nTick > nRuleTick) -
+                                        static_cast<int>(nTick < nRuleTick),
+                                    nRuleSide);
           } else {
             nRuleSide = static_cast<int>(
                 pBundle->m_tickRule.Classify(Decimal{nMantissa, nScale}));
@@ -1123,10 +1120,10 @@ private:
           std::int64_t nMore = 0;
           if (nSum < 0) {
             sums.m_touchedSlots.push_back(k);
-            nLowestTouched = std::min(nLowestTouched,
-                                      static_cast<std::uint32_t>(nOffset));
-            nHighestTouched = std::max(nHighestTouched,
-                                       static_cast<std::uint32_t>(nOffset));
+            nLowestTouched =
+                std::min(nLowestTouched, static_cast<std::uint32_t>(nOffset));
+            nHighestTouched =
+                std::max(nHighestTouched, static_cast<std::uint32_t>(nOffset));
             nSum = n;
           } else if (__builtin_add_overflow(nSum, n, &nMore)) {
             // Beyond 64 bits: the sum so far goes on as it is.

@@ -32,19 +32,24 @@ public:
   // The side of the next trade, at `price`.
   TradeSide Classify(const Decimal &price) {
     if (m_bHasPrevious) {
-      const int nChange = Compare(price, m_previous);
-      // Up: a buy (1), down: a sell (2), the same price: the side before;
-      // without branches, since the price's moves do not follow a pattern.
-      const int nMoved = -static_cast<int>(nChange != 0);
-      const int nNewSide = 1 + static_cast<int>(nChange < 0);
-      m_side = static_cast<TradeSide>((nNewSide & nMoved) |
-                                      (static_cast<int>(m_side) & ~nMoved));
+      m_side = static_cast<TradeSide>(
+          SideAfter(Compare(price, m_previous), static_cast<int>(m_side)));
     } else {
       m_first = price;
       m_bHasPrevious = true;
     }
     m_previous = price;
     return m_side;
+  }
+
+  // The side of a trade whose price compares as nChange (-1, 0 or 1) with
+  // the previous trade's, which took nSide: up a buy (1), down a sell (2),
+  // at the same price the side before; without branches, since the price's
+  // moves do not follow a pattern.
+  static int SideAfter(int nChange, int nSide) {
+    const int nMoved = -static_cast<int>(nChange != 0);
+    const int nNewSide = 1 + static_cast<int>(nChange < 0);
+    return (nNewSide & nMoved) | (nSide & ~nMoved);
   }
 
   // Goes on from a run of trades that a reader classified itself after
