@@ -472,6 +472,33 @@ TEST(HostileInput, MessagesShowABoundedEscapedPrefixOfTheInput) {
        "--volume-column",
        ""},
   });
+  // A time field and a time format are quoted as a price is, whether the
+  // row is routed to a session or only kept in a window.
+  const struct {
+    std::vector<std::string> args;
+    std::string row;
+    const char *shown;
+  } times[] = {
+      {{"--session", "day"}, "\x1b[2J2026", "cannot read \"\\x1b[2J2026\""},
+      {{"--from", "2026-03-09"}, "\x1b]0;t\x07", "cannot read \"\\x1b]0;t\\x07\""},
+      {{"--session", "day"},
+       "2026-03-09T14:30:00Z" + std::string(30, '\x1b'),
+       "cannot read \"2026-03-09T14:30:00Z\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b"
+       "\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b...\""},
+      {{"--session", "day", "--time-format", "%Y\x1b"},
+       "2026-03-09",
+       "time \"2026-03-09\" does not match --time-format \"%Y\\x1b\""},
+  };
+  ToolRunner tool;
+  for (const auto &c : times) {
+    std::vector<std::string> args = {"-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRunner::Result result =
+        tool.Run(args, "time,price,volume\n" + c.row + ",1,1\n");
+    EXPECT_EQ(result.status, kExitBadInput) << c.shown;
+    EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+  }
 }
 
 TEST(HostileInput, ADoubledQuoteInAQuotedFieldIsOneQuote) {

@@ -11,6 +11,7 @@
 #include <date/date.h>
 
 #include "decimal.h"
+#include "quoted_text.h"
 
 #include <array>
 #include <chrono>
@@ -28,18 +29,6 @@ using Nanoseconds = std::chrono::nanoseconds;
 // The years whose every instant an Instant holds.
 constexpr int kFirstYear = 1678;
 constexpr int kLastYear = 2261;
-
-// At most this much of a bad text goes into a message.
-constexpr std::size_t kQuotedTextLength = 40;
-
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted.append(text.substr(0, kQuotedTextLength));
-  if (text.size() > kQuotedTextLength) {
-    quoted += "...";
-  }
-  return quoted + "\"";
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
