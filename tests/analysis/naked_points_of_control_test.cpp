@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -12,12 +13,15 @@ using volprofile::FindNakedPointsOfControl;
 
 namespace {
 
-// The plain rule: the first later session whose range holds the price.
+// The plain rule: the first later session whose range overlaps the point of
+// control's row.
 std::vector<int> TouchedByPlainly(const std::vector<CSessionRange> &sessions) {
   std::vector<int> touched(sessions.size(), -1);
   for (std::size_t i = 0; i < sessions.size(); ++i) {
+    const int nTop =
+        sessions[i].m_nPointOfControl + sessions[i].m_nPointOfControlTicks - 1;
     for (std::size_t j = i + 1; j < sessions.size(); ++j) {
-      if (sessions[j].m_nLow <= sessions[i].m_nPointOfControl &&
+      if (sessions[j].m_nLow <= nTop &&
           sessions[i].m_nPointOfControl <= sessions[j].m_nHigh) {
         touched[i] = static_cast<int>(j);
         break;
@@ -32,7 +36,8 @@ std::vector<int> TouchedByPlainly(const std::vector<CSessionRange> &sessions) {
 TEST(NakedPointsOfControl, HandMadeSessions) {
   struct Case {
     const char *name;
-    std::vector<CSessionRange> sessions; // point of control, low, high
+    // point of control, low, high, and the POC row's ticks (1 if not given)
+    std::vector<CSessionRange> sessions;
     std::vector<int> touchedBy;
     int naked;
   };
@@ -61,6 +66,21 @@ TEST(NakedPointsOfControl, HandMadeSessions) {
        {{50, 40, 60}, {70, 65, 75}, {50, 49, 51}, {60, 55, 62}, {45, 30, 52}},
        {2, -1, 4, -1, -1},
        2},
+      // Rows of ten ticks: day 0's row 100-109 is reached by day 1 trading
+      // at 109 (its top tick), not at its low edge; day 1's 120-129 by day
+      // 3 reaching down to 129 from above, not by day 2 ending at 119.
+      {"rows of several ticks",
+       {{100, 95, 110, 10}, {120, 109, 125, 10}, {110, 110, 119, 10},
+        {140, 129, 150, 10}},
+       {1, 3, -1, -1},
+       1},
+      // Rows of unequal height: day 3, from 118 up, reaches the row
+      // 100-119 that starts below it, not the one-tick row 110 between.
+      {"rows of unequal height",
+       {{110, 110, 111, 1}, {100, 100, 101, 20}, {150, 148, 152, 20},
+        {130, 118, 130, 1}},
+       {-1, 3, -1, -1},
+       2},
   };
   for (const Case &c : cases) {
     std::vector<int> touched(c.sessions.size(), 99);
@@ -84,6 +104,9 @@ TEST(NakedPointsOfControl, AgreesWithThePlainRuleOnRandomSessions) {
       session.m_nPointOfControl =
           session.m_nLow +
           static_cast<int>(random() % (session.m_nHigh - session.m_nLow + 1));
+      // Rows of one tick in half the trials, of 1 to 12 ticks in the rest.
+      session.m_nPointOfControlTicks =
+          trial % 2 == 0 ? 1 : 1 + static_cast<int>(random() % 12);
     }
     std::vector<int> touched(sessions.size());
     const int naked = FindNakedPointsOfControl(
@@ -106,6 +129,15 @@ TEST(NakedPointsOfControl, RefusesBadSessions) {
   EXPECT_EQ(touched[0], 7);
   EXPECT_TRUE(Raises<CInvalidArgException>(
       [&] { FindNakedPointsOfControl(upsideDown, -1, touched); }));
+  // A point of control row of no ticks, or one ending above the largest
+  // price.
+  const CSessionRange noRow[] = {{100, 90, 110, 0}};
+  const CSessionRange pastTheTop[] = {{INT_MAX - 1, 90, 110, 3}};
+  EXPECT_TRUE(Raises<CInvalidArgException>(
+      [&] { FindNakedPointsOfControl(noRow, 1, touched); }));
+  EXPECT_TRUE(Raises<CInvalidArgException>(
+      [&] { FindNakedPointsOfControl(pastTheTop, 1, touched); }));
+  EXPECT_EQ(touched[0], 7);
   EXPECT_TRUE(Raises<CInvalidArgException>(
       [&] { FindNakedPointsOfControl(nullptr, 1, touched); }));
   EXPECT_TRUE(Raises<CInvalidArgException>(

@@ -1,8 +1,11 @@
-// Points of control that no later session's range has reached.
+// Points of control whose rows no later session's range has reached.
 #include <volprofile/analysis/naked_points_of_control.h>
 
 #include <volprofile/platform/exceptions.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <new>
 
@@ -18,6 +21,7 @@ struct ByPrice {
 };
 struct FromSession {
   int m_nSession;
+  int m_nTop; // the row's top tick
 };
 using NakedPrices = std::multimap<int, FromSession, ByPrice>;
 
@@ -30,24 +34,41 @@ int FindNakedPointsOfControl(const CSessionRange *pSessions, int nCount,
     AfxThrowInvalidArgException();
   }
   for (int i = 0; i < nCount; ++i) {
-    if (pSessions[i].m_nLow > pSessions[i].m_nHigh) {
+    const CSessionRange &session = pSessions[i];
+    if (session.m_nLow > session.m_nHigh ||
+        session.m_nPointOfControlTicks < 1 ||
+        session.m_nPointOfControl >
+            INT_MAX - (session.m_nPointOfControlTicks - 1)) {
       AfxThrowInvalidArgException();
     }
   }
   try {
-    // The points of control not reached yet, by price: each session takes
-    // out the run its range holds, then adds its own.
+    // The point of control rows not reached yet, by their low edge: each
+    // session takes out those its range overlaps, then adds its own. A row
+    // whose low edge lies below the session's low can still reach into it,
+    // but only one starting less than the tallest row's height below.
     NakedPrices naked;
+    int nTallest = 1;
     for (int j = 0; j < nCount; ++j) {
       const CSessionRange &session = pSessions[j];
-      auto it = naked.lower_bound(session.m_nLow);
+      const std::int64_t nFrom =
+          std::int64_t{session.m_nLow} - (nTallest - 1);
+      auto it = naked.lower_bound(
+          static_cast<int>(std::max<std::int64_t>(nFrom, INT_MIN)));
       while (it != naked.end() && it->first <= session.m_nHigh) {
-        pnTouchedBy[it->second.m_nSession] = j;
-        it = naked.erase(it);
+        if (it->second.m_nTop >= session.m_nLow) {
+          pnTouchedBy[it->second.m_nSession] = j;
+          it = naked.erase(it);
+        } else {
+          ++it;
+        }
       }
       pnTouchedBy[j] = -1;
-      naked.insert(
-          NakedPrices::value_type{session.m_nPointOfControl, FromSession{j}});
+      nTallest = std::max(nTallest, session.m_nPointOfControlTicks);
+      naked.insert(NakedPrices::value_type{
+          session.m_nPointOfControl,
+          FromSession{j, session.m_nPointOfControl +
+                             (session.m_nPointOfControlTicks - 1)}});
     }
     int nNaked = 0;
     for (const auto &point : naked) {

@@ -19,11 +19,13 @@ namespace cli {
 
 namespace {
 
-// The range a session's prices covered: its rows' when its open, high, low
-// and close are unknown.
+// The range a session's prices covered (its rows' when its open, high, low
+// and close are unknown), and its point of control's row.
 CSessionRange RangeOf(const SessionReport &session) {
+  const ReportRow &poc = session.m_report.PointOfControl();
   CSessionRange range;
-  range.m_nPointOfControl = session.m_report.PointOfControl().m_nLabel;
+  range.m_nPointOfControl = poc.m_nLow;
+  range.m_nPointOfControlTicks = poc.m_nHigh - poc.m_nLow + 1;
   if (session.m_bPriced) {
     range.m_nLow = session.m_nLow;
     range.m_nHigh = session.m_nHigh;
@@ -61,11 +63,13 @@ void FindNakedPoints(SessionsReport &report) {
               ? -1
               : static_cast<long>(
                     positions[static_cast<std::size_t>(touchedBy[k])]);
+      session.m_bHasLater = k + 1 < positions.size();
       session.m_naked.clear();
       for (std::size_t i = 0; i < k; ++i) {
         if (touchedBy[i] < 0 || static_cast<std::size_t>(touchedBy[i]) > k) {
           session.m_naked.push_back(
-              {ranges[i].m_nPointOfControl, positions[i]});
+              {report.m_sessions[positions[i]].m_report.PointOfControl().m_nLabel,
+               positions[i]});
         }
       }
     }
@@ -105,7 +109,7 @@ std::string RenderSessionsTable(const SessionsReport &report, int nWidth) {
       fmt::format_to(to, "POC reached by    {}\n",
                      Heading(report.m_sessions[static_cast<std::size_t>(
                          session.m_nTouchedBy)]));
-    } else if (i + 1 < report.m_sessions.size()) {
+    } else if (session.m_bHasLater) {
       fmt::format_to(to, "POC reached by    no later session (naked)\n");
     }
     std::string naked;

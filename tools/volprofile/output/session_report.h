@@ -30,8 +30,12 @@ struct SessionReport {
   Report m_report;
   std::vector<DevelopingPoint> m_developing;
   // The first later session of the instrument whose range reached this
-  // session's point of control (position in m_sessions), or -1: naked.
+  // session's point of control (position in m_sessions), or -1: naked when
+  // m_bHasLater, else not yet tested.
   long m_nTouchedBy = -1;
+  // A later session of the same instrument exists: only its sessions can
+  // reach this one's point of control.
+  bool m_bHasLater = false;
   // The POCs of earlier sessions still naked at this session's end.
   std::vector<NakedPoint> m_naked;
 };
@@ -46,7 +50,8 @@ struct SessionsReport {
   std::size_t m_nFirstShown = 0;
 };
 
-// Fills each session's m_nTouchedBy and m_naked, instrument by instrument.
+// Fills each session's m_nTouchedBy, m_bHasLater and m_naked, instrument by
+// instrument.
 void FindNakedPoints(SessionsReport &report);
 
 // An instant as ISO 8601 in UTC ("2026-03-09T14:30:00Z", decimals of a

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,8 +226,26 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
     axis.m_nTop =
         std::max<std::int64_t>(axis.m_nTop, profile.m_rows.back().m_nHigh + 1);
   }
+  // The columns by symbol, each symbol's sessions in time order, so that a
+  // point of control's ray runs only across its own symbol's sessions; the
+  // right edge of each symbol's last column ends its naked rays.
+  std::vector<std::size_t> byColumn;
+  for (std::size_t i = nFirst; i < report.m_sessions.size(); ++i) {
+    byColumn.push_back(i);
+  }
+  std::stable_sort(byColumn.begin(), byColumn.end(),
+                   [&](std::size_t a, std::size_t b) {
+                     return report.m_sessions[a].m_symbol <
+                            report.m_sessions[b].m_symbol;
+                   });
+  std::vector<std::size_t> columnOf(report.m_sessions.size(), 0);
+  std::map<std::string, std::size_t> lastColumn;
+  for (std::size_t k = 0; k < byColumn.size(); ++k) {
+    columnOf[byColumn[k]] = k;
+    lastColumn[report.m_sessions[byColumn[k]].m_symbol] = k;
+  }
   const auto columnLeft = [&](std::size_t i) {
-    return kLeft + dColumn * static_cast<double>(i - nFirst);
+    return kLeft + dColumn * static_cast<double>(columnOf[i]);
   };
 
   fmt::memory_buffer out;
@@ -321,12 +340,16 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                      Polyline(lowLine, "#1f4e8c", "4,2"),
                      Polyline(highLine, "#1f4e8c", "4,2"));
     }
-    // The point of control as a ray to the session that reaches it, or to
-    // the right edge while none does.
-    if (i + 1 < report.m_sessions.size()) {
+    // The point of control as a ray to the session of its symbol that
+    // reaches it, or to the end of its symbol's columns while none does.
+    if (session.m_bHasLater) {
       const bool bNaked = session.m_nTouchedBy < 0;
+      const double dSymbolEnd =
+          kLeft +
+          dColumn * static_cast<double>(lastColumn[session.m_symbol] + 1);
+      const bool bAtRightEdge = dSymbolEnd >= dWidth - kRight;
       const double dEnd =
-          bNaked ? dWidth - kRight
+          bNaked ? dSymbolEnd
                  : columnLeft(static_cast<std::size_t>(session.m_nTouchedBy));
       if (dEnd > dLeft + dColumn) {
         fmt::format_to(to,
@@ -336,11 +359,20 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                        dLeft + dColumn, dPocY, dEnd, dPocY,
                        bNaked ? kNakedColour : "#bbbbbb", bNaked ? 1.5 : 1.0);
       }
-      if (bNaked) {
+      // Its label in the right margin, or above the ray's end where
+      // another symbol's columns follow.
+      if (bNaked && bAtRightEdge) {
         fmt::format_to(to,
                        "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\">naked "
                        "POC {}</text>\n",
                        dWidth - kRight + 4, dPocY + 4, kNakedColour,
+                       profile.Price(poc.m_nLabel));
+      } else if (bNaked) {
+        fmt::format_to(to,
+                       "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" "
+                       "text-anchor=\"end\" font-size=\"9\">naked POC "
+                       "{}</text>\n",
+                       dSymbolEnd - 2, dPocY - 3, kNakedColour,
                        profile.Price(poc.m_nLabel));
       }
     }

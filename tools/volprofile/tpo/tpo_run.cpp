@@ -43,12 +43,16 @@ TpoSessionReport MakeSession(const SessionProfile &profile,
   session.m_symbol = profile.m_symbol;
   session.m_session = profile.m_session;
   session.m_nPeriodsStart = periods.GetSessionStart();
-  session.m_nOpen = kept.Open();
-  session.m_nClose = kept.Close();
+  // The open and close the volume profile of the session reports (a bar's
+  // open column, not its stored price), the periods' own without them.
+  const SessionPrices prices = profile.Prices();
+  session.m_nOpen = prices.m_bPriced ? prices.m_nOpen : kept.Open();
+  session.m_nClose = prices.m_bPriced ? prices.m_nClose : kept.Close();
   CSessionArray grid;
   try {
-    session.m_analysis = AnalyzeTpoSession(
-        periods.GetPeriods(), kept.Open(), kept.Close(), tpo, grid);
+    session.m_analysis =
+        AnalyzeTpoSession(periods.GetPeriods(), session.m_nOpen,
+                          session.m_nClose, tpo, grid);
     for (const CTpoPeriod &period : periods.GetPeriods()) {
       session.m_periods.push_back(
           {period.m_nIndex, TpoLetter(period.m_nIndex),

@@ -1,0 +1,212 @@
+// The levels a trader places orders at, across sessions and symbols, run
+// through the tool: naked points of control, the open of TPO profiles, and
+// developing levels against the session's own.
+#include "tool_runner.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> With(std::vector<std::string> args,
+                              const std::vector<std::string> &more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The x of each SVG text whose content matches `text` (a column's name),
+// or the x2 of each line drawn in `colour`.
+std::vector<double> TextXs(const std::string &svg, const std::string &text) {
+  std::vector<double> xs;
+  const std::regex pattern("<text x=\"([0-9.]+)\"[^>]*>" + text + "</text>");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), pattern), end;
+       it != end; ++it) {
+    xs.push_back(std::stod((*it)[1]));
+  }
+  return xs;
+}
+std::vector<double> LineEnds(const std::string &svg,
+                             const std::string &colour) {
+  std::vector<double> xs;
+  const std::regex pattern("<line x1=\"[0-9.]+\" y1=\"[0-9.]+\" "
+                           "x2=\"([0-9.]+)\" y2=\"[0-9.]+\" stroke=\"" +
+                           colour + "\"");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), pattern), end;
+       it != end; ++it) {
+    xs.push_back(std::stod((*it)[1]));
+  }
+  return xs;
+}
+
+const char *const kNakedColour = "#9b3fb5";
+
+} // namespace
+
+// A later session reaches a point of control when its range overlaps the
+// POC's row, wherever in the row it traded: a row of 100.00-100.09 is
+// reached by a trade at 100.09, not only by one at its low edge.
+TEST(SessionLevels, NakedPointOfControlIsReachedAnywhereInItsRow) {
+  struct Case {
+    const char *m_name;
+    std::string m_dayTwo; // the second day's rows
+    bool m_bReached;
+  };
+  const std::vector<Case> cases = {
+      {"at the row's top tick",
+       "2026-01-06T10:00:00Z,100.09,1\n2026-01-06T10:01:00Z,100.50,50\n", true},
+      {"inside the row",
+       "2026-01-06T10:00:00Z,100.40,50\n2026-01-06T10:01:00Z,100.08,1\n", true},
+      {"just above the row", "2026-01-06T10:00:00Z,100.10,1\n"
+                             "2026-01-06T10:01:00Z,100.50,50\n",
+       false},
+  };
+  for (const Case &c : cases) {
+    ToolRunner tool;
+    tool.Write("days.csv", "time,price,size\n"
+                           "2026-01-05T10:00:00Z,100.09,100\n"
+                           "2026-01-05T10:01:00Z,100.50,10\n" +
+                               c.m_dayTwo);
+    const std::vector<std::string> args = {"days.csv", "--session", "day",
+                                           "--ticks-per-row", "10"};
+    const ToolRunner::Result result = tool.Run(With(args, {"--format", "json"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json doc = json::parse(result.out);
+    ASSERT_EQ(doc.size(), 2u) << c.m_name;
+    EXPECT_EQ(doc[0]["profile"]["point_of_control"]["low"], 100.0) << c.m_name;
+    EXPECT_EQ(doc[0]["point_of_control_reached_by"],
+              c.m_bReached ? json("2026-01-06") : json(nullptr))
+        << c.m_name;
+    EXPECT_EQ(doc[1]["naked_points_of_control"].size(), c.m_bReached ? 0u : 1u)
+        << c.m_name;
+    const ToolRunner::Result table = tool.Run(args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out.find("no later session (naked)") == std::string::npos,
+              c.m_bReached)
+        << c.m_name << "\n"
+        << table.out;
+  }
+}
+
+// A point of control is reached only by later sessions of its own symbol,
+// and is naked only while one of them exists; its ray in the picture stays
+// among its symbol's columns.
+TEST(SessionLevels, NakedPointsOfControlStayWithTheirSymbol) {
+  ToolRunner tool;
+  // One day of two symbols: neither has a later session.
+  tool.Write("one.csv", "time,symbol,price,size\n"
+                        "2026-01-05T10:00:00Z,AAA,100,5\n"
+                        "2026-01-05T10:01:00Z,AAA,101,1\n"
+                        "2026-01-05T10:00:00Z,BBB,100,5\n"
+                        "2026-01-05T10:01:00Z,BBB,101,1\n");
+  const ToolRunner::Result one =
+      tool.Run({"one.csv", "--session", "day", "--svg", "one.svg"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.find("naked"), std::string::npos) << one.out;
+  EXPECT_EQ(tool.Read("one.svg").find(">naked POC"), std::string::npos);
+
+  // Two days: AAA's first POC (100) stays naked, BBB's (50) is reached by
+  // BBB's second day; BBB trading at 100 does not reach AAA's.
+  tool.Write("two.csv", "time,symbol,price,size\n"
+                        "2026-01-05T10:00:00Z,AAA,100,5\n"
+                        "2026-01-05T10:01:00Z,AAA,101,1\n"
+                        "2026-01-05T10:00:00Z,BBB,50,5\n"
+                        "2026-01-05T10:01:00Z,BBB,51,1\n"
+                        "2026-01-06T10:00:00Z,AAA,110,5\n"
+                        "2026-01-06T10:00:00Z,BBB,50,1\n"
+                        "2026-01-06T10:01:00Z,BBB,100,5\n");
+  const std::vector<std::string> args = {"two.csv", "--session", "day",
+                                         "--tick-size", "1", "--ticks-per-row",
+                                         "1"};
+  const ToolRunner::Result result = tool.Run(With(args, {"--format", "json"}));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const json doc = json::parse(result.out);
+  ASSERT_EQ(doc.size(), 4u);
+  for (const json &session : doc) {
+    const std::string name =
+        session["symbol"].get<std::string>() + " " +
+        session["session"]["name"].get<std::string>();
+    if (name == "BBB 2026-01-05") {
+      EXPECT_EQ(session["point_of_control_reached_by"], "2026-01-06");
+    } else {
+      EXPECT_TRUE(session["point_of_control_reached_by"].is_null()) << name;
+    }
+    const std::size_t nNaked = name == "AAA 2026-01-06" ? 1 : 0;
+    EXPECT_EQ(session["naked_points_of_control"].size(), nNaked) << name;
+  }
+  const ToolRunner::Result table = tool.Run(args);
+  ASSERT_EQ(table.status, 0) << table.err;
+  // Only AAA's first day is naked; the last session of each symbol is not.
+  std::size_t nNaked = 0;
+  for (std::size_t at = 0;
+       (at = table.out.find("no later session (naked)", at)) !=
+       std::string::npos;
+       ++at) {
+    ++nNaked;
+  }
+  EXPECT_EQ(nNaked, 1u) << table.out;
+  EXPECT_NE(table.out.find("== AAA 2026-01-05 ==\n"), std::string::npos);
+  const std::string aaa = table.out.substr(
+      table.out.find("== AAA 2026-01-05 =="),
+      table.out.find("== BBB 2026-01-05 ==") -
+          table.out.find("== AAA 2026-01-05 =="));
+  EXPECT_NE(aaa.find("no later session (naked)"), std::string::npos) << aaa;
+
+  ASSERT_EQ(tool.Run(With(args, {"--svg", "two.svg", "-o", "/dev/null"}))
+                .status,
+            0);
+  const std::string svg = tool.Read("two.svg");
+  EXPECT_NE(svg.find(">naked POC 100<"), std::string::npos);
+  EXPECT_EQ(svg.find(">naked POC 50<"), std::string::npos);
+  // The naked ray ends before the first of BBB's columns begins.
+  const std::vector<double> ends = LineEnds(svg, kNakedColour);
+  const std::vector<double> bbb = TextXs(svg, "BBB 2026-01-0[56]");
+  ASSERT_EQ(ends.size(), 1u) << svg;
+  ASSERT_EQ(bbb.size(), 2u) << svg;
+  const std::vector<double> aaa2 = TextXs(svg, "AAA 2026-01-06");
+  ASSERT_EQ(aaa2.size(), 1u);
+  EXPECT_GT(ends[0], aaa2[0]);
+  for (double x : bbb) {
+    EXPECT_LT(ends[0], x);
+  }
+}
+
+// With an open column, a TPO profile opens where the volume profile of the
+// same rows does: at the first bar's open, not its close.
+TEST(SessionLevels, TpoOpenIsTheBarsOpen) {
+  ToolRunner tool;
+  tool.Write("bars.csv", "time,open,high,low,close,volume\n"
+                         "2026-01-05T10:00:00Z,100,102,99,101,10\n"
+                         "2026-01-05T10:30:00Z,101,103,100,102,10\n"
+                         "2026-01-06T10:00:00Z,107,108,104,105,10\n"
+                         "2026-01-06T10:30:00Z,105,106,103,104,10\n");
+  const std::vector<std::string> args = {"bars.csv", "--session", "day",
+                                         "--format", "json"};
+  const ToolRunner::Result volume = tool.Run(args);
+  const ToolRunner::Result tpo = tool.Run(With(args, {"--profile", "tpo"}));
+  ASSERT_EQ(volume.status, 0) << volume.err;
+  ASSERT_EQ(tpo.status, 0) << tpo.err;
+  const json volumeDoc = json::parse(volume.out);
+  const json tpoDoc = json::parse(tpo.out);
+  ASSERT_EQ(volumeDoc.size(), 2u);
+  ASSERT_EQ(tpoDoc.size(), 2u);
+  const double opens[] = {100, 107};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(volumeDoc[i]["ohlc"]["open"], opens[i]);
+    EXPECT_EQ(tpoDoc[i]["ohlc"], volumeDoc[i]["ohlc"]) << i;
+  }
+  // The table's OPEN mark sits on the open's row.
+  const ToolRunner::Result table =
+      tool.Run({"bars.csv", "--session", "day", "--profile", "tpo"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_TRUE(std::regex_search(table.out, std::regex("\\b100 .*OPEN")))
+      << table.out;
+  EXPECT_TRUE(std::regex_search(table.out, std::regex("\\b107 .*OPEN")))
+      << table.out;
+}
