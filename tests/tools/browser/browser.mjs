@@ -19,7 +19,7 @@ export function loadPuppeteer(folder) {
 export async function launch(puppeteer) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'volprofile-chromium-'));
   const args = [
-    '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
   ];
   // Chromium's sandbox refuses to start as root; anyone else keeps it.

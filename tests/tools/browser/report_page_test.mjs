@@ -6,7 +6,8 @@
 // (sample_market.mjs); html_page_writer only gives a page a title no file
 // name can hold.
 //   node report_page_test.mjs --tool VOLPROFILE --writer HTML_PAGE_WRITER
-//        --puppeteer FOLDER --data DATA_FOLDER
+//        --puppeteer FOLDER --data DATA_FOLDER [--only TEXT]
+// (--only runs the tests whose names hold TEXT.)
 // Exits 77 (CTest's skip) when Chromium or puppeteer-core is missing, or 1
 // where VOLPROFILE_BROWSER_REQUIRED is set (.ci/run sets it).
 import assert from 'node:assert/strict';
@@ -210,6 +211,40 @@ async function checkSwitches(page, layers) {
     await frame(page);
     assert.equal(await layerDrawing(page, layer), before, `${layer} back`);
   }
+}
+
+// The page as laid out: every text of the chart inside the chart's drawing
+// and clear of every other text, no rectangle of negative size, and the
+// page itself no wider than the window (the chart may scroll in its box).
+async function checkLayout(page, what) {
+  const found = await page.evaluate(() => {
+    const svg = document.getElementById('chart');
+    const [,, width, height] = svg.getAttribute('viewBox').split(' ').map(Number);
+    const boxes = [...svg.querySelectorAll('text')].filter((text) => text.textContent !== '')
+      .map((text) => {
+        const b = text.getBBox();
+        return { text: text.textContent, x: b.x, y: b.y, right: b.x + b.width, bottom: b.y + b.height };
+      });
+    return {
+      width, height, boxes,
+      negative: [...svg.querySelectorAll('rect')].filter((r) =>
+        Number(r.getAttribute('width')) < 0 || Number(r.getAttribute('height')) < 0).map((r) => r.outerHTML),
+      pageScroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    };
+  });
+  assert.deepEqual(found.negative, [], `${what}: no rectangle of negative size`);
+  assert.ok(found.pageScroll <= 0, `${what}: the page scrolls sideways by ${found.pageScroll} px`);
+  const outside = found.boxes.filter((b) => b.x < -0.5 || b.y < -0.5 || b.right > found.width + 0.5 ||
+    b.bottom > found.height + 0.5);
+  assert.deepEqual(outside.map((b) => b.text), [], `${what}: labels outside the chart (${found.width} by ${found.height})`);
+  const overlaps = [];
+  found.boxes.forEach((a, i) => found.boxes.slice(i + 1).forEach((b) => {
+    if (a.x < b.right - 0.5 && b.x < a.right - 0.5 && a.y < b.bottom - 0.5 && b.y < a.bottom - 0.5) {
+      overlaps.push(`${a.text} / ${b.text}`);
+    }
+  }));
+  assert.deepEqual(overlaps.slice(0, 5), [], `${what}: labels overlapping`);
+  return found;
 }
 
 // The summary a session's header shows on hover.
@@ -590,12 +625,54 @@ test('60 sessions of 1,000 rows draw with a few hundred elements', async () => {
   await page.close();
 });
 
+test('600 daily sessions: every column wide enough for its bars, the chart scrolls and the page does not', async () => {
+  const csv = inScratch('year.csv');
+  const lines = ['time,price,size'];
+  for (let day = 0; day < 600; ++day) {
+    const date = new Date(Date.UTC(2024, 0, 1 + day)).toISOString().slice(0, 10);
+    for (let i = 0; i < 12; ++i) lines.push(`${date}T1${i % 10}:00:00Z,${100 + ((i * 7 + day) % 24)},${1 + i}`);
+  }
+  fs.writeFileSync(csv, lines.join('\n') + '\n');
+  const { page: file, doc } = runTool([csv], ['--session', 'day', '--tick-size', '1'], 'year');
+  assert.equal(doc.length, 600);
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 800 }]) {
+    const { page, seen } = await openPage(browser, file, viewport);
+    await focusChart(page);
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowRight');
+    await frame(page);
+    await checkLayout(page, `600 sessions at ${viewport.width} px`);
+    const drawn = await page.evaluate(() => {
+      const frameD = document.querySelector('#chart .frame').getAttribute('d');
+      const edges = [...frameD.matchAll(/M([\d.]+) [\d.]+[hv]/g)].map((m) => Number(m[1]));
+      const box = document.getElementById('chart-box');
+      const bars = [...document.querySelectorAll('#chart [data-layer="bars"]')].map((p) => p.getAttribute('d')).join('');
+      return {
+        columns: edges.slice(1).map((x, i) => x - edges[i]),
+        widths: [...bars.matchAll(/h(-?[\d.]+)/g)].map((m) => Number(m[1])),
+        scrolls: box.scrollWidth > box.clientWidth,
+        highlight: Number(document.querySelector('#chart .highlight').getAttribute('width')),
+      };
+    });
+    assert.equal(drawn.columns.length, 599, 'a border between each two sessions');
+    assert.ok(Math.min(...drawn.columns) >= 8, `columns of ${Math.min(...drawn.columns)} px`);
+    // Each session's busiest row is a bar of most of its column.
+    assert.ok(drawn.widths.filter((w) => w >= 6).length >= 600, 'a bar of 6 px or more in each session');
+    assert.ok(drawn.highlight > 0, `the chosen row's outline is ${drawn.highlight} wide`);
+    assert.ok(drawn.scrolls, 'the chart scrolls in its box');
+    // The third session is in view and under the tooltip.
+    assert.equal((await tooltipFields(page)).heading, doc[2].session.name);
+    await checkQuiet(seen, file, page);
+    await page.close();
+  }
+});
+
 let passed = 0;
 let failed = 0;
 const launched = await launch(puppeteer);
 browser = launched.browser;
 try {
-  for (const { name, body } of tests) {
+  const only = process.argv.includes('--only') ? argument('only') : '';
+  for (const { name, body } of tests.filter((entry) => entry.name.includes(only))) {
     try {
       await body();
       ++passed;

@@ -416,12 +416,20 @@
 
   const layout = { width: 0, height: 0, left: 76, right: 14, top: 0, bottom: 0, column: 0 };
 
+  // A session's column is never narrower than this: more sessions than the
+  // box holds at that width make the chart wider than its box, which then
+  // scrolls (the page itself never does).
+  const kMinColumn = 16;
+
   function measure() {
-    layout.width = Math.max(320, svg.clientWidth);
-    layout.height = Math.max(240, svg.clientHeight);
+    const room = Math.max(320, box.clientWidth);
+    layout.height = Math.max(240, box.clientHeight);
     layout.top = single ? 12 : 42;
     layout.bottom = single ? 12 : 26;
-    layout.column = (layout.width - layout.left - layout.right) / sessions.length;
+    layout.column = Math.max(kMinColumn, (room - layout.left - layout.right) / sessions.length);
+    layout.width = Math.max(room, layout.left + layout.right + layout.column * sessions.length);
+    svg.style.width = `${layout.width}px`;
+    svg.style.height = `${layout.height}px`;
   }
 
   const plotHeight = () => layout.height - layout.top - layout.bottom;
@@ -723,9 +731,28 @@
     const band = rowBand(row);
     highlight.setAttribute('x', round(columnX(chosen.session) + 1));
     highlight.setAttribute('y', round(band.top));
-    highlight.setAttribute('width', round(layout.column - 2));
+    highlight.setAttribute('width', round(Math.max(layout.column - 2, 1)));
     highlight.setAttribute('height', round(Math.max(band.height, 2)));
     highlight.setAttribute('visibility', 'visible');
+  }
+
+  // Drops the labels of `groups` that would leave the chart or cover a
+  // label kept before them, in the order they were drawn: names of
+  // sessions too narrow for them, the last one at the right edge.
+  function keepClear(groups) {
+    const kept = [];
+    for (const group of groups) {
+      for (const label of [...group.children]) {
+        const b = label.getBBox();
+        const box = { left: b.x, top: b.y, right: b.x + b.width, bottom: b.y + b.height };
+        const outside = box.left < 0 || box.top < 0 || box.right > layout.width || box.bottom > layout.height;
+        if (outside || kept.some((k) => box.left < k.right && k.left < box.right && box.top < k.bottom && k.top < box.bottom)) {
+          label.remove();
+        } else {
+          kept.push(box);
+        }
+      }
+    }
   }
 
   let rendered = false;
@@ -739,6 +766,7 @@
     drawBars();
     drawLetters();
     drawHighlight();
+    keepClear([axisLabels, headers]);
     if (!rendered) {
       rendered = true;
       performance.mark('volprofile-first-render');
@@ -821,14 +849,17 @@
     }
   }
 
+  // Places the tooltip at (x, y) of the chart's box, within the part of
+  // the box in view (the chart may be scrolled sideways in it).
   function placeTooltip(x, y) {
     tooltip.hidden = false;
-    const boxWidth = box.clientWidth;
+    const first = box.scrollLeft;
+    const boxWidth = first + box.clientWidth;
     const boxHeight = box.clientHeight;
     const width = tooltip.offsetWidth;
     const height = tooltip.offsetHeight;
     let left = x + 16;
-    if (left + width > boxWidth) left = Math.max(0, x - width - 16);
+    if (left + width > boxWidth) left = Math.max(first, x - width - 16);
     let top = y + 12;
     if (top + height > boxHeight) top = Math.max(0, boxHeight - height);
     tooltip.style.left = `${left}px`;
@@ -870,8 +901,18 @@
     pairs(list, items);
     tooltip.append(list);
     const band = rowBand(row);
+    if (!at) scrollToColumn(sessionIndex);
     const point = at || { x: columnX(sessionIndex) + layout.column * 0.6, y: band.top + band.height / 2 };
     placeTooltip(point.x, point.y);
+  }
+
+  // Scrolls the chart's box to a session's column when it is out of view.
+  function scrollToColumn(sessionIndex) {
+    const left = columnX(sessionIndex);
+    const right = left + layout.column;
+    if (left < box.scrollLeft + layout.left || right > box.scrollLeft + box.clientWidth) {
+      box.scrollLeft = Math.max(0, left - box.clientWidth / 2);
+    }
   }
 
   function showSession(sessionIndex, at) {
@@ -939,7 +980,7 @@
     return {
       x: (event.clientX - bounds.left) * layout.width / bounds.width,
       y: (event.clientY - bounds.top) * layout.height / bounds.height,
-      boxX: event.clientX - box.getBoundingClientRect().left,
+      boxX: event.clientX - box.getBoundingClientRect().left + box.scrollLeft,
       boxY: event.clientY - box.getBoundingClientRect().top,
     };
   }
