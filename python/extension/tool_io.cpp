@@ -5,11 +5,10 @@
 #include "host_profile.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
-#include "run.h"
-#include "session_run.h"
+#include "run_read.h"
+#include "session_merge.h"
 #include "sessions.h"
 #include "side_profiles.h"
-#include "time_router.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +19,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <thread>
 #include <unordered_map>
 
 namespace volprofile {
@@ -31,25 +29,6 @@ namespace {
 struct FileCloser {
   void operator()(std::FILE *file) const { std::fclose(file); }
 };
-
-// The tool's Failure as the module's failure of the same kind.
-[[noreturn]] void Rethrow(const cli::Failure &failure) {
-  switch (failure.Status()) {
-  case cli::kExitCannotOpen:
-  case cli::kExitCannotWrite:
-    throw FileFailure(failure.what());
-  case cli::kExitBadArchive:
-    throw ArchiveFailure(failure.what(), CArchiveException::badSchema);
-  case cli::kExitBadInput:
-  case cli::kExitUsage:
-    throw std::invalid_argument(failure.what());
-  default:
-    if (std::strstr(failure.what(), "out of memory") != nullptr) {
-      throw MemoryFailure(failure.what());
-    }
-    throw std::runtime_error(failure.what());
-  }
-}
 
 // An option check's message in the module's words: each --option as the
 // keyword of read_csv that stands for it.
@@ -83,6 +62,26 @@ std::string InKeywords(std::string why) {
   return out;
 }
 
+// The tool's Failure as the module's failure of the same kind.
+[[noreturn]] void Rethrow(const cli::Failure &failure) {
+  switch (failure.Status()) {
+  case cli::kExitCannotOpen:
+  case cli::kExitCannotWrite:
+    throw FileFailure(failure.what());
+  case cli::kExitBadArchive:
+    throw ArchiveFailure(failure.what(), CArchiveException::badSchema);
+  case cli::kExitBadInput:
+    throw std::invalid_argument(failure.what());
+  case cli::kExitUsage:
+    throw std::invalid_argument(InKeywords(failure.what()));
+  default:
+    if (std::strstr(failure.what(), "out of memory") != nullptr) {
+      throw MemoryFailure(failure.what());
+    }
+    throw std::runtime_error(failure.what());
+  }
+}
+
 std::unique_ptr<Profile> ProfileOf(cli::CHostProfile &levels,
                                    const Decimal &unit) {
   levels.Finish();
@@ -104,7 +103,7 @@ bool ParseTickSize(const std::string &text, Decimal &unit) {
 }
 
 FilesRead ReadFiles(const cli::Options &options) {
-  // What a run does up to its outputs (run.cpp's ReadBuildAndWrite).
+  // The settings checked as the command checks them.
   cli::BuildOptions build;
   if (const auto why = cli::MakeBuildOptions(options, build)) {
     throw std::invalid_argument(InKeywords(*why));
@@ -115,34 +114,17 @@ FilesRead ReadFiles(const cli::Options &options) {
   }
   FilesRead result;
   try {
-    cli::SessionProfiles sessions;
-    cli::TimeRouter router(sessions);
-    if (const auto why = router.Configure(time)) {
-      throw std::invalid_argument(InKeywords(*why));
-    }
-    cli::CHostProfile &whole = router.Whole().m_profile;
-    cli::SideProfiles sides;
-    cli::ProfileBuilder builder(build, whole, &sides);
-    builder.SetRouter(&router);
-    const int nThreads =
-        options.m_nThreads > 0
-            ? options.m_nThreads
-            : static_cast<int>(
-                  std::max(1u, std::thread::hardware_concurrency()));
-    // Which files the reader routes row by row: the same test as the run's.
-    const bool bRouteRows = time.NeedsTime() || !time.m_symbol.empty();
-    for (const std::string &input : options.m_inputs) {
-      cli::ReadInput(builder, build, nThreads, bRouteRows, input);
-    }
-    // Saved profiles after the files, as the run loads them: their sessions
-    // and, from version 4, their sides.
-    for (const std::string &path : options.m_loads) {
-      cli::LoadSavedSessions(path, builder, sessions);
-    }
-    builder.FinishSpreading();
-    router.Finish();
+    // The command's own plan and read: the same readers, threads, sessions
+    // and finishing steps.
+    const std::unique_ptr<cli::RunRead> pRead = cli::ReadRun(
+        cli::PlanRun(build, time, options.m_nThreads, options.m_inputs,
+                     options.m_loads));
+    cli::ProfileBuilder &builder = pRead->Builder();
+    cli::SessionProfiles &sessions = pRead->m_sessions;
+    cli::SideProfiles &sides = pRead->m_sides;
+    cli::CHostProfile &whole = pRead->Whole();
     const Decimal unit = builder.Unit();
-    result.m_bPerSession = router.PerSession() || sessions.Count() > 1;
+    result.m_bPerSession = pRead->PerSession();
     result.m_dVolumeRead = builder.VolumeRead();
     if (result.m_bPerSession) {
       cli::CHostProfile merged;

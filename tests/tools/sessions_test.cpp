@@ -125,8 +125,8 @@ TEST(Sessions, PerSessionCsvEqualsTheFileSplitByHand) {
 }
 
 // With a side column each session keeps its own order flow: the sessions'
-// CSV, with its buying, selling, unknown, delta and imbalance columns, is
-// that of each session's rows read alone, at any thread count.
+// CSV, with its buying, selling, unknown, delta, imbalance and volume node
+// columns, is that of each session's rows read alone, at any thread count.
 TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
   const std::vector<Row> rows = TwoDaysTwoSymbols();
   const char *const sides[] = {"B", "S", "N", "S", "B", "B", "S", "S"};
@@ -146,18 +146,6 @@ TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
     part += row.m_time + "," + row.m_price + "," + row.m_volume + "," +
             sides[i % 8] + "\n";
   }
-  // The first n columns of a line: a part read alone marks its volume nodes
-  // in a column the sessions' CSV has not.
-  const auto columns = [](const std::string &line, int n) {
-    std::size_t nAt = 0;
-    for (int k = 0; k < n; ++k) {
-      nAt = line.find(',', k == 0 ? 0 : nAt + 1);
-      if (nAt == std::string::npos) {
-        return line;
-      }
-    }
-    return line.substr(0, nAt);
-  };
   ToolRunner tool;
   tool.Write("all.csv", all);
   std::string expected;
@@ -170,10 +158,8 @@ TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
     std::size_t nAt = one.out.find('\n') + 1;
     while (nAt < one.out.size()) {
       const std::size_t nEnd = one.out.find('\n', nAt);
-      expected += columns(key.second + "," + key.first + "," +
-                              one.out.substr(nAt, nEnd - nAt),
-                          14) +
-                  "\n";
+      expected += key.second + "," + key.first + "," +
+                  one.out.substr(nAt, nEnd - nAt + 1);
       nAt = nEnd + 1;
     }
   }
@@ -186,7 +172,7 @@ TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
     EXPECT_EQ(whole.out.substr(0, nHeader),
               "symbol,session,price,high,low,volume,point_of_control,"
               "value_area,buying,selling,unknown,delta,buying_imbalance,"
-              "selling_imbalance");
+              "selling_imbalance,volume_node");
     EXPECT_EQ(whole.out.substr(nHeader + 1), expected) << threads;
   }
   // --composite of every session merges their sides too: the plain run's

@@ -4,17 +4,16 @@
 #include "failure.h"
 #include "host_profile.h"
 #include "html_output.h"
-#include "input_source.h"
 #include "message_output.h"
 #include "output_file.h"
-#include "parallel_reader.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
-#include "progress.h"
 #include "render.h"
+#include "report_input.h"
 #include "row_layout.h"
+#include "run_read.h"
+#include "session_merge.h"
 #include "session_run.h"
-#include "time_router.h"
 #include "side_profiles.h"
 #include "tpo_run.h"
 
@@ -38,11 +37,6 @@ namespace volprofile {
 namespace cli {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // The table's width: the terminal's, else COLUMNS, else 100; bounded as
 // --width is, so that a wild COLUMNS cannot make a table of megabytes.
@@ -75,63 +69,6 @@ bool UseColours() {
 
 } // namespace
 
-void ReadInput(ProfileBuilder &builder, const BuildOptions &build,
-               int nThreads, bool bRouteRows, const std::string &path,
-               bool bOnlyInput) {
-  const bool bStdin = path == "-";
-  const std::string name = bStdin ? "<stdin>" : path;
-  OwnedFile owned;
-  std::FILE *file = stdin;
-  if (!bStdin) {
-    owned.reset(std::fopen(path.c_str(), "rb"));
-    file = owned.get();
-  }
-  if (file == nullptr) {
-    throw Failure(kExitCannotOpen, fmt::format("{}: cannot open: {}", path,
-                                               std::strerror(errno)));
-  }
-  OpenedInput input(::fileno(file), name);
-  // The bar counts the bytes as they are parsed: decompressed ones have no
-  // known total.
-  Progress progress(name, input.Compression() == InputCompression::kNone
-                              ? input.StoredSize()
-                              : -1);
-  const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
-  const bool bSpreadOnUnitFound = build.m_bSpread && !build.m_tickSize;
-  if ((bSpreadOnUnitFound && (!bOnlyInput || input.Mapped() == nullptr)) ||
-      bRouteRows) {
-    // Bars spread on the tick found from all the prices wait in the builder
-    // for the last one (the only input, a mapped file, is read twice
-    // instead: for the tick, then spread on it), and developing levels take
-    // each session's rows in time order: the plain reader, on the
-    // (decompressed) bytes.
-    OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
-    if (input.Stream() && stream == nullptr) {
-      throw Failure(kExitInternal, "out of memory");
-    }
-    try {
-      builder.ReadCsv(stream ? stream.get() : file, name, update);
-    } catch (const Failure &) {
-      if (input.StreamFailure()) {
-        std::rethrow_exception(input.StreamFailure());
-      }
-      throw;
-    }
-    return;
-  }
-  ParallelReadOptions parallel;
-  parallel.m_nThreads = nThreads;
-  const ParallelRead read =
-      bSpreadOnUnitFound
-          ? ReadSpreadCsvInParallel(builder, build, input, name, parallel,
-                                    update)
-          : ReadCsvInParallel(builder, build, input, name, parallel, update);
-  if (read == ParallelRead::kReadAgainPlain) {
-    std::rewind(file);
-    builder.ReadCsv(file, name, update);
-  }
-}
-
 namespace {
 
 std::string Title(const Options &options) {
@@ -152,36 +89,13 @@ std::string Title(const Options &options) {
 // The run itself; its failures leave it as Failure or library exceptions.
 void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
                        const TimeOptions &time) {
-  // Every row goes to its (symbol, session) profile; without sessions or
-  // symbols that is the one profile of everything, as the plain run has.
-  SessionProfiles sessions;
-  TimeRouter router(sessions);
-  if (const auto why = router.Configure(time)) {
-    throw Failure(kExitUsage, *why);
-  }
-  CHostProfile &whole = router.Whole().m_profile;
-  SideProfiles sides;
-  ProfileBuilder builder(build, whole, &sides);
-  builder.SetRouter(&router);
-  const int nThreads =
-      options.m_nThreads > 0
-          ? options.m_nThreads
-          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // Developing levels at every bar follow each session's rows in time
-  // order, through the plain row path; the parallel reader routes the other
-  // rows by time and symbol itself.
-  const bool bRouteRows =
-      time.m_developing.has_value() && time.m_developing->m_bEveryBar;
-  for (const std::string &input : options.m_inputs) {
-    ReadInput(builder, build, nThreads, bRouteRows, input,
-              options.m_inputs.size() == 1 && options.m_loads.empty());
-  }
-  for (const std::string &path : options.m_loads) {
-    LoadSavedSessions(path, builder, sessions);
-  }
-  builder.FinishSpreading();
-  builder.KeepWholeSides();
-  router.Finish(nThreads);
+  const std::unique_ptr<RunRead> pRead = ReadRun(
+      PlanRun(build, time, options.m_nThreads, options.m_inputs,
+              options.m_loads));
+  ProfileBuilder &builder = pRead->Builder();
+  SessionProfiles &sessions = pRead->m_sessions;
+  SideProfiles &sides = pRead->m_sides;
+  CHostProfile &whole = pRead->Whole();
   if (builder.SkippedRows() > 0) {
     for (const std::string &message : builder.SkippedMessages()) {
       PrintMessage(fmt::format("skipped {}\n", message));
@@ -198,9 +112,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     WriteOutputs(outputs);
     return;
   }
-  // Saved sessions make the output per session, as reading them did: the
-  // whole profile is always there, so any other is a session.
-  const bool bPerSession = router.PerSession() || sessions.Count() > 1;
+  const bool bPerSession = pRead->PerSession();
   // Delta and bid x ask are drawn from the sides of the trades.
   const auto needsSides = [&options] {
     return Failure(kExitUsage,
@@ -251,18 +163,10 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   const int nTicksPerRow = LayOutRows(
       profile, {options.m_nTicksPerRow, options.m_nRows, options.m_nFold}, unit,
       rows);
-  ReportInput input;
-  input.m_unit = unit;
-  input.m_nTicksPerRow = nTicksPerRow;
-  input.m_dShare = options.m_dShare;
-  input.m_step =
-      options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
-  input.m_dVolumeRead = dVolumeRead;
-  input.m_nVolumeDecimals = builder.VolumeDecimals();
-  input.m_title = Title(options);
   // The order flow's grid is laid out from the same plain profile at the
   // same height as the rows, so that its totals are the rows' volumes.
   COrderFlowGrid flow;
+  COrderFlowGrid *pFlow = nullptr;
   // The run's sides hold every row taken, and match the one profile; a
   // composite of chosen sessions has its sessions' sides merged.
   if (builder.HasSides() && nTicksPerRow > 0) {
@@ -274,23 +178,14 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     } catch (CException *e) {
       throw LibraryFailure(e, LibraryStep::kValueArea, "");
     }
-    input.m_pFlow = &flow;
+    pFlow = &flow;
   }
-  if (options.m_profile != "volume" && !input.m_pFlow) {
+  if (options.m_profile != "volume" && pFlow == nullptr) {
     throw needsSides();
   }
-  input.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
-  input.m_imbalance.m_comparison = options.m_imbalanceCompare == "horizontal"
-                                       ? ImbalanceComparison::kHorizontal
-                                       : ImbalanceComparison::kDiagonal;
-  input.m_imbalance.m_dMinVolume = options.m_dImbalanceMinVolume;
-  input.m_nodeRule.m_nSmoothingRows = options.m_nNodeSmoothing;
-  input.m_nodeRule.m_dProminencePercent = options.m_dNodeProminence;
-  input.m_bMarkNodes = options.AsksForNodes() || input.m_pFlow != nullptr;
-  input.m_view = options.m_profile == "delta"    ? ProfileView::kDelta
-                 : options.m_profile == "bidask" ? ProfileView::kBidAsk
-                                                 : ProfileView::kVolume;
-  input.m_bBlueOrange = options.m_palette == "blue-orange";
+  const ReportInput input =
+      MakeReportInput(options, unit, nTicksPerRow, dVolumeRead,
+                      builder.VolumeDecimals(), Title(options), pFlow);
   const Report report = MakeReport(rows, input);
   if (!options.m_svg.empty()) {
     outputs.push_back({options.m_svg, RenderSvg(report)});

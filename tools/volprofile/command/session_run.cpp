@@ -6,7 +6,9 @@
 #include "html_output.h"
 #include "profile_archive.h"
 #include "render.h"
+#include "report_input.h"
 #include "row_layout.h"
+#include "session_merge.h"
 #include "session_report.h"
 
 #include <fmt/format.h>
@@ -104,118 +106,6 @@ SavedSession ToSaved(SessionProfile &profile, bool bSides) {
 
 } // namespace
 
-void LoadSavedSessions(const std::string &path, ProfileBuilder &builder,
-                       SessionProfiles &profiles) {
-  std::vector<SavedSession> sessions;
-  Decimal unit;
-  LoadSessions(path, sessions, unit);
-  CArray<CSession, CSession &> levels;
-  CArray<CSession, CSession &> buying;
-  CArray<CSession, CSession &> selling;
-  CArray<CSession, CSession &> unknown;
-  const auto fill = [](CArray<CSession, CSession &> &to,
-                       const std::vector<CSession> &from) {
-    to.SetSize(static_cast<int>(from.size()));
-    std::copy(from.begin(), from.end(), to.GetData());
-  };
-  for (const SavedSession &saved : sessions) {
-    fill(levels, saved.m_levels);
-    Session session{saved.m_name, saved.m_nStart, saved.m_nEnd};
-    SessionProfile &profile = profiles.At(saved.m_symbol, session);
-    // The sides go to the session's own and to the run's, as a routed
-    // row's do.
-    const ProfileBuilder::SavedFlow flow{buying, selling, unknown,
-                                         saved.m_dVolumeRead,
-                                         saved.m_nVolumeDecimals};
-    if (saved.m_bSides) {
-      fill(buying, saved.m_buying);
-      fill(selling, saved.m_selling);
-      fill(unknown, saved.m_unknown);
-    }
-    builder.AddSavedLevels(levels, unit, path, &profile,
-                           saved.m_bSides ? &flow : nullptr);
-    profile.m_dVolumeRead += saved.m_dVolumeRead;
-    if (saved.m_bSides) {
-      profile.m_nVolumeDecimals =
-          std::max(profile.m_nVolumeDecimals, saved.m_nVolumeDecimals);
-    }
-    if (!saved.m_bPriced) {
-      continue;
-    }
-    // AddSavedLevels brought the unit to one the saved one is a whole
-    // number of; the prices follow it.
-    std::int64_t nRatio = 1;
-    UnitRatio(unit, builder.Unit(), nRatio);
-    const int nOpen = static_cast<int>(saved.m_nOpen * nRatio);
-    const int nClose = static_cast<int>(saved.m_nClose * nRatio);
-    const int nHigh = static_cast<int>(saved.m_nHigh * nRatio);
-    const int nLow = static_cast<int>(saved.m_nLow * nRatio);
-    if (!profile.m_bPriced) {
-      profile.m_bPriced = true;
-      profile.m_nOpenTime = saved.m_nOpenTime;
-      profile.m_nCloseTime = saved.m_nCloseTime;
-      profile.m_nOpen = nOpen;
-      profile.m_nClose = nClose;
-      profile.m_nHigh = nHigh;
-      profile.m_nLow = nLow;
-      continue;
-    }
-    if (saved.m_nOpenTime < profile.m_nOpenTime) {
-      profile.m_nOpenTime = saved.m_nOpenTime;
-      profile.m_nOpen = nOpen;
-    }
-    if (saved.m_nCloseTime >= profile.m_nCloseTime) {
-      profile.m_nCloseTime = saved.m_nCloseTime;
-      profile.m_nClose = nClose;
-    }
-    profile.m_nHigh = std::max(profile.m_nHigh, nHigh);
-    profile.m_nLow = std::min(profile.m_nLow, nLow);
-  }
-}
-
-std::size_t FirstOfLast(std::size_t nSessions, int nLast) {
-  return nLast > 0 && nSessions > static_cast<std::size_t>(nLast)
-             ? nSessions - static_cast<std::size_t>(nLast)
-             : 0;
-}
-
-double MergeSessions(SessionProfiles &profiles, int nLast, CHostProfile &into,
-                     SideProfiles *pSides) {
-  const auto addTo = [](CHostProfile &to, CHostProfile &from) {
-    from.Finish();
-    for (int k = 0; k < from.fnGetSize(); ++k) {
-      const CSession &level = from.fnGetSession(k);
-      to.AddRange(level.m_nPrice, level.m_nHigh, level.m_nLow,
-                  level.m_dVolume);
-    }
-  };
-  std::vector<SessionProfile *> shown = profiles.InOrder();
-  const std::size_t nFirst = FirstOfLast(shown.size(), nLast);
-  double dVolume = 0;
-  for (std::size_t i = nFirst; i < shown.size(); ++i) {
-    CHostProfile &profile = shown[i]->m_profile;
-    profile.Finish();
-    for (int k = 0; k < profile.fnGetSize(); ++k) {
-      const CSession &level = profile.fnGetSession(k);
-      into.AddRange(level.m_nPrice, level.m_nHigh, level.m_nLow,
-                    level.m_dVolume);
-    }
-    dVolume += shown[i]->m_dVolumeRead;
-    if (pSides == nullptr) {
-      continue;
-    }
-    if (shown[i]->m_pSides) {
-      SideProfiles &sides = *shown[i]->m_pSides;
-      addTo(pSides->m_buying, sides.m_buying);
-      addTo(pSides->m_selling, sides.m_selling);
-      addTo(pSides->m_unknown, sides.m_unknown);
-    } else {
-      addTo(pSides->m_unknown, profile);
-    }
-  }
-  return dVolume;
-}
-
 void RenderSessions(const Options &options, ProfileBuilder &builder,
                     SessionProfiles &profiles, const std::string &title,
                     std::vector<RenderedOutput> &outputs) {
@@ -251,18 +141,9 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     session.m_nLow = pProfile->m_nLow;
     session.m_nClose = pProfile->m_nClose;
     session.m_developing = pProfile->m_points;
-    ReportInput input{
-        unit,
-        nHeight,
-        options.m_dShare,
-        options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
-        pProfile->m_dVolumeRead,
-        pProfile->m_nVolumeDecimals,
-        fmt::format("{}: {}{}", title,
-                    pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
-                    pProfile->m_session.m_name)};
     // Each session's order flow on its own rows, from its own sides.
     COrderFlowGrid flow;
+    COrderFlowGrid *pFlow = nullptr;
     if (builder.HasSides() && nHeight > 0) {
       SideProfiles &sides = OwnSides(*pProfile);
       pProfile->m_profile.Finish();
@@ -272,22 +153,15 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
       } catch (CException *e) {
         throw LibraryFailure(e, LibraryStep::kValueArea, "");
       }
-      input.m_pFlow = &flow;
-      input.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
-      input.m_imbalance.m_comparison =
-          options.m_imbalanceCompare == "horizontal"
-              ? ImbalanceComparison::kHorizontal
-              : ImbalanceComparison::kDiagonal;
-      input.m_imbalance.m_dMinVolume = options.m_dImbalanceMinVolume;
-      input.m_view = options.m_profile == "delta"    ? ProfileView::kDelta
-                     : options.m_profile == "bidask" ? ProfileView::kBidAsk
-                                                     : ProfileView::kVolume;
-      input.m_bBlueOrange = options.m_palette == "blue-orange";
+      pFlow = &flow;
     }
-    // The volume nodes by the run's rule, as one profile has them.
-    input.m_nodeRule.m_nSmoothingRows = options.m_nNodeSmoothing;
-    input.m_nodeRule.m_dProminencePercent = options.m_dNodeProminence;
-    input.m_bMarkNodes = options.AsksForNodes();
+    const ReportInput input = MakeReportInput(
+        options, unit, nHeight, pProfile->m_dVolumeRead,
+        pProfile->m_nVolumeDecimals,
+        fmt::format("{}: {}{}", title,
+                    pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
+                    pProfile->m_session.m_name),
+        pFlow);
     session.m_report = MakeReport(rows, input);
     report.m_sessions.push_back(std::move(session));
   }

@@ -4,6 +4,7 @@
 #include "failure.h"
 #include "html_output.h"
 #include "row_layout.h"
+#include "session_merge.h"
 #include "session_run.h"
 
 #include <volprofile/analysis/tpo_letters.h>

@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_COMMAND_MESSAGE_OUTPUT_H
-#define VOLPROFILE_TOOLS_COMMAND_MESSAGE_OUTPUT_H
+#ifndef VOLPROFILE_TOOLS_RUN_MESSAGE_OUTPUT_H
+#define VOLPROFILE_TOOLS_RUN_MESSAGE_OUTPUT_H
 
 #include <string_view>
 
@@ -21,4 +21,4 @@ void KeepStandardDescriptorsTaken();
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_COMMAND_MESSAGE_OUTPUT_H
+#endif // VOLPROFILE_TOOLS_RUN_MESSAGE_OUTPUT_H

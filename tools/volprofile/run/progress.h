@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_COMMAND_PROGRESS_H
-#define VOLPROFILE_TOOLS_COMMAND_PROGRESS_H
+#ifndef VOLPROFILE_TOOLS_RUN_PROGRESS_H
+#define VOLPROFILE_TOOLS_RUN_PROGRESS_H
 
 #include <chrono>
 #include <cstdint>
@@ -31,4 +31,4 @@ private:
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_COMMAND_PROGRESS_H
+#endif // VOLPROFILE_TOOLS_RUN_PROGRESS_H

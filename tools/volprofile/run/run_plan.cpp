@@ -1,0 +1,32 @@
+// The plan of a run: threads, readers and their order, decided once.
+#include "run_plan.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace volprofile {
+namespace cli {
+
+RunPlan PlanRun(const BuildOptions &build, const TimeOptions &time,
+                int nThreads, std::vector<std::string> inputs,
+                std::vector<std::string> loads) {
+  RunPlan plan;
+  plan.m_build = build;
+  plan.m_time = time;
+  plan.m_nThreads =
+      nThreads > 0
+          ? nThreads
+          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  plan.m_bOnlyInput = inputs.size() == 1 && loads.empty();
+  plan.m_inputs = std::move(inputs);
+  plan.m_loads = std::move(loads);
+  // The parallel reader routes rows by time, session and symbol itself;
+  // only developing levels at every bar need each session's rows in order.
+  plan.m_bRowByRow =
+      time.m_developing.has_value() && time.m_developing->m_bEveryBar;
+  return plan;
+}
+
+} // namespace cli
+} // namespace volprofile
