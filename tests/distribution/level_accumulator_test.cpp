@@ -656,9 +656,9 @@ TEST(LevelAccumulator, MemoryFollowsTheLevelsNotTheSpanOfPrices) {
     ASSERT_EQ(accumulator.fnAddTick(static_cast<int>(random()), 1.0), 1);
   }
   const std::size_t held = volprofile::GetAllocationCounters().liveBytes - before;
-  // 4,000 levels at 32 bytes: a first window of 1,024 prices and a hash table
+  // 4,000 levels at 32 bytes: a first window of 16 prices and a hash table
   // of at most four slots per level.
-  EXPECT_LE(held, std::size_t{1024 + 4 * 4000} * 32);
+  EXPECT_LE(held, std::size_t{16 + 4 * 4000} * 32);
   EXPECT_EQ(accumulator.fnGetSize(), 4000);
 }
 

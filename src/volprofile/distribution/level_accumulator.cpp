@@ -34,8 +34,11 @@ namespace {
 // must grow; it never holds more than kMostWindowSlots prices, nor (beyond
 // the first size) more than kWindowSlotsPerLevel prices per level, so that
 // its memory follows the levels and not the span of prices that a hostile
-// input may have.
-constexpr std::uint32_t kFirstWindowSlots = 1024;
+// input may have. The first size is small (512 bytes) since a reader keeps
+// an accumulator per profile, and a file may hold many profiles of a few
+// levels each (one per instrument and session); a dense profile doubles its
+// way up to its span within a few hundred levels.
+constexpr std::uint32_t kFirstWindowSlots = 16;
 constexpr std::uint32_t kMostWindowSlots = std::uint32_t{1} << 18;
 constexpr long long kWindowSlotsPerLevel = 4;
 constexpr std::uint32_t kFirstHashSlots = 16;

@@ -37,7 +37,7 @@ struct AccumulatorAccess;
 //
 // Prices lie in a dense window by price offset while they are close together
 // (32 bytes per price of the window, which grows with the number of levels:
-// at most 1,024 prices or four per level, and never more than 262,144);
+// at most 16 prices or four per level, and never more than 262,144);
 // prices outside it go to a hash table (32-byte slots, at most half of them
 // used). Every buffer comes from the raw storage. The adding operations and fnMerge report failures as 0 and leave
 // the accumulator as it was; the others say what they raise.
