@@ -718,25 +718,51 @@ private:
   // 15%).
   const char *PlainTicks(const char *p, const char *end) {
     const bool bRouted = m_router.has_value();
+    std::exception_ptr failure;
+    const char *pStop = nullptr;
     switch (m_parser.m_sides) {
     case RowSides::kColumn:
-      return bRouted ? PlainTicksOf<true, RowSides::kColumn>(p, end)
-                     : PlainTicksOf<false, RowSides::kColumn>(p, end);
+      pStop = bRouted ? PlainTicksOf<true, RowSides::kColumn>(p, end, failure)
+                      : PlainTicksOf<false, RowSides::kColumn>(p, end, failure);
+      break;
     case RowSides::kSignedSize:
-      return bRouted ? PlainTicksOf<true, RowSides::kSignedSize>(p, end)
-                     : PlainTicksOf<false, RowSides::kSignedSize>(p, end);
+      pStop = bRouted
+                  ? PlainTicksOf<true, RowSides::kSignedSize>(p, end, failure)
+                  : PlainTicksOf<false, RowSides::kSignedSize>(p, end, failure);
+      break;
     case RowSides::kTickRule:
-      return bRouted ? PlainTicksOf<true, RowSides::kTickRule>(p, end)
-                     : PlainTicksOf<false, RowSides::kTickRule>(p, end);
+      pStop = bRouted
+                  ? PlainTicksOf<true, RowSides::kTickRule>(p, end, failure)
+                  : PlainTicksOf<false, RowSides::kTickRule>(p, end, failure);
+      break;
     default:
-      return bRouted ? PlainTicksOf<true, RowSides::kNone>(p, end)
-                     : PlainTicksOf<false, RowSides::kNone>(p, end);
+      pStop = bRouted ? PlainTicksOf<true, RowSides::kNone>(p, end, failure)
+                      : PlainTicksOf<false, RowSides::kNone>(p, end, failure);
+      break;
+    }
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+    return pStop;
+  }
+
+  // The cloned loop: what PlainTicksLoop throws comes back in `failure`
+  // (see VOLPROFILE_CPU_CLONES).
+  template <bool bRouted, RowSides sides>
+  VOLPROFILE_CPU_CLONES const char *
+  PlainTicksOf(const char *p, const char *const end,
+               std::exception_ptr &failure) {
+    try {
+      return PlainTicksLoop<bRouted, sides>(p, end);
+    } catch (...) {
+      failure = std::current_exception();
+      return p;
     }
   }
 
   template <bool bRouted, RowSides sides>
-  VOLPROFILE_CPU_CLONES const char *PlainTicksOf(const char *p,
-                                                 const char *const end) {
+  VOLPROFILE_CLONED_BODY const char *PlainTicksLoop(const char *p,
+                                                    const char *const end) {
     RangeResult &r = m_result;
     // The bundle of the rows now, which routed rows change: scaled rows
     // with sides go to its side's levels only (the total is their merge);
