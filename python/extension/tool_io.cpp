@@ -147,7 +147,9 @@ FilesRead ReadFiles(const cli::Options &options) {
         read.m_nHigh = pSession->m_nHigh;
         read.m_nLow = pSession->m_nLow;
         read.m_nClose = pSession->m_nClose;
-        read.m_developing = pSession->m_points;
+        read.m_developing = cli::WalkSteps(
+            pSession->m_steps, time.m_nDevelopingTicksPerRow, time.m_dShare,
+            time.m_step, pSession->m_session.m_name);
         result.m_sessions.push_back(std::move(read));
       }
     } else {

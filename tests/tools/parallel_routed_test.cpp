@@ -171,7 +171,7 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
         o.m_bReadAgain = true;
       }
     }
-    router.Finish(how.m_nThreads);
+    router.Finish();
     if (time.m_nTpoPeriod > 0) {
       for (const char *format : {"json", "csv"}) {
         Options options;
@@ -205,7 +205,9 @@ Outcome Read(const std::vector<const ScratchFile *> &files,
                                      pProfile->m_periods->Open(),
                                      pProfile->m_periods->Close());
       }
-      for (const DevelopingPoint &point : pProfile->m_points) {
+      for (const DevelopingPoint &point :
+           WalkSteps(pProfile->m_steps, time.m_nDevelopingTicksPerRow,
+                     time.m_dShare, time.m_step, pProfile->m_session.m_name)) {
         one.m_points += fmt::format(" {}:{}/{}/{}", point.m_nEnd,
                                     point.m_nPointOfControl, point.m_nAreaLow,
                                     point.m_nAreaHigh);

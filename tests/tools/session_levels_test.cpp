@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -209,4 +212,79 @@ TEST(SessionLevels, TpoOpenIsTheBarsOpen) {
       << table.out;
   EXPECT_TRUE(std::regex_search(table.out, std::regex("\\b107 .*OPEN")))
       << table.out;
+}
+
+namespace {
+
+// Days of one-minute bars on a tick of 0.25: a seeded random walk with
+// whole volumes, in time order.
+std::string MinuteBars(int nDays, int nBarsPerDay, unsigned nSeed) {
+  std::mt19937 random(nSeed);
+  std::string text = "time,open,high,low,close,volume\n";
+  int nPrice = 18000; // 4500.00 in quarters
+  const auto price = [](int nQuarters) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%02d", nQuarters / 4,
+                  nQuarters % 4 * 25);
+    return std::string(text);
+  };
+  for (int d = 0; d < nDays; ++d) {
+    for (int m = 0; m < nBarsPerDay; ++m) {
+      const int nOpen = nPrice;
+      const int nClose = nOpen + static_cast<int>(random() % 9) - 4;
+      const int nHigh =
+          std::max(nOpen, nClose) + static_cast<int>(random() % 3);
+      const int nLow = std::min(nOpen, nClose) - static_cast<int>(random() % 3);
+      char time[32];
+      std::snprintf(time, sizeof time, "2026-03-%02dT%02d:%02d:00Z", 9 + d,
+                    14 + m / 60, m % 60);
+      text += std::string(time) + "," + price(nOpen) + "," + price(nHigh) +
+              "," + price(nLow) + "," + price(nClose) + "," +
+              std::to_string(1 + random() % 400) + "\n";
+      nPrice = nClose;
+    }
+  }
+  return text;
+}
+
+} // namespace
+
+// The developing levels grow on the session's own rows, so that at the last
+// step they are the session's point of control and value area exactly, for
+// every session and whatever lays the rows out.
+TEST(SessionLevels, DevelopingLevelsEndOnTheSessionsLevels) {
+  ToolRunner tool;
+  tool.Write("bars.csv", MinuteBars(4, 150, 26));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--developing", "30m"},
+      {"--developing", "30m", "--rows", "12"},
+      {"--developing", "1h", "--ticks-per-row", "3", "--threads", "4"},
+      {"--developing", "15m", "--spread", "--tick-size", "0.25", "--rows",
+       "20"},
+      {"--developing", "bar", "--rows", "25", "--two-row-steps"},
+      {"--developing", "30m", "--rows", "10", "--value-area", "80"},
+  };
+  for (const std::vector<std::string> &options : cases) {
+    std::string name;
+    for (const std::string &option : options) {
+      name += option + " ";
+    }
+    const ToolRunner::Result result = tool.Run(
+        With({"bars.csv", "--session", "day", "--format", "json"}, options));
+    ASSERT_EQ(result.status, 0) << name << result.err;
+    const json doc = json::parse(result.out);
+    ASSERT_EQ(doc.size(), 4u) << name;
+    for (const json &session : doc) {
+      const json &profile = session["profile"];
+      const json &steps = session["developing"];
+      ASSERT_FALSE(steps.empty()) << name;
+      const json &last = steps.back();
+      EXPECT_EQ(last["point_of_control"], profile["point_of_control"]["low"])
+          << name << session["session"]["name"];
+      EXPECT_EQ(last["value_area_low"], profile["value_area"]["low"])
+          << name << session["session"]["name"];
+      EXPECT_EQ(last["value_area_high"], profile["value_area"]["high"])
+          << name << session["session"]["name"];
+    }
+  }
 }

@@ -600,8 +600,10 @@ TEST(Sessions, MessagesOfTime) {
        {"--developing", "bar"},
        4,
        "in.csv:3:1: the time is before the previous row's of its session"},
+      // Folded rows are of unequal height: the developing levels take rows
+      // of one tick, too many over this range.
       {"time,price,volume\n2026-03-09 10:00,1,1\n2026-03-09 10:01,90000000,1\n",
-       {"--developing", "1m"},
+       {"--developing", "1m", "--fold", "5"},
        4,
        "would number more than 1000000"},
   };

@@ -140,7 +140,19 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     session.m_nHigh = pProfile->m_nHigh;
     session.m_nLow = pProfile->m_nLow;
     session.m_nClose = pProfile->m_nClose;
-    session.m_developing = pProfile->m_points;
+    // The developing levels on the session's own rows, so that the last
+    // step ends on its point of control and value area; folded rows are of
+    // unequal height, and take those of the developing option.
+    if (report.m_bDeveloping) {
+      session.m_developing = WalkSteps(
+          pProfile->m_steps,
+          nHeight > 0                  ? nHeight
+          : options.m_nTicksPerRow > 0 ? options.m_nTicksPerRow
+                                       : 1,
+          options.m_dShare,
+          options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
+          pProfile->m_session.m_name);
+    }
     // Each session's order flow on its own rows, from its own sides.
     COrderFlowGrid flow;
     COrderFlowGrid *pFlow = nullptr;

@@ -112,10 +112,6 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
       return "--developing: " + *why;
     }
     time.m_developing = step;
-    if (options.m_bSpread) {
-      return "--developing and --spread: the developing levels take each "
-             "bar at its price, not spread; give one";
-    }
     if (given.m_bComposite) {
       return "--developing and --composite: the developing levels are per "
              "session; give one";
@@ -160,6 +156,7 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
   }
   time.m_nDevelopingTicksPerRow =
       options.m_nTicksPerRow > 0 ? options.m_nTicksPerRow : 1;
+  time.m_bSpread = options.m_bSpread;
   time.m_dShare = options.m_dShare;
   time.m_step =
       options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;

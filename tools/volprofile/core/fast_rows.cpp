@@ -515,9 +515,10 @@ private:
   }
 
   // With --developing, the row's volume (the plain path's double) at its
-  // stored price into its bundle's step.
+  // stored price, or with --spread over its range, into its bundle's step.
   // The step of the row before is kept: most rows lie in it too.
-  void NoteStep(std::int32_t nPrice, double dVolume) {
+  void NoteStep(std::int32_t nPrice, std::int32_t nHigh, std::int32_t nLow,
+                double dVolume) {
     if (!m_parser.m_developing) {
       return;
     }
@@ -533,7 +534,11 @@ private:
       m_bStepKnown = m_nStepEnd != kLatestInstant;
       m_nStepBegin = m_bStepKnown ? m_nStepEnd - nLength : m_nStepEnd;
     }
-    m_pBundle->m_steps.Add(m_nStepEnd, nPrice, dVolume);
+    if (m_options.m_bSpread) {
+      m_pBundle->m_steps.AddSpread(m_nStepEnd, nLow, nHigh, dVolume);
+    } else {
+      m_pBundle->m_steps.Add(m_nStepEnd, nPrice, dVolume);
+    }
   }
 
   // One pass over the range; false when it must be read again plain.
@@ -1336,6 +1341,7 @@ private:
         throw Failure(kExitInternal, "out of memory while adding a row");
       }
     }
+    m_dRowVolume = dVolume; // for the developing steps, spread again there
     m_result.m_dVolume += dVolume;
     m_pBundle->m_dVolume += dVolume;
     return Outcome::kTaken;
@@ -1758,7 +1764,7 @@ private:
       NoteDerivedPrice();
       NotePrices(bOpen ? nTicks[3] : nTicks[0], nTicks[0], nHigh, nLow);
       NotePeriods(nPrice, nHigh, nLow);
-      NoteStep(nPrice, m_dRowVolume);
+      NoteStep(nPrice, nHigh, nLow, m_dRowVolume);
       const int nText = std::min(nVolumeText, kMaxVolumeDecimals);
       m_result.m_nVolumeTextDecimals =
           std::max(m_result.m_nVolumeTextDecimals, nText);
@@ -1935,7 +1941,8 @@ private:
     }
     NotePrices(nRowPrices[0], nRowPrices[1], nRowPrices[2], nRowPrices[3]);
     NotePeriods(nRowPrices[4], nRowPrices[2], nRowPrices[3]);
-    NoteStep(nRowPrices[4], m_builder->m_dRowVolume);
+    NoteStep(nRowPrices[4], nRowPrices[2], nRowPrices[3],
+             m_builder->m_dRowVolume);
     if (m_bScaled) {
       m_result.m_nVolumeUnits += nUnits;
       m_pBundle->m_nVolumeUnits += nUnits;

@@ -104,7 +104,7 @@ std::unique_ptr<RunRead> ReadRun(const RunPlan &plan) {
   }
   builder.FinishSpreading();
   builder.KeepWholeSides();
-  read.m_router.Finish(plan.m_nThreads);
+  read.m_router.Finish();
   return pRead;
 }
 

@@ -1,6 +1,13 @@
 // The volume of each price in each step of a session's developing levels.
 #include "developing_steps.h"
 
+#include "failure.h"
+#include "quoted_text.h"
+
+#include <volprofile/analysis/developing_levels.h>
+
+#include <fmt/format.h>
+
 #include <utility>
 
 namespace volprofile {
@@ -34,6 +41,44 @@ void DevelopingSteps::Scale(std::int64_t nFactor) {
 void DevelopingSteps::Clear() {
   m_steps.clear();
   m_pLast = nullptr;
+}
+
+std::vector<DevelopingPoint> WalkSteps(const DevelopingSteps &steps,
+                                       int nTicksPerRow, double dShare,
+                                       ValueAreaStep step,
+                                       const std::string &sessionName) {
+  std::vector<DevelopingPoint> points;
+  if (steps.Empty()) {
+    return points;
+  }
+  CDevelopingProfile developing(nTicksPerRow);
+  for (const auto &[nEnd, prices] : steps.Steps()) {
+    for (const auto &[nPrice, dVolume] : prices) {
+      if (developing.fnAddTick(nPrice, dVolume) == 0) {
+        throw Failure(
+            kExitBadInput,
+            fmt::format("session {}: the developing levels' rows of {} "
+                        "tick{} would number more than {} (or memory ran "
+                        "out): give a larger --ticks-per-row",
+                        Quoted(sessionName), nTicksPerRow,
+                        nTicksPerRow == 1 ? "" : "s", kMaxGridRows));
+      }
+    }
+    if (developing.fnGetRowCount() == 0) {
+      continue;
+    }
+    CGridValueArea levels;
+    try {
+      levels = developing.fnFindLevels(dShare, step);
+    } catch (CException *e) {
+      // Rows of volume 0 so far have no point of control yet: no point.
+      e->Delete();
+      continue;
+    }
+    points.push_back({nEnd, levels.m_nPointOfControlLow, levels.m_nLowEdge,
+                      levels.m_nHighEdge});
+  }
+  return points;
 }
 
 } // namespace cli

@@ -3,12 +3,24 @@
 
 #include "instant.h"
 
+#include <volprofile/analysis/value_area.h>
+
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
+
+// A session's point of control and value area at the end of a step.
+struct DevelopingPoint {
+  Instant m_nEnd = 0;        // the step's end (with `bar`: the row's time)
+  int m_nPointOfControl = 0; // the POC row's label (its low edge)
+  int m_nAreaLow = 0;        // low edge of the value area
+  int m_nAreaHigh = 0;       // high edge of the value area
+};
 
 // The volume of each price in each step of --developing (steps of a length
 // of time) of one session, gathered from rows in any order: a row goes to
@@ -51,6 +63,15 @@ public:
     it->second += dVolume;
     m_itLast = it;
   }
+  // A bar of dVolume spread from nLow to nHigh into the step: each tick an
+  // equal share, as --spread spreads it into the session's profile.
+  void AddSpread(Instant nStepEnd, int nLow, int nHigh, double dVolume) {
+    const double dShare =
+        dVolume / static_cast<double>(std::int64_t{nHigh} - nLow + 1);
+    for (std::int64_t p = nLow; p <= nHigh; ++p) {
+      Add(nStepEnd, static_cast<int>(p), dShare);
+    }
+  }
   // Adds the steps of `later`, of the same session in the same price unit,
   // whose rows were read after this one's.
   void Merge(const DevelopingSteps &later);
@@ -69,6 +90,18 @@ private:
   Instant m_nLastEnd = 0;
   Prices::iterator m_itLast; // of *m_pLast: the price Add added to last
 };
+
+// The developing levels of `steps`: their prices added step by step, in
+// time order, to a profile of rows of nTicksPerRow ticks laid as the
+// session's own rows of that height are, and the point of control and value
+// area read at each step's end (none before the rows hold volume). On the
+// session's row height the last point is the session's own point of control
+// and value area. Throws Failure (bad input) naming `sessionName` when the
+// rows would number more than the library lays out.
+std::vector<DevelopingPoint> WalkSteps(const DevelopingSteps &steps,
+                                       int nTicksPerRow, double dShare,
+                                       ValueAreaStep step,
+                                       const std::string &sessionName);
 
 } // namespace cli
 } // namespace volprofile

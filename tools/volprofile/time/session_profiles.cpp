@@ -30,26 +30,6 @@ bool CanScale(CHostProfile &profile, std::int64_t nFactor) {
   return true;
 }
 
-// The developing levels of a finer tick: the rows so far, each added again
-// at its price in the finer ticks.
-void ScaleDeveloping(CDevelopingProfile &developing, std::int64_t nFactor) {
-  if (developing.fnGetRowCount() == 0) {
-    return;
-  }
-  CSessionArray grid;
-  developing.fnBuildGrid(grid);
-  developing.fnRemoveAll();
-  for (int i = 0; i < grid.fnGetSize(); ++i) {
-    const CSession &row = grid.fnGetSession(i);
-    if (row.m_dVolume > 0 &&
-        developing.fnAddTick(static_cast<int>(row.m_nPrice * nFactor),
-                             row.m_dVolume) == 0) {
-      throw Failure(kExitInternal,
-                    "the developing levels do not fit the finer tick size");
-    }
-  }
-}
-
 } // namespace
 
 SessionPrices SessionProfile::Prices() const {
@@ -130,15 +110,6 @@ bool SessionProfiles::Scale(std::int64_t nFactor) {
     }
     for (int *p : {&one.m_nOpen, &one.m_nHigh, &one.m_nLow, &one.m_nClose}) {
       *p = static_cast<int>(*p * nFactor);
-    }
-    for (DevelopingPoint &point : one.m_points) {
-      point.m_nPointOfControl =
-          static_cast<int>(point.m_nPointOfControl * nFactor);
-      point.m_nAreaLow = static_cast<int>(point.m_nAreaLow * nFactor);
-      point.m_nAreaHigh = static_cast<int>(point.m_nAreaHigh * nFactor);
-    }
-    if (one.m_developing) {
-      ScaleDeveloping(*one.m_developing, nFactor);
     }
     one.m_steps.Scale(nFactor);
     if (one.m_periods) {

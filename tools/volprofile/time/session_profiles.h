@@ -8,7 +8,6 @@
 #include "sessions.h"
 #include "side_profiles.h"
 
-#include <volprofile/analysis/developing_levels.h>
 
 #include <cstdint>
 #include <map>
@@ -19,15 +18,6 @@
 
 namespace volprofile {
 namespace cli {
-
-// The point of control and value area of a session as they stood at the end
-// of one step of --developing, prices in ticks.
-struct DevelopingPoint {
-  Instant m_nEnd = 0;        // the step's end (with `bar`: the row's time)
-  int m_nPointOfControl = 0; // the POC row's label (its low edge)
-  int m_nAreaLow = 0;        // low edge of the value area
-  int m_nAreaHigh = 0;       // high edge of the value area
-};
 
 // The open, high, low and close of rows that may come in any time order:
 // the open is the price of the row of the earliest time, the close of the
@@ -100,13 +90,10 @@ struct SessionProfile {
   // it had then is unknown). Null: all of its volume is unknown.
   std::unique_ptr<SideProfiles> m_pSides;
   // --developing: the volume of each price in each step (steps of a length
-  // of time), which Finish walks in time order into the levels; with `bar`
-  // the levels so far.
+  // of time; with `bar` each row's time), which WalkSteps walks in time
+  // order into the levels once the session's rows are known.
   DevelopingSteps m_steps;
-  std::unique_ptr<CDevelopingProfile> m_developing;
-  Instant m_nStepEnd = kEarliestInstant;  // of the step open now
   Instant m_nLastTime = kEarliestInstant; // of the last row taken
-  std::vector<DevelopingPoint> m_points;
   // --profile tpo: the periods of the session so far.
   std::unique_ptr<SessionPeriods> m_periods;
 };

@@ -7,10 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <exception>
-#include <thread>
 
 namespace volprofile {
 namespace cli {
@@ -175,28 +172,6 @@ TimeRouter::Routed TimeRouter::Route(const std::vector<Field> &fields) {
   return routed;
 }
 
-void TimeRouter::CloseStep(SessionProfile &profile) {
-  if (!profile.m_developing || profile.m_developing->fnGetRowCount() == 0) {
-    return;
-  }
-  CGridValueArea levels;
-  try {
-    levels = profile.m_developing->fnFindLevels(m_options.m_dShare,
-                                                m_options.m_step);
-  } catch (CException *e) {
-    // Rows of volume 0 so far have no point of control yet: no point.
-    e->Delete();
-    return;
-  }
-  const Instant nEnd = m_options.m_developing->m_bEveryBar ? profile.m_nLastTime
-                                                           : profile.m_nStepEnd;
-  if (!profile.m_points.empty() && profile.m_points.back().m_nEnd == nEnd) {
-    profile.m_points.pop_back();
-  }
-  profile.m_points.push_back({nEnd, levels.m_nPointOfControlLow,
-                              levels.m_nLowEdge, levels.m_nHighEdge});
-}
-
 void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
                       int nPrice, int nOpen, int nClose, int nHigh, int nLow) {
   const Instant nTime = m_nRowTime;
@@ -216,90 +191,23 @@ void TimeRouter::Took(SessionProfile &profile, double dVolume, int nDecimals,
   if (!m_options.m_developing) {
     return;
   }
+  // Into the row's step (with `bar`, a step of the row's own time); the
+  // steps are walked in time order once the session's rows are known.
   const DevelopingStep &step = *m_options.m_developing;
-  if (!step.m_bEveryBar) {
-    // Into the row's step; Finish walks the steps in time order.
-    profile.m_steps.Add(DevelopingStepEnd(profile.m_session, step, nTime),
-                        nPrice, dVolume);
-    return;
-  }
-  if (!profile.m_developing) {
-    profile.m_developing = std::make_unique<CDevelopingProfile>(
-        m_options.m_nDevelopingTicksPerRow);
-  }
-  if (profile.m_developing->fnAddTick(nPrice, dVolume) == 0) {
-    ThrowTooManyRows(profile);
+  const Instant nStepEnd =
+      step.m_bEveryBar ? nTime : DevelopingStepEnd(profile.m_session, step, nTime);
+  if (m_options.m_bSpread) {
+    profile.m_steps.AddSpread(nStepEnd, nLow, nHigh, dVolume);
+  } else {
+    profile.m_steps.Add(nStepEnd, nPrice, dVolume);
   }
   profile.m_nLastTime = nTime;
-  CloseStep(profile);
 }
 
-void TimeRouter::ThrowTooManyRows(const SessionProfile &profile) const {
-  throw Failure(kExitBadInput,
-                fmt::format("session {}: the developing levels' rows of {} "
-                            "tick{} would number more than {} (or memory "
-                            "ran out): give a larger --ticks-per-row",
-                            Quoted(profile.m_session.m_name),
-                            m_options.m_nDevelopingTicksPerRow,
-                            m_options.m_nDevelopingTicksPerRow == 1 ? "" : "s",
-                            kMaxGridRows));
-}
-
-void TimeRouter::WalkSteps(SessionProfile &profile) {
-  if (profile.m_steps.Empty()) {
-    return;
-  }
-  profile.m_developing = std::make_unique<CDevelopingProfile>(
-      m_options.m_nDevelopingTicksPerRow);
-  for (const auto &[nEnd, prices] : profile.m_steps.Steps()) {
-    for (const auto &[nPrice, dVolume] : prices) {
-      if (profile.m_developing->fnAddTick(nPrice, dVolume) == 0) {
-        ThrowTooManyRows(profile);
-      }
-    }
-    profile.m_nStepEnd = nEnd;
-    CloseStep(profile);
-  }
-  // The steps are in the points now.
-  profile.m_steps.Clear();
-  profile.m_developing.reset();
-}
-
-void TimeRouter::Finish(int nThreads) {
+void TimeRouter::Finish() {
   if (m_options.m_nTpoPeriod > 0) {
     if (auto why = m_barSpacing.Check(m_options.m_nTpoPeriod)) {
       throw Failure(kExitBadInput, *why);
-    }
-  }
-  if (!m_options.m_developing || m_options.m_developing->m_bEveryBar) {
-    return;
-  }
-  // Each session on its own: they share nothing but the options.
-  const std::vector<SessionProfile *> profiles = m_profiles.InOrder();
-  std::vector<std::exception_ptr> failures(profiles.size());
-  std::atomic<std::size_t> nNext{0};
-  const auto walk = [&] {
-    for (std::size_t i; (i = nNext++) < profiles.size();) {
-      try {
-        WalkSteps(*profiles[i]);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  const std::size_t nWorkers = std::min(
-      profiles.size(), static_cast<std::size_t>(std::max(1, nThreads)));
-  for (std::size_t k = 1; k < nWorkers; ++k) {
-    threads.emplace_back(walk);
-  }
-  walk();
-  for (std::thread &thread : threads) {
-    thread.join();
-  }
-  for (const std::exception_ptr &failure : failures) {
-    if (failure) {
-      std::rethrow_exception(failure);
     }
   }
 }

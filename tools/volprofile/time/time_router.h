@@ -27,7 +27,10 @@ struct TimeOptions {
   std::string m_to;
   std::string m_symbol; // --symbol: keep only this instrument; empty: all
   std::optional<DevelopingStep> m_developing; // --developing
-  int m_nDevelopingTicksPerRow = 1;           // rows of the developing levels
+  // The developing levels' rows where the session's are not laid out (a
+  // folded profile, a reader of sessions' raw profiles).
+  int m_nDevelopingTicksPerRow = 1;
+  bool m_bSpread = false; // --spread: a bar's volume spread over its ticks
   Instant m_nTpoPeriod = 0; // --profile tpo: the period length; 0: no TPO
   double m_dShare = 70.0;
   ValueAreaStep m_step = ValueAreaStep::kOneRow;
@@ -101,11 +104,10 @@ public:
   }
   // Scales every profile to a finer tick (SessionProfiles::Scale).
   bool Scale(std::int64_t nFactor) { return m_profiles.Scale(nFactor); }
-  // Walks each session's developing steps into its points, the sessions
-  // shared among up to nThreads threads. Throws Failure (bad input) when the
-  // last file's bars are longer than the TPO period, or for the first
-  // session in time order whose developing rows would be too many.
-  void Finish(int nThreads = 1);
+  // After the last file: throws Failure (bad input) when its bars are longer
+  // than the TPO period. The developing steps stay in the sessions, for
+  // WalkSteps on the rows each session is laid out on.
+  void Finish();
   // The one profile of a run without sessions.
   SessionProfile &Whole();
 
@@ -118,10 +120,6 @@ public:
   SessionProfiles &Profiles() { return m_profiles; }
 
 private:
-  void CloseStep(SessionProfile &profile);
-  // The points of a session's steps of a length of time, walked in order.
-  void WalkSteps(SessionProfile &profile);
-  [[noreturn]] void ThrowTooManyRows(const SessionProfile &profile) const;
 
   SessionProfiles &m_profiles;
   TimeOptions m_options;
