@@ -247,6 +247,61 @@ async function checkLayout(page, what) {
   return found;
 }
 
+// The marks drawn, as the browser paints them: each has an entry in view in
+// the key or the switches, of its own colour; each line keeps 3:1 or more
+// against the page and every bar and band drawn (WCAG's contrast of
+// graphics); the points of control, developing and naked, each in a colour
+// of its own.
+async function checkMarks(page, what) {
+  const found = await page.evaluate(() => {
+    const rgb = (text) => {
+      const m = /rgba?\(([\d.]+), ([\d.]+), ([\d.]+)(?:, ([\d.]+))?\)/.exec(text);
+      return m ? { r: +m[1], g: +m[2], b: +m[3], a: m[4] === undefined ? 1 : +m[4] } : null;
+    };
+    const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+    const marks = [...document.querySelectorAll('#chart [data-layer] ')].filter((element) =>
+      element.tagName === 'path' && (element.getAttribute('d') ?? '') !== '').map((element) => {
+      const style = getComputedStyle(element);
+      const line = style.stroke !== 'none';
+      const swatch = [...document.querySelectorAll(`.swatch[data-mark="${element.classList[0]}"]`)].find(shown);
+      return {
+        name: element.classList[0], line,
+        colour: rgb(line ? style.stroke : style.fill),
+        key: swatch ? rgb(getComputedStyle(swatch).backgroundColor) : null,
+      };
+    });
+    return { marks, paper: rgb(getComputedStyle(document.documentElement).backgroundColor) };
+  });
+  const lin = (c) => { const v = c / 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+  const over = (c, under) => (c.a === 1 ? c : {
+    r: c.r * c.a + under.r * (1 - c.a), g: c.g * c.a + under.g * (1 - c.a), b: c.b * c.a + under.b * (1 - c.a), a: 1,
+  });
+  const luminance = (c) => 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+  const contrast = (x, y) => {
+    const [a, b] = [luminance(x), luminance(y)].sort((p, q) => q - p);
+    return (a + 0.05) / (b + 0.05);
+  };
+  const same = (x, y) => x && y && Math.abs(x.r - y.r) + Math.abs(x.g - y.g) + Math.abs(x.b - y.b) < 2 && Math.abs(x.a - y.a) < 0.01;
+  for (const mark of found.marks) {
+    assert.ok(same(mark.key, mark.colour), `${what}: ${mark.name} has an entry of its colour in the key`);
+  }
+  const fills = [['the page', found.paper], ...found.marks.filter((mark) => !mark.line && mark.name !== 'balance' &&
+    !mark.name.startsWith('imbalance')).map((mark) => [mark.name, over(mark.colour, found.paper)])];
+  const lines = found.marks.filter((mark) => mark.line);
+  for (const line of lines) {
+    for (const [name, fill] of fills) {
+      const ratio = contrast(line.colour, fill);
+      assert.ok(ratio >= 3, `${what}: ${line.name} against ${name} is ${ratio.toFixed(2)}:1`);
+    }
+  }
+  const levels = lines.filter((mark) => ['poc-line', 'dev-poc', 'naked'].includes(mark.name));
+  levels.forEach((a, i) => levels.slice(i + 1).forEach((b) => {
+    const apart = Math.abs(a.colour.r - b.colour.r) + Math.abs(a.colour.g - b.colour.g) + Math.abs(a.colour.b - b.colour.b);
+    assert.ok(apart >= 90, `${what}: ${a.name} and ${b.name} are told apart (${apart})`);
+  }));
+  return found.marks.map((mark) => mark.name);
+}
+
 // The summary a session's header shows on hover.
 async function headerSummary(page, index) {
   const header = await page.$$eval('#chart .session-name', (texts, at) => {
@@ -368,6 +423,11 @@ test('a week of one-minute bars by session: tooltips, summaries, developing leve
     checkTooltip(shown, sessions[index]);
   }
   await checkSwitches(page, ['poc', 'va', 'developing', 'naked']);
+  const marks = await checkMarks(page, 'a week of bars');
+  for (const mark of ['bar-area', 'bar-outside', 'bar-poc', 'poc-line', 'dev-poc', 'dev-area', 'naked']) {
+    assert.ok(marks.includes(mark), `a week of bars draws ${mark}`);
+  }
+  await checkLayout(page, 'a week of bars');
   // A line of the developing point of control through every step of each
   // session, and a ray from each point of control but the last session's
   // (which no later session can reach) to the session that reached it.
@@ -524,7 +584,7 @@ test('TPO profiles: counts, letters and the initial balance of each session', as
 test('sessions with sides: the kinds and each session\'s order flow', async () => {
   const ticks = sample('side-ticks', 'sides3.csv', 30000, 3);
   const options = ['--tick-size', '0.1', '--ticks-per-row', '10'];
-  const { page: file, doc } = runTool([ticks], [...options, '--session', 'day'], 'sides-sessions');
+  const { page: file, doc } = runTool([ticks], [...options, '--session', 'day', '--developing', '1h'], 'sides-sessions');
   assert.ok(doc.every((entry) => entry.profile.order_flow), 'each session has its order flow');
   const { page, seen } = await openPage(browser, file);
   assert.deepEqual((await offeredLayers(page)).slice(0, 3), ['volume', 'delta', 'bidask']);
@@ -540,11 +600,24 @@ test('sessions with sides: the kinds and each session\'s order flow', async () =
     }
   }
   const drawings = new Set();
-  for (const kind of ['delta', 'bidask', 'volume']) {
-    await page.click(`#kinds input[value="${kind}"]`);
-    await frame(page);
-    drawings.add(await layerDrawing(page, 'bars'));
+  const buying = () => page.$eval('#chart .bar-buy', (path) => getComputedStyle(path).fill);
+  const green = await buying();
+  for (const palette of ['red and green', 'blue and orange']) {
+    if (palette !== 'red and green') await page.click('#palette');
+    for (const kind of ['delta', 'bidask', 'volume']) {
+      await page.click(`#kinds input[value="${kind}"]`);
+      await frame(page);
+      drawings.add(await layerDrawing(page, 'bars'));
+      const marks = await checkMarks(page, `${kind} in ${palette}`);
+      for (const mark of ['bar-buy', 'bar-sell', 'poc-line', 'dev-poc', 'naked']) {
+        assert.ok(marks.includes(mark), `${kind} in ${palette} draws ${mark}`);
+      }
+      await checkLayout(page, `${kind} in ${palette}`);
+    }
   }
+  assert.notEqual(await buying(), green, 'the palette changes the sides\' colours');
+  // The volume view splits each bar into its sides.
+  assert.ok(!(await checkMarks(page, 'volume')).includes('bar-area'), 'no bar of one colour where sides were read');
   assert.equal(drawings.size, 3, 'each kind draws other bars');
   await checkQuiet(seen, file, page);
   await page.close();

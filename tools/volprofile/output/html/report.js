@@ -397,6 +397,7 @@
     barPoc: layer('bars', 'bar-poc'),
     barSell: layer('bars', 'bar-sell'),
     barBuy: layer('bars', 'bar-buy'),
+    barUnknown: layer('bars', 'bar-unknown'),
     imbalanceSell: layer('imbalances', 'imbalance-sell'),
     imbalanceBuy: layer('imbalances', 'imbalance-buy'),
     poc: layer('poc', 'poc-line'),
@@ -537,7 +538,9 @@
   }
 
   function drawBars() {
-    const parts = { barOutside: '', barArea: '', barPoc: '', barSell: '', barBuy: '', imbalanceSell: '', imbalanceBuy: '' };
+    const parts = {
+      barOutside: '', barArea: '', barPoc: '', barSell: '', barBuy: '', barUnknown: '', imbalanceSell: '', imbalanceBuy: '',
+    };
     const marks = state.layers.imbalances && model.has.imbalances;
     const kind = state.kind;
     const withLetters = lettersShown();
@@ -558,7 +561,15 @@
           const max = kind === 'tpo' ? session.maxTpo : session.maxVolume;
           left = x0;
           right = x0;
-          if (value > 0 && max > 0 && !(withLetters && row.letters)) {
+          if (kind === 'volume' && row.buy !== null && row.sell !== null && max > 0) {
+            // Where the sides were read, the volume bar is its selling,
+            // buying and unknown parts end to end.
+            for (const [part, side] of [['barSell', row.sell], ['barBuy', row.buy], ['barUnknown', row.unknown ?? 0]]) {
+              const length = width * side / max;
+              if (length > 0) parts[part] += rect(right, band.top, length, band.height);
+              right += Math.max(length, 0);
+            }
+          } else if (value > 0 && max > 0 && !(withLetters && row.letters)) {
             const part = session.isPoc(row) ? 'barPoc' : session.inArea(row) ? 'barArea' : 'barOutside';
             right = x0 + width * value / max;
             parts[part] += rect(x0, band.top, right - x0, band.height);
@@ -600,6 +611,12 @@
       }
     }
     for (const [part, d] of Object.entries(parts)) paths[part].setAttribute('d', d);
+    // The key names the bars' colours that are drawn.
+    for (const entry of document.querySelectorAll('#key [data-key]')) {
+      const drawn = Object.values(paths).find((path) => path.classList.contains(entry.dataset.key));
+      entry.hidden = !drawn || (drawn.getAttribute('d') ?? '') === '';
+    }
+    $('palette-choice').hidden = !model.has.sides;
   }
 
   // TPO letters are drawn in place of the bars once rows are tall enough to
@@ -1137,6 +1154,9 @@
       redraw();
     });
   }
+  $('palette').addEventListener('change', () => {
+    document.documentElement.classList.toggle('blue-orange', $('palette').checked);
+  });
   $('zoom-in').addEventListener('click', () => zoom(1 / 1.5));
   $('zoom-out').addEventListener('click', () => zoom(1.5));
   $('zoom-reset').addEventListener('click', () => setView(state.full.low, state.full.high));
