@@ -114,7 +114,7 @@ const frame = (page) => page.evaluate(() => new Promise((resolve) => {
 const layerDrawing = (page, layer) => page.$$eval(`#chart [data-layer="${layer}"]`,
   (elements) => elements.map((element) => element.getAttribute('d') ?? element.innerHTML).join('|'));
 
-const offeredLayers = (page) => page.$$eval('#layers label, #kinds label', (elements) =>
+const offeredLayers = (page) => page.$$eval('#layers label[data-layer], #kinds label', (elements) =>
   elements.filter((element) => !element.hidden && !element.closest('fieldset').hidden).map((element) => element.dataset.layer ?? element.dataset.kind));
 
 const priceDecimals = (tick) => (String(tick).split('.')[1] ?? '').length;
@@ -565,7 +565,8 @@ test('TPO profiles: counts, letters and the initial balance of each session', as
       `${tpo.initial_balance.low.toFixed(2)}\u2013${tpo.initial_balance.high.toFixed(2)}`);
   }
   await checkSwitches(page, ['poc', 'va', 'balance']);
-  // Letters take the bars' place once rows are tall enough: zoom in.
+  // Rows of under 7.5 px are too thin for letters: bars of the counts stand
+  // in until the zoom makes them taller.
   const shownLetters = () => page.$$eval('#chart .letters text', (texts) => texts.map((text) => text.textContent));
   assert.deepEqual(await shownLetters(), []);
   assert.match(await layerDrawing(page, 'bars'), /M/, 'bars of the counts');
@@ -694,6 +695,53 @@ test('60 sessions of 1,000 rows draw with a few hundred elements', async () => {
   const shown = await tooltipFields(page);
   assert.equal(shown.heading, doc[2].session.name);
   checkTooltip(shown, sessionOf(doc[2].profile, tables[2]));
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
+test('a week of 30-minute TPO periods: letters readable at the first zoom, the POC outlined', async () => {
+  const bars = sample('week-bars', 'week-tpo30.csv', 5);
+  const { page: file, doc } = runTool([bars], ['--tick-size', '0.25', '--tz', 'America/New_York',
+    '--session', 'day', '--session-start', '18:00', '--profile', 'tpo', '--period', '30m'], 'tpo30');
+  assert.equal(doc.length, 5);
+  const { page, seen } = await openPage(browser, file);
+  const shown = await page.evaluate(() => [...document.querySelectorAll('#chart .letters text')].map((text) => ({
+    text: text.textContent, size: parseFloat(getComputedStyle(text).fontSize), family: getComputedStyle(text).fontFamily,
+  })));
+  const rows = doc.reduce((sum, entry) => sum + entry.tpo.rows.length, 0);
+  assert.equal(shown.length, rows, 'every row\'s letters');
+  assert.ok(shown.every((letter) => letter.size >= 6), `letters of ${Math.min(...shown.map((letter) => letter.size))} px`);
+  assert.match(shown[0].family, /mono/i);
+  const all = new Set(doc.flatMap((entry) => entry.tpo.rows.map((row) => row.letters)));
+  assert.ok(shown.filter((letter) => all.has(letter.text)).length >= rows * 0.9, 'most rows\' letters whole');
+  await checkLayout(page, 'TPO letters');
+  // The point of control: an outline about its row, no line through it.
+  const poc = await page.$eval('#chart .poc-line', (path) => path.getAttribute('d'));
+  assert.equal(poc.match(/M/g).length, doc.length);
+  assert.ok(poc.split('M').slice(1).every((part) => /h[\d.]+v[\d.]+h-[\d.]+z/.test(part)), poc);
+  await checkQuiet(seen, file, page);
+  await page.close();
+});
+
+test('volume nodes: brackets at the profile\'s edge, lines across only when asked', async () => {
+  const bars = sample('week-bars', 'week-nodes.csv', 5);
+  const { page: file, doc } = runTool([bars], ['--tick-size', '0.25', '--tz', 'America/New_York',
+    '--session', 'day', '--session-start', '18:00'], 'nodes');
+  const nodes = doc.reduce((sum, entry) => sum + entry.profile.volume_nodes.length, 0);
+  assert.ok(nodes >= 5, `${nodes} nodes`);
+  const { page, seen } = await openPage(browser, file);
+  const lengths = async () => {
+    const d = await layerDrawing(page, 'nodes');
+    return [...d.matchAll(/M[\d.]+ [\d.]+h([\d.]+)/g)].map((m) => Number(m[1]));
+  };
+  const brackets = await lengths();
+  assert.equal(brackets.length, nodes);
+  assert.ok(brackets.every((length) => length <= 6), 'short marks at the edge');
+  await page.click('#node-lines');
+  await frame(page);
+  const across = await lengths();
+  assert.equal(across.length, nodes);
+  assert.ok(across.every((length) => length > 100), 'lines across the column');
   await checkQuiet(seen, file, page);
   await page.close();
 });

@@ -379,7 +379,7 @@
     naked: model.has.naked,
   };
   for (const label of document.querySelectorAll('#layers label')) {
-    label.hidden = !layerPresent[label.dataset.layer];
+    label.hidden = !layerPresent[label.dataset.layer ?? label.dataset.option];
   }
 
   // The SVG's fixed parts; each layer is one path whose d is rebuilt.
@@ -617,30 +617,52 @@
       entry.hidden = !drawn || (drawn.getAttribute('d') ?? '') === '';
     }
     $('palette-choice').hidden = !model.has.sides;
+    $('key').hidden = !model.has.sides && [...document.querySelectorAll('#key [data-key]')].every((entry) => entry.hidden);
   }
 
-  // TPO letters are drawn in place of the bars once rows are tall enough to
-  // read them (zoom in for them on a long session).
+  // TPO letters are drawn in place of the bars whenever the rows are tall
+  // enough to read them: a monospaced face sized to the row, made smaller
+  // (down to kLeastLetters px) for a long row to fit its column, cut with
+  // an ellipsis past that. The size is one for the whole chart.
+  const kLeastLetters = 6;
+
+  function letterSize() {
+    if (state.kind !== 'tpo' || !model.has.letters) return null;
+    let rowHeight = Infinity;
+    let longest = 1;
+    for (const session of sessions) {
+      for (const row of session.rows) {
+        rowHeight = Math.min(rowHeight, yOf(row.low - half) - yOf(row.high + half));
+        longest = Math.max(longest, row.letters ? row.letters.length : 0);
+      }
+    }
+    // A monospaced face advances about 0.6 of its size a letter.
+    const room = layout.column - 2 * pad() - 4;
+    const size = Math.min(13, rowHeight * 0.8, Math.max(kLeastLetters, room / (0.6 * longest)));
+    return size >= kLeastLetters ? Math.floor(size * 2) / 2 : null;
+  }
+
   function lettersShown() {
-    const row = sessions[0].rows[0];
-    return state.kind === 'tpo' && model.has.letters && yOf(row.low - half) - yOf(row.high + half) >= 9;
+    return letterSize() !== null;
   }
 
   function drawLetters() {
     letters.replaceChildren();
-    if (!lettersShown()) return;
-    let budget = 4000;
+    const size = letterSize();
+    if (size === null) return;
+    letters.style.fontSize = `${size}px`;
+    let budget = 6000;
     for (const session of sessions) {
       const [from, to] = visibleRange(session);
       const x0 = columnX(session.index) + pad();
-      const fits = Math.max(1, Math.floor((layout.column - 2 * pad()) / 7));
+      const fits = Math.max(1, Math.floor((layout.column - 2 * pad() - 4) / (0.6 * size)));
       for (let i = from; i < to && budget > 0; ++i, --budget) {
         const row = session.rows[i];
         if (!row.letters) continue;
         const band = rowBand(row);
         const shown = row.letters.length > fits ? row.letters.slice(0, fits - 1) + '\u2026' : row.letters;
         const part = session.isPoc(row) ? 'letter-row at-poc' : session.inArea(row) ? 'letter-row in-area' : 'letter-row';
-        svgText(letters, x0 + 2, band.top + band.height / 2 + 4, shown, part);
+        svgText(letters, x0 + 2, band.top + band.height / 2 + size * 0.35, shown, part);
       }
     }
   }
@@ -667,13 +689,25 @@
         balance += rect(x0 + 2, top, 3, yOf(session.tpo.balance.low - half) - top);
       }
       if (state.layers.poc && session.poc.low !== null) {
-        poc += hline(x0, yOf((session.poc.low + session.poc.high) / 2), width);
+        if (state.kind === 'tpo') {
+          // A TPO chart's point of control outlines its row: a line would
+          // strike through the letters.
+          const band = rowBand({ low: session.poc.low, high: session.poc.high });
+          poc += rect(x0 + pad() / 2, band.top, width - pad(), band.height);
+        } else {
+          poc += hline(x0, yOf((session.poc.low + session.poc.high) / 2), width);
+        }
       }
       if (state.layers.nodes) {
         for (const node of session.nodes) {
-          const line = hline(x0, yOf((node.low + node.high) / 2), width);
-          if (node.kind === 'low') nodesLow += line;
-          else nodesHigh += line;
+          // A bracket at the column's right edge over the node's rows, or
+          // a line across the column when asked for.
+          const top = yOf(node.high + half);
+          const height = Math.max(yOf(node.low - half) - top, 3);
+          const mark = $('node-lines').checked ? hline(x0, yOf((node.low + node.high) / 2), width)
+            : `M${round(x0 + width - 7)} ${round(top)}h5v${round(height)}h-5`;
+          if (node.kind === 'low') nodesLow += mark;
+          else nodesHigh += mark;
         }
       }
       if (state.layers.developing && session.developing.length) {
@@ -1154,6 +1188,7 @@
       redraw();
     });
   }
+  $('node-lines').addEventListener('change', () => redraw());
   $('palette').addEventListener('change', () => {
     document.documentElement.classList.toggle('blue-orange', $('palette').checked);
   });
