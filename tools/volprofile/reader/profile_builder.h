@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_CORE_PROFILE_BUILDER_H
-#define VOLPROFILE_TOOLS_CORE_PROFILE_BUILDER_H
+#ifndef VOLPROFILE_TOOLS_READER_PROFILE_BUILDER_H
+#define VOLPROFILE_TOOLS_READER_PROFILE_BUILDER_H
 
 #include "columns.h"
 #include "decimal.h"
@@ -311,4 +311,4 @@ private:
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_CORE_PROFILE_BUILDER_H
+#endif // VOLPROFILE_TOOLS_READER_PROFILE_BUILDER_H

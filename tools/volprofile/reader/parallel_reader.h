@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_CORE_PARALLEL_READER_H
-#define VOLPROFILE_TOOLS_CORE_PARALLEL_READER_H
+#ifndef VOLPROFILE_TOOLS_READER_PARALLEL_READER_H
+#define VOLPROFILE_TOOLS_READER_PARALLEL_READER_H
 
 #include "input_source.h"
 #include "profile_builder.h"
@@ -118,4 +118,4 @@ ReadSpreadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_CORE_PARALLEL_READER_H
+#endif // VOLPROFILE_TOOLS_READER_PARALLEL_READER_H

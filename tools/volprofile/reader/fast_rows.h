@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_CORE_FAST_ROWS_H
-#define VOLPROFILE_TOOLS_CORE_FAST_ROWS_H
+#ifndef VOLPROFILE_TOOLS_READER_FAST_ROWS_H
+#define VOLPROFILE_TOOLS_READER_FAST_ROWS_H
 
 #include "columns.h"
 #include "decimal.h"
@@ -282,4 +282,4 @@ bool ReadPlainDecimal(const char *&p, const char *end, char cDelimiter,
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_CORE_FAST_ROWS_H
+#endif // VOLPROFILE_TOOLS_READER_FAST_ROWS_H

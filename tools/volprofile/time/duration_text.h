@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_TPO_DURATION_TEXT_H
-#define VOLPROFILE_TOOLS_TPO_DURATION_TEXT_H
+#ifndef VOLPROFILE_TOOLS_TIME_DURATION_TEXT_H
+#define VOLPROFILE_TOOLS_TIME_DURATION_TEXT_H
 
 #include "instant.h"
 
@@ -15,4 +15,4 @@ std::string DurationText(Instant nLength);
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_TPO_DURATION_TEXT_H
+#endif // VOLPROFILE_TOOLS_TIME_DURATION_TEXT_H

@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_TPO_TPO_RUN_H
-#define VOLPROFILE_TOOLS_TPO_TPO_RUN_H
+#ifndef VOLPROFILE_TOOLS_COMMAND_TPO_RUN_H
+#define VOLPROFILE_TOOLS_COMMAND_TPO_RUN_H
 
 #include "options.h"
 #include "output_file.h"
@@ -31,4 +31,4 @@ void RenderTpoSessions(const Options &options, const Decimal &unit,
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_TPO_TPO_RUN_H
+#endif // VOLPROFILE_TOOLS_COMMAND_TPO_RUN_H
