@@ -56,7 +56,7 @@ TEST(ParallelReaderMemory, FollowsTheLevelsOfManySmallProfiles) {
     const std::size_t before = GetAllocationCounters().liveBytes;
     ResetAllocationPeak();
     const bool bReadAgain =
-        ReadThroughParallel(builder, options, file, 2, kRangeBytes, false);
+        ReadThroughParallel(builder, options, file, HowRead{true, 2});
     std::fclose(file);
     const std::size_t peak = GetAllocationCounters().peakBytes - before;
     EXPECT_FALSE(bReadAgain);

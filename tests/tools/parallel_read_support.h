@@ -2,116 +2,48 @@
 #define VOLPROFILE_TESTS_TOOLS_PARALLEL_READ_SUPPORT_H
 
 // What the tests of the parallel reader against the plain reader share: a
-// scratch input file, bit-for-bit equality of volumes, the thread counts and
-// range sizes tried, and one read through the parallel reader from the file
-// or from a pipe.
+// scratch input file, one read of a set of inputs set up as the tool sets
+// it up (sides kept or not, rows routed by time and symbol or not), what
+// that read gives and one comparison of two of them bit for bit, and the
+// thread counts and range sizes the comparisons go through.
 #include "host_profile.h"
 #include "input_source.h"
 #include "parallel_reader.h"
 #include "profile_builder.h"
+#include "session_profiles.h"
+#include "time_router.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace volprofile {
 namespace cli {
-
-// The thread counts and range sizes (down to one byte) every comparison
-// with the plain reader goes through.
-inline const int kThreadCounts[] = {1, 2, 3, 8};
-inline const std::size_t kRangeSizes[] = {1, 7, 64, 4096, kRangeBytes};
 
 inline bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // The levels of `profile` in its order, to compare after it is gone.
-inline std::vector<CSession> LevelsOf(CHostProfile &profile) {
-  std::vector<CSession> levels;
-  for (int i = 0; i < profile.fnGetSize(); ++i) {
-    levels.push_back(profile.Levels().GetAt(i));
-  }
-  return levels;
-}
+std::vector<CSession> LevelsOf(CHostProfile &profile);
 
 // A file in /tmp holding `content`, removed at the end of the test.
 class ScratchFile {
 public:
-  explicit ScratchFile(const std::string &content) {
-    char pattern[] = "/tmp/volprofile-parallel-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    m_path = pattern;
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    EXPECT_EQ(n, static_cast<ssize_t>(content.size()));
-    ::close(fd);
-  }
-  ~ScratchFile() { std::remove(m_path.c_str()); }
+  explicit ScratchFile(const std::string &content);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile &) = delete;
+  ScratchFile &operator=(const ScratchFile &) = delete;
   const std::string &Path() const { return m_path; }
 
 private:
   std::string m_path;
 };
-
-// Reads `file` into `builder` through the parallel reader: from the file
-// itself, or with bPipe through a pipe that a thread writes the file into.
-// An input the reader hands back is read again plain from its start, as
-// the tool does; returns whether that happened. Whatever the reader does,
-// the pipe is drained so that the writer ends; its failures propagate.
-inline bool ReadThroughParallel(ProfileBuilder &builder,
-                                const BuildOptions &options, std::FILE *file,
-                                int nThreads, std::size_t nRangeBytes,
-                                bool bPipe) {
-  int fds[2] = {-1, -1};
-  std::thread writer;
-  if (bPipe) {
-    EXPECT_EQ(::pipe(fds), 0);
-    writer = std::thread([&] {
-      char buffer[4096];
-      for (std::size_t n;
-           (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        if (::write(fds[1], buffer, n) != static_cast<ssize_t>(n)) {
-          break;
-        }
-      }
-      ::close(fds[1]);
-    });
-  }
-  const auto finishPipe = [&] {
-    if (bPipe) {
-      // Drain what the reader left, so that the writer ends.
-      char buffer[4096];
-      while (::read(fds[0], buffer, sizeof buffer) > 0) {
-      }
-      writer.join();
-      ::close(fds[0]);
-    }
-  };
-  bool bReadAgain = false;
-  try {
-    const OpenedInput input(bPipe ? fds[0] : ::fileno(file), "in.csv");
-    ParallelReadOptions parallel;
-    parallel.m_nThreads = nThreads;
-    parallel.m_nRangeBytes = nRangeBytes;
-    if (ReadCsvInParallel(builder, options, input, "in.csv", parallel,
-                          [](std::int64_t) {}) ==
-        ParallelRead::kReadAgainPlain) {
-      bReadAgain = true;
-      std::rewind(file);
-      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-    }
-  } catch (...) {
-    finishPipe();
-    throw;
-  }
-  finishPipe();
-  return bReadAgain;
-}
 
 // How one input is read: plain, or through the parallel reader with this
 // many threads and ranges of this size, from the file or through a pipe.
@@ -122,49 +54,123 @@ struct HowRead {
   bool m_bPipe = false;
 };
 
-// Reads `scratch` into `builder` as `how` says; returns whether the
-// parallel reader handed the input back to be read plain. The file is
-// closed whatever happens; the builder's failures propagate.
-inline bool ReadScratchFile(ProfileBuilder &builder,
-                            const BuildOptions &options,
-                            const ScratchFile &scratch, const HowRead &how) {
-  std::FILE *file = std::fopen(scratch.Path().c_str(), "rb");
-  bool bReadAgain = false;
-  try {
-    if (how.m_bParallel) {
-      bReadAgain = ReadThroughParallel(builder, options, file, how.m_nThreads,
-                                       how.m_nRangeBytes, how.m_bPipe);
-    } else {
-      builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
+// What is read: the build options and, where rows are routed by time and
+// symbol as the tool routes them, the time options; with the sides of the
+// trades kept (as the tool keeps them) or without.
+struct Reading {
+  BuildOptions m_options;
+  std::optional<TimeOptions> m_time = std::nullopt;
+  bool m_bSides = false;
+};
+
+// One (symbol, session) of a routed read.
+struct SessionOutcome {
+  std::string m_symbol;
+  Session m_session;
+  std::vector<CSession> m_levels;
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  SessionPrices m_prices;
+  bool m_bSides = false;
+  std::vector<CSession> m_sides[3]; // buying, selling, unknown
+  std::string m_periods; // with TPO periods: each period, open and close
+  std::string m_points;  // with --developing: each step's end and levels
+};
+
+// What one read gives, or its failure with status and message.
+struct Outcome {
+  bool m_bFailed = false;
+  int m_nStatus = 0;
+  std::string m_message;
+  std::vector<CSession> m_levels; // the profile of every row
+  bool m_bSides = false;
+  std::vector<CSession> m_sides[3];       // buying, selling, unknown
+  std::vector<SessionOutcome> m_sessions; // routed: the whole one first
+  std::string m_unit;
+  std::int64_t m_nSkipped = 0;
+  std::vector<std::string> m_skipped;
+  double m_dVolumeRead = 0;
+  int m_nVolumeDecimals = 0;
+  bool m_bReadAgain = false; // the parallel reader handed an input back
+  std::string m_tpoJson;     // with TPO periods: --format json and csv
+  std::string m_tpoCsv;
+};
+
+// Equal bit for bit: every level, side, session, price, period and
+// developing point, the unit, the skipped rows and their messages, or the
+// failure. Whether an input was handed back is not compared.
+::testing::AssertionResult Same(const Outcome &a, const Outcome &b);
+
+// Reads `files` one after the other into one builder set up as `reading`
+// says, each input as `how` says. As the tool does, an input the parallel
+// reader hands back is read again plain from its start, bars spread on the
+// unit found are read twice where they are the only input and a file, and
+// the builder's spread bars are finished after the last input.
+Outcome Read(const std::vector<const ScratchFile *> &files,
+             const Reading &reading, const HowRead &how);
+
+// Reads `file` into `builder` through the parallel reader with the threads,
+// range size and pipe of `how`; an input the reader hands back is read
+// again plain from its start, as the tool does. Returns whether it was.
+bool ReadThroughParallel(ProfileBuilder &builder, const BuildOptions &options,
+                         std::FILE *file, const HowRead &how);
+
+// The one-file forms, for the tests whose input is a text.
+Outcome Read(const ScratchFile &file, const Reading &reading,
+             const HowRead &how);
+
+// Where a pipe comes in: one read through a pipe (3 threads, ranges of 64
+// bytes), none, or each read of the grid through a pipe as well.
+enum class Pipes { kOne, kNone, kEveryRead };
+
+// The thread counts and range sizes a comparison goes through. Ranges of 1
+// and 7 bytes put every byte of an input on a range's boundary: the default
+// grid, for inputs whose boundaries matter and small enough to stay quick.
+struct Grid {
+  std::vector<int> m_threads = {1, 2, 3, 8};
+  std::vector<std::size_t> m_ranges = {1, 7, 64, 4096, kRangeBytes};
+  Pipes m_pipes = Pipes::kOne;
+};
+
+// Calls `check` with each parallel read of `grid`, traced with its threads,
+// range size and pipe.
+template <typename CheckFn>
+void ForEveryParallelRead(const Grid &grid, const CheckFn &check) {
+  for (int nThreads : grid.m_threads) {
+    for (std::size_t nRange : grid.m_ranges) {
+      for (bool bPipe : {false, true}) {
+        if (bPipe && grid.m_pipes != Pipes::kEveryRead) {
+          continue;
+        }
+        SCOPED_TRACE(::testing::Message()
+                     << nThreads << " threads, ranges of " << nRange
+                     << (bPipe ? ", through a pipe" : ""));
+        check(HowRead{true, nThreads, nRange, bPipe});
+      }
     }
-  } catch (...) {
-    std::fclose(file);
-    throw;
   }
-  std::fclose(file);
-  return bReadAgain;
+  if (grid.m_pipes == Pipes::kOne) {
+    SCOPED_TRACE("through a pipe");
+    check(HowRead{true, 3, 64, true});
+  }
 }
 
-// Reads with `read` (given a HowRead) plain, then at every thread count and
-// range size and through a pipe, each read expected to be Same as the plain
-// one and none handed back to the plain reader. Returns the plain outcome.
-// Same is the test's own comparison of its outcomes, found by their type.
-template <typename ReadFn>
-auto ExpectEveryParallelReadAsPlain(const ReadFn &read) {
-  const auto plain = read(HowRead{});
-  for (int nThreads : kThreadCounts) {
-    for (std::size_t nRange : kRangeSizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << nThreads << " threads, ranges of " << nRange);
-      const auto parallel = read(HowRead{true, nThreads, nRange});
-      EXPECT_FALSE(parallel.m_bReadAgain);
-      EXPECT_TRUE(Same(parallel, plain));
-    }
-  }
-  EXPECT_TRUE(Same(read(HowRead{true, 3, 64, true}), plain))
-      << "through a pipe";
-  return plain;
-}
+// Every parallel read of `grid` Same as the plain read, none handed back
+// to the plain reader. Returns the plain outcome.
+Outcome
+ExpectEveryParallelReadAsPlain(const std::vector<const ScratchFile *> &files,
+                               const Reading &reading,
+                               const Grid &grid = Grid{});
+
+// The same of one input given as its text.
+Outcome ExpectTextAsPlain(const std::string &content, const Reading &reading,
+                          const Grid &grid = Grid{});
+
+// Where sums are doubles added in the ranges' order (volumes not in plain
+// decimal text, spread shares), only the range size may change them: every
+// thread count of `grid` Same as one thread at each of its range sizes.
+void ExpectEveryThreadCountAsOne(const ScratchFile &file,
+                                 const Reading &reading, const Grid &grid);
 
 } // namespace cli
 } // namespace volprofile

@@ -1,131 +1,24 @@
 // The parallel reader against itself at every thread count and range size,
 // and against the plain reader (ProfileBuilder::ReadCsv).
-#include "failure.h"
-#include "host_profile.h"
-#include "input_source.h"
 #include "parallel_read_support.h"
-#include "parallel_reader.h"
 #include "profile_builder.h"
 
 #include <gtest/gtest.h>
 
-using namespace std::string_literals;
-
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
+
+using namespace std::string_literals;
 
 namespace volprofile {
 namespace cli {
 namespace {
 
-struct Outcome {
-  bool m_bFailed = false;
-  int m_nStatus = 0;
-  std::string m_message;
-  std::vector<CSession> m_levels;
-  std::string m_unit;
-  std::int64_t m_nSkipped = 0;
-  std::vector<std::string> m_skipped;
-  double m_dVolumeRead = 0;
-  int m_nVolumeDecimals = 0;
-  bool m_bReadAgain = false;
-};
-
-std::string Describe(const Outcome &o) {
-  if (o.m_bFailed) {
-    return "failed " + std::to_string(o.m_nStatus) + ": " + o.m_message;
-  }
-  return std::to_string(o.m_levels.size()) + " levels of " + o.m_unit +
-         ", skipped " + std::to_string(o.m_nSkipped) + ", volume " +
-         std::to_string(o.m_dVolumeRead) + " with " +
-         std::to_string(o.m_nVolumeDecimals) + " decimals";
-}
-
-// Equal bit for bit: levels, unit, skipped rows and their messages, or the
-// failure.
-::testing::AssertionResult Same(const Outcome &a, const Outcome &b) {
-  if (a.m_bFailed != b.m_bFailed || a.m_nStatus != b.m_nStatus ||
-      a.m_message != b.m_message || a.m_unit != b.m_unit ||
-      a.m_nSkipped != b.m_nSkipped || a.m_skipped != b.m_skipped ||
-      !SameBits(a.m_dVolumeRead, b.m_dVolumeRead) ||
-      a.m_nVolumeDecimals != b.m_nVolumeDecimals ||
-      a.m_levels.size() != b.m_levels.size()) {
-    return ::testing::AssertionFailure()
-           << Describe(a) << " vs " << Describe(b);
-  }
-  for (std::size_t i = 0; i < a.m_levels.size(); ++i) {
-    const CSession &x = a.m_levels[i];
-    const CSession &y = b.m_levels[i];
-    if (x.m_nPrice != y.m_nPrice || x.m_nHigh != y.m_nHigh ||
-        x.m_nLow != y.m_nLow || !SameBits(x.m_dVolume, y.m_dVolume)) {
-      return ::testing::AssertionFailure()
-             << "level " << i << ": " << x.m_nPrice << " " << x.m_dVolume
-             << " vs " << y.m_nPrice << " " << y.m_dVolume;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-void Finish(ProfileBuilder &builder, CHostProfile &profile, Outcome &o) {
-  profile.Finish();
-  for (int i = 0; i < profile.fnGetSize(); ++i) {
-    o.m_levels.push_back(profile.Levels().GetAt(i));
-  }
-  o.m_unit = FormatDecimal(builder.Unit());
-  o.m_nSkipped = builder.SkippedRows();
-  o.m_skipped = builder.SkippedMessages();
-  o.m_dVolumeRead = builder.VolumeRead();
-  o.m_nVolumeDecimals = builder.VolumeDecimals();
-}
-
-// One read of the file at `path` into a fresh builder by `read`, finished
-// into an outcome; a failure is kept with its status and message.
-Outcome ReadFile(
-    const std::string &path, const BuildOptions &options,
-    const std::function<void(ProfileBuilder &, std::FILE *, Outcome &)> &read) {
-  Outcome o;
-  CHostProfile profile(64);
-  ProfileBuilder builder(options, profile);
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  try {
-    read(builder, file, o);
-    Finish(builder, profile, o);
-  } catch (const Failure &failure) {
-    o.m_bFailed = true;
-    o.m_nStatus = failure.Status();
-    o.m_message = failure.what();
-  }
-  std::fclose(file);
-  return o;
-}
-
-Outcome ReadPlain(const std::string &path, const BuildOptions &options) {
-  return ReadFile(path, options,
-                  [](ProfileBuilder &builder, std::FILE *file, Outcome &) {
-                    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-                  });
-}
-
-// Through the parallel reader, from the mapped file or through a pipe; a
-// file it hands back is read plain, as the tool does.
-Outcome ReadParallel(const std::string &path, const BuildOptions &options,
-                     int nThreads, std::size_t nRangeBytes,
-                     bool bPipe = false) {
-  return ReadFile(path, options,
-                  [&](ProfileBuilder &builder, std::FILE *file, Outcome &o) {
-                    o.m_bReadAgain = ReadThroughParallel(
-                        builder, options, file, nThreads, nRangeBytes, bPipe);
-                  });
-}
+Reading Of(const BuildOptions &options) { return Reading{options}; }
 
 BuildOptions WithTickSize(const char *tick) {
   BuildOptions options;
@@ -258,20 +151,7 @@ TEST(ParallelReader, EqualsThePlainReaderForWholeVolumes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const ScratchFile file(c.content);
-    const Outcome plain = ReadPlain(file.Path(), c.options);
-    for (int nThreads : kThreadCounts) {
-      for (std::size_t nRange : kRangeSizes) {
-        SCOPED_TRACE(::testing::Message()
-                     << nThreads << " threads, ranges of " << nRange);
-        const Outcome parallel =
-            ReadParallel(file.Path(), c.options, nThreads, nRange);
-        EXPECT_FALSE(parallel.m_bReadAgain);
-        EXPECT_TRUE(Same(parallel, plain));
-      }
-    }
-    EXPECT_TRUE(Same(ReadParallel(file.Path(), c.options, 3, 64, true), plain))
-        << "through a pipe";
+    ExpectTextAsPlain(c.content, Of(c.options));
   }
 }
 
@@ -298,16 +178,9 @@ TEST(ParallelReader, PricesReadAgainFollowTheUnitAndTheirWholeText) {
   BuildOptions skipBad;
   skipBad.m_bSkipBad = true;
   for (const BuildOptions &options : {BuildOptions{}, skipBad}) {
-    const ScratchFile file(text);
-    const Outcome plain = ReadPlain(file.Path(), options);
-    for (int nThreads : {1, 3}) {
-      for (std::size_t nRange : {std::size_t{4096}, kRangeBytes}) {
-        EXPECT_TRUE(
-            Same(ReadParallel(file.Path(), options, nThreads, nRange), plain))
-            << nThreads << " threads, ranges of " << nRange
-            << (options.m_bSkipBad ? ", skipping" : "");
-      }
-    }
+    SCOPED_TRACE(options.m_bSkipBad ? "skipping" : "stop at the first");
+    ExpectTextAsPlain(text, Of(options),
+                      Grid{{1, 3}, {4096, kRangeBytes}, Pipes::kNone});
   }
 }
 
@@ -364,17 +237,9 @@ TEST(ParallelReader, RowsAtEveryPlaceOfASplitBlockAreThePlainReadersRows) {
                      << (bNote ? "a note column" : "three columns")
                      << (content == text ? "" : ", classic Mac line ends")
                      << (options.m_tickSize ? ", tick size 0.25" : ""));
-        const ScratchFile file(content);
-        const Outcome plain = ReadPlain(file.Path(), options);
+        const Outcome plain = ExpectTextAsPlain(
+            content, Of(options), Grid{{1, 3}, Grid{}.m_ranges, Pipes::kNone});
         EXPECT_GT(plain.m_nSkipped, 0);
-        for (int nThreads : {1, 3}) {
-          for (std::size_t nRange : kRangeSizes) {
-            SCOPED_TRACE(::testing::Message()
-                         << nThreads << " threads, ranges of " << nRange);
-            EXPECT_TRUE(Same(
-                ReadParallel(file.Path(), options, nThreads, nRange), plain));
-          }
-        }
       }
     }
   }
@@ -404,53 +269,37 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
     exact += std::to_string(price) + "," + volume + "\n";
   }
   const ScratchFile file(exact);
-  Outcome first;
-  for (int nThreads : kThreadCounts) {
-    for (std::size_t nRange : kRangeSizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << nThreads << " threads, ranges of " << nRange);
-      const Outcome o =
-          ReadParallel(file.Path(), BuildOptions{}, nThreads, nRange);
-      ASSERT_FALSE(o.m_bFailed) << o.m_message;
-      ASSERT_EQ(o.m_levels.size(), cents.size());
-      long long total = 0;
-      for (const auto &entry : cents) {
-        total += entry.second;
-      }
-      EXPECT_TRUE(
-          SameBits(o.m_dVolumeRead, static_cast<double>(total) / 1000.0));
-      EXPECT_EQ(o.m_nVolumeDecimals, 3);
-      std::size_t i = 0;
-      for (const auto &[price, sum] : cents) {
-        EXPECT_EQ(o.m_levels[i].m_nPrice, price);
-        EXPECT_TRUE(SameBits(o.m_levels[i].m_dVolume,
-                             static_cast<double>(sum) / 1000.0))
-            << price;
-        ++i;
-      }
+  ForEveryParallelRead(Grid{}, [&](const HowRead &how) {
+    const Outcome o = Read(file, Reading{}, how);
+    ASSERT_FALSE(o.m_bFailed) << o.m_message;
+    ASSERT_EQ(o.m_levels.size(), cents.size());
+    long long total = 0;
+    for (const auto &entry : cents) {
+      total += entry.second;
     }
-  }
+    EXPECT_TRUE(SameBits(o.m_dVolumeRead, static_cast<double>(total) / 1000.0));
+    EXPECT_EQ(o.m_nVolumeDecimals, 3);
+    std::size_t i = 0;
+    for (const auto &[price, sum] : cents) {
+      EXPECT_EQ(o.m_levels[i].m_nPrice, price);
+      EXPECT_TRUE(
+          SameBits(o.m_levels[i].m_dVolume, static_cast<double>(sum) / 1000.0))
+          << price;
+      ++i;
+    }
+  });
   // Three volumes of 0.1: the exact sum, where doubles give
   // 0.30000000000000004.
   const ScratchFile tenths("price,volume\n1,0.1\n1,0.1\n1,0.1\n");
-  const Outcome o = ReadParallel(tenths.Path(), BuildOptions{}, 2, 1);
+  const Outcome o = Read(tenths, Reading{}, HowRead{true, 2, 1});
   ASSERT_EQ(o.m_levels.size(), 1u);
   EXPECT_TRUE(SameBits(o.m_levels[0].m_dVolume, 0.3));
 
   // One exponent volume makes its range plain.
   std::string mixed = exact + "101,1e-3\n" + exact.substr(13);
   const ScratchFile plainFile(mixed);
-  for (std::size_t nRange : {std::size_t{64}, std::size_t{5000}, kRangeBytes}) {
-    const Outcome reference =
-        ReadParallel(plainFile.Path(), BuildOptions{}, 1, nRange);
-    ASSERT_FALSE(reference.m_bFailed) << reference.m_message;
-    for (int nThreads : {2, 3, 8}) {
-      EXPECT_TRUE(
-          Same(ReadParallel(plainFile.Path(), BuildOptions{}, nThreads, nRange),
-               reference))
-          << nThreads << " threads, ranges of " << nRange;
-    }
-  }
+  ExpectEveryThreadCountAsOne(plainFile, Reading{},
+                              Grid{{2, 3, 8}, {64, 5000, kRangeBytes}});
   // --spread shares are doubles too: the same for every thread count.
   BuildOptions spread = WithTickSize("0.25");
   spread.m_bSpread = true;
@@ -461,12 +310,7 @@ TEST(ParallelReader, DecimalVolumesAreExactSumsAndTheSameForEveryThreadCount) {
             std::to_string(1 + i % 11) + ".7\n";
   }
   const ScratchFile spreadFile(bars);
-  const Outcome reference = ReadParallel(spreadFile.Path(), spread, 1, 100);
-  ASSERT_FALSE(reference.m_bFailed) << reference.m_message;
-  for (int nThreads : {2, 3, 8}) {
-    EXPECT_TRUE(Same(ReadParallel(spreadFile.Path(), spread, nThreads, 100),
-                     reference));
-  }
+  ExpectEveryThreadCountAsOne(spreadFile, Of(spread), Grid{{2, 3, 8}, {100}});
 }
 
 // Spread bars (with --tick-size) take the fast path where their fields are
@@ -485,11 +329,12 @@ TEST(ParallelReader, SpreadBarsAreThePlainReadersSpread) {
     const auto quarters = [](int ticks) {
       return std::to_string(ticks / 4) + "." + std::to_string(ticks % 4 * 25);
     };
-    const std::string fields = "09:30," + quarters(low) + "," +
-                               quarters(high) + "," + quarters(low) + "," +
-                               quarters(close) + ",";
-    exactBars += fields + std::to_string((high - low + 1) * 4 *
-                                         (1 + static_cast<int>(random() % 50))) +
+    const std::string fields = "09:30," + quarters(low) + "," + quarters(high) +
+                               "," + quarters(low) + "," + quarters(close) +
+                               ",";
+    exactBars += fields +
+                 std::to_string((high - low + 1) * 4 *
+                                (1 + static_cast<int>(random() % 50))) +
                  "\n";
     const std::string volume =
         std::to_string(1 + random() % 1000) +
@@ -513,8 +358,8 @@ TEST(ParallelReader, SpreadBarsAreThePlainReadersSpread) {
               volume + "\n";
       break;
     case 5: // off the grid
-      bars += "09:30,1," + quarters(high) + ",4500.1," + quarters(close) +
-              "," + volume + "\n";
+      bars += "09:30,1," + quarters(high) + ",4500.1," + quarters(close) + "," +
+              volume + "\n";
       break;
     default:
       bars += fields + volume + (i % 7 == 0 ? "\r\n" : "\n");
@@ -523,33 +368,17 @@ TEST(ParallelReader, SpreadBarsAreThePlainReadersSpread) {
   BuildOptions spread = WithTickSize("0.25");
   spread.m_bSpread = true;
   spread.m_bSkipBad = true;
-  const ScratchFile file(bars);
-  const Outcome plain = ReadPlain(file.Path(), spread);
+  const Outcome plain = ExpectTextAsPlain(
+      bars, Of(spread), Grid{Grid{}.m_threads, {kRangeBytes}, Pipes::kNone});
   ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
   ASSERT_GT(plain.m_nSkipped, 0);
-  for (int nThreads : kThreadCounts) {
-    EXPECT_TRUE(Same(ReadParallel(file.Path(), spread, nThreads, kRangeBytes),
-                     plain))
-        << nThreads << " threads";
-  }
   spread.m_bSkipBad = false;
-  EXPECT_TRUE(Same(ReadParallel(file.Path(), spread, 3, 64),
-                   ReadPlain(file.Path(), spread)))
-      << "the first bad row ends the input";
-
-  const ScratchFile exactFile(exactBars);
-  const Outcome exactPlain = ReadPlain(exactFile.Path(), spread);
-  ASSERT_FALSE(exactPlain.m_bFailed) << exactPlain.m_message;
-  for (int nThreads : kThreadCounts) {
-    for (std::size_t nRange : kRangeSizes) {
-      EXPECT_TRUE(Same(ReadParallel(exactFile.Path(), spread, nThreads, nRange),
-                       exactPlain))
-          << nThreads << " threads, ranges of " << nRange;
-    }
+  {
+    SCOPED_TRACE("the first bad row ends the input");
+    ExpectTextAsPlain(bars, Of(spread), Grid{{3}, {64}, Pipes::kNone});
   }
-  EXPECT_TRUE(Same(ReadParallel(exactFile.Path(), spread, 3, 64, true),
-                   exactPlain))
-      << "through a pipe";
+  const Outcome exactPlain = ExpectTextAsPlain(exactBars, Of(spread));
+  ASSERT_FALSE(exactPlain.m_bFailed) << exactPlain.m_message;
 }
 
 // Without --tick-size, spread bars of the only input are read twice: for the
@@ -559,33 +388,6 @@ TEST(ParallelReader, SpreadBarsAreThePlainReadersSpread) {
 // unit (here refined by a late price of three decimals). A bar too wide
 // for that unit, and a bad row that ends the input, leave the file to the
 // plain reader.
-Outcome ReadSpread(const std::string &path, const BuildOptions &options,
-                   int nThreads, std::size_t nRangeBytes) {
-  return ReadFile(
-      path, options, [&](ProfileBuilder &builder, std::FILE *file, Outcome &o) {
-        const OpenedInput input(::fileno(file), "in.csv");
-        ParallelReadOptions parallel;
-        parallel.m_nThreads = nThreads;
-        parallel.m_nRangeBytes = nRangeBytes;
-        if (ReadSpreadCsvInParallel(builder, options, input, "in.csv", parallel,
-                                    [](std::int64_t) {}) ==
-            ParallelRead::kReadAgainPlain) {
-          o.m_bReadAgain = true;
-          std::rewind(file);
-          builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-        }
-        builder.FinishSpreading();
-      });
-}
-
-Outcome ReadPlainSpread(const std::string &path, const BuildOptions &options) {
-  return ReadFile(path, options,
-                  [](ProfileBuilder &builder, std::FILE *file, Outcome &) {
-                    builder.ReadCsv(file, "in.csv", [](std::int64_t) {});
-                    builder.FinishSpreading();
-                  });
-}
-
 TEST(ParallelReader, SpreadWithoutTickSizeIsSpreadOnTheUnitFound) {
   std::mt19937 random(13);
   std::string bars = "time,open,high,low,close,volume\n";
@@ -606,22 +408,20 @@ TEST(ParallelReader, SpreadWithoutTickSizeIsSpreadOnTheUnitFound) {
   const ScratchFile file(bars);
   BuildOptions spread;
   spread.m_bSpread = true;
-  const Outcome plain = ReadPlainSpread(file.Path(), spread);
+  const Outcome plain = ExpectEveryParallelReadAsPlain(
+      {&file}, Of(spread), Grid{Grid{}.m_threads, {kRangeBytes}, Pipes::kNone});
   ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
   ASSERT_EQ(plain.m_unit, "0.001");
   BuildOptions ticked = WithTickSize("0.001");
   ticked.m_bSpread = true;
-  for (int nThreads : kThreadCounts) {
-    EXPECT_TRUE(Same(ReadSpread(file.Path(), spread, nThreads, kRangeBytes),
-                     plain))
-        << nThreads << " threads, one range";
-    for (std::size_t nRange : {std::size_t{64}, std::size_t{4096}}) {
-      const Outcome o = ReadSpread(file.Path(), spread, nThreads, nRange);
-      EXPECT_FALSE(o.m_bReadAgain);
-      EXPECT_TRUE(Same(o, ReadParallel(file.Path(), ticked, 1, nRange)))
-          << nThreads << " threads, ranges of " << nRange;
-    }
-  }
+  ForEveryParallelRead(
+      Grid{Grid{}.m_threads, {64, 4096}, Pipes::kNone},
+      [&](const HowRead &how) {
+        const Outcome o = Read(file, Of(spread), how);
+        EXPECT_FALSE(o.m_bReadAgain);
+        EXPECT_TRUE(Same(
+            o, Read(file, Of(ticked), HowRead{true, 1, how.m_nRangeBytes})));
+      });
 
   // Bad rows, skipped: the plain reader's counts and messages.
   BuildOptions skipping = spread;
@@ -629,11 +429,9 @@ TEST(ParallelReader, SpreadWithoutTickSizeIsSpreadOnTheUnitFound) {
   const std::string bad = bars + "09:31,1,4500.5,4500.75,4500.5,7\n" +
                           "09:31,1,4500.5,4500,4500,x\n" +
                           bars.substr(bars.find('\n') + 1);
-  const ScratchFile badFile(bad);
-  const Outcome skipped = ReadSpread(badFile.Path(), skipping, 3, kRangeBytes);
-  EXPECT_FALSE(skipped.m_bReadAgain);
+  const Outcome skipped = ExpectTextAsPlain(
+      bad, Of(skipping), Grid{{3}, {kRangeBytes}, Pipes::kNone});
   EXPECT_EQ(skipped.m_nSkipped, 2);
-  EXPECT_TRUE(Same(skipped, ReadPlainSpread(badFile.Path(), skipping)));
   // Not skipped, and bars too wide for the unit (the first one only at the
   // final unit, the second one already at its own): the plain reader's
   // message, from the plain reader.
@@ -641,9 +439,9 @@ TEST(ParallelReader, SpreadWithoutTickSizeIsSpreadOnTheUnitFound) {
        {bad, "high,low,close,volume\n1001,1,1,5\n2,1,1,5\n2.125,1,2,1\n"s,
         "high,low,close,volume\n2,1,1,5\n1000002,1,1,5\n2,1,1,x\n"s}) {
     const ScratchFile other(content);
-    const Outcome o = ReadSpread(other.Path(), spread, 3, 16);
+    const Outcome o = Read(other, Of(spread), HowRead{true, 3, 16});
     EXPECT_TRUE(o.m_bReadAgain);
-    const Outcome reference = ReadPlainSpread(other.Path(), spread);
+    const Outcome reference = Read(other, Of(spread), HowRead{});
     EXPECT_TRUE(reference.m_bFailed);
     EXPECT_TRUE(Same(o, reference)) << content;
   }
@@ -680,21 +478,12 @@ TEST(ParallelReader, BadRowsAreReportedAsThePlainReaderReportsThem) {
     for (const BuildOptions &base : {WithTickSize("0.25"), BuildOptions{}}) {
       BuildOptions options = base;
       options.m_bSkipBad = bSkip;
-      const Outcome plain = ReadPlain(file.Path(), options);
+      const Outcome plain = ExpectEveryParallelReadAsPlain(
+          {&file}, Of(options), Grid{Grid{}.m_threads, {1, 100, kRangeBytes}});
       EXPECT_EQ(plain.m_bFailed, !bSkip) << plain.m_message;
       if (bSkip) {
         EXPECT_GT(plain.m_nSkipped, 10);
       }
-      for (int nThreads : kThreadCounts) {
-        for (std::size_t nRange :
-             {std::size_t{1}, std::size_t{100}, kRangeBytes}) {
-          EXPECT_TRUE(
-              Same(ReadParallel(file.Path(), options, nThreads, nRange), plain))
-              << nThreads << " threads, ranges of " << nRange;
-        }
-      }
-      EXPECT_TRUE(
-          Same(ReadParallel(file.Path(), options, 8, 100, true), plain));
     }
   }
   // Headers and empty inputs.
@@ -702,12 +491,9 @@ TEST(ParallelReader, BadRowsAreReportedAsThePlainReaderReportsThem) {
        {"", "\n \n", "price,volume\n", "\"price,volume\n1,2\n",
         "price,qty,volume\n1,2,3\n", "price,volume\n\n\n"}) {
     SCOPED_TRACE(content);
-    const ScratchFile empty(content);
-    const Outcome plain = ReadPlain(empty.Path(), BuildOptions{});
-    EXPECT_TRUE(plain.m_bFailed);
-    EXPECT_TRUE(Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1), plain));
     EXPECT_TRUE(
-        Same(ReadParallel(empty.Path(), BuildOptions{}, 2, 1, true), plain));
+        ExpectTextAsPlain(content, Reading{}, Grid{{2}, {1}, Pipes::kEveryRead})
+            .m_bFailed);
   }
 }
 
@@ -726,36 +512,23 @@ TEST(ParallelReader, LinesTooLongEndTheInputAsOnThePlainReader) {
                   ? "09:30:00,4500.25,3,"s + std::string(21 - 2, 'x') + "\r\n"
                   : "09:30:00,4500.25,3\n"s;
     }
-    const ScratchFile file(text);
-    const Outcome plain = ReadPlain(file.Path(), options);
+    const Outcome plain = ExpectTextAsPlain(
+        text, Of(options),
+        Grid{{1, 3, 8}, {1, 50, kRangeBytes}, Pipes::kEveryRead});
     ASSERT_TRUE(plain.m_bFailed);
     EXPECT_NE(plain.m_message.find(bSkip ? ":152: line longer than 40 bytes"
                                          : ":122:10: malformed price"),
               std::string::npos)
         << plain.m_message;
-    for (int nThreads : {1, 3, 8}) {
-      for (std::size_t nRange :
-           {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
-        for (bool bPipe : {false, true}) {
-          EXPECT_TRUE(
-              Same(ReadParallel(file.Path(), options, nThreads, nRange, bPipe),
-                   plain))
-              << nThreads << " threads, ranges of " << nRange
-              << (bPipe ? ", piped" : "");
-        }
-      }
-    }
   }
   // A header too long, and a stream without line ends.
   BuildOptions options;
   options.m_nMaxLineLength = 40;
   for (const std::string &text :
        {std::string(41, 'p') + "\n1,2\n", std::string(5000, '7')}) {
-    const ScratchFile file(text);
-    const Outcome plain = ReadPlain(file.Path(), options);
-    ASSERT_TRUE(plain.m_bFailed);
-    EXPECT_TRUE(Same(ReadParallel(file.Path(), options, 2, 64), plain));
-    EXPECT_TRUE(Same(ReadParallel(file.Path(), options, 2, 64, true), plain));
+    EXPECT_TRUE(
+        ExpectTextAsPlain(text, Of(options), Grid{{2}, {64}, Pipes::kEveryRead})
+            .m_bFailed);
   }
 }
 
@@ -775,21 +548,10 @@ TEST(ParallelReader, PricesOutOfRangeInTheFinestStepFailAsOnThePlainReader) {
   for (bool bSkip : {false, true}) {
     BuildOptions options;
     options.m_bSkipBad = bSkip;
-    const Outcome plain = ReadPlain(file.Path(), options);
+    const Outcome plain = ExpectEveryParallelReadAsPlain(
+        {&file}, Of(options),
+        Grid{Grid{}.m_threads, {1, 50, kRangeBytes}, Pipes::kEveryRead});
     EXPECT_EQ(plain.m_bFailed, !bSkip);
-    for (int nThreads : kThreadCounts) {
-      for (std::size_t nRange :
-           {std::size_t{1}, std::size_t{50}, kRangeBytes}) {
-        for (bool bPipe : {false, true}) {
-          const Outcome parallel =
-              ReadParallel(file.Path(), options, nThreads, nRange, bPipe);
-          EXPECT_FALSE(parallel.m_bReadAgain);
-          EXPECT_TRUE(Same(parallel, plain))
-              << nThreads << " threads, ranges of " << nRange
-              << (bPipe ? ", piped" : "");
-        }
-      }
-    }
   }
 }
 
@@ -806,46 +568,10 @@ TEST(ParallelReader, LaterInputsSeeTheEarlierInputsPrices) {
   for (bool bSkip : {false, true}) {
     BuildOptions options;
     options.m_bSkipBad = bSkip;
-    auto read = [&](bool bParallel, int nThreads, std::size_t nRange) {
-      Outcome o;
-      CHostProfile profile(64);
-      ProfileBuilder builder(options, profile);
-      try {
-        for (const ScratchFile *file : {&first, &second}) {
-          std::FILE *stream = std::fopen(file->Path().c_str(), "rb");
-          if (bParallel) {
-            const OpenedInput input(::fileno(stream), "in.csv");
-            ParallelReadOptions parallel;
-            parallel.m_nThreads = nThreads;
-            parallel.m_nRangeBytes = nRange;
-            o.m_bReadAgain |=
-                ReadCsvInParallel(builder, options, input, "in.csv", parallel,
-                                  [](std::int64_t) {}) ==
-                ParallelRead::kReadAgainPlain;
-          } else {
-            builder.ReadCsv(stream, "in.csv", [](std::int64_t) {});
-          }
-          std::fclose(stream);
-        }
-        Finish(builder, profile, o);
-      } catch (const Failure &failure) {
-        o.m_bFailed = true;
-        o.m_nStatus = failure.Status();
-        o.m_message = failure.what();
-      }
-      return o;
-    };
-    const Outcome plain = read(false, 1, 0);
+    const Outcome plain = ExpectEveryParallelReadAsPlain(
+        {&first, &second}, Of(options),
+        Grid{{1, 3}, {1, 20, kRangeBytes}, Pipes::kNone});
     EXPECT_EQ(plain.m_bFailed, !bSkip) << plain.m_message;
-    for (int nThreads : {1, 3}) {
-      for (std::size_t nRange :
-           {std::size_t{1}, std::size_t{20}, kRangeBytes}) {
-        const Outcome parallel = read(true, nThreads, nRange);
-        EXPECT_FALSE(parallel.m_bReadAgain);
-        EXPECT_TRUE(Same(parallel, plain))
-            << nThreads << " threads, ranges of " << nRange;
-      }
-    }
   }
 }
 

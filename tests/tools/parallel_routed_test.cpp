@@ -3,24 +3,16 @@
 // profile, volume read and open, high, low and close of every (symbol,
 // session), the messages of bad rows and the count of skipped ones, at every
 // thread count and at range sizes down to one byte.
-#include "failure.h"
-#include "host_profile.h"
-#include "input_source.h"
 #include "parallel_read_support.h"
-#include "parallel_reader.h"
 #include "profile_builder.h"
 #include "session_profiles.h"
-#include "side_profiles.h"
 #include "time_router.h"
-#include "tpo_run.h"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,225 +21,11 @@ namespace volprofile {
 namespace cli {
 namespace {
 
-struct SessionOutcome {
-  std::string m_symbol;
-  Session m_session;
-  std::vector<CSession> m_levels;
-  double m_dVolumeRead = 0;
-  int m_nVolumeDecimals = 0;
-  SessionPrices m_prices;
-  bool m_bSides = false;
-  std::vector<CSession> m_sides[3]; // buying, selling, unknown
-  std::string m_periods; // with TPO periods: each period, open and close
-  std::string m_points;  // with --developing: each step's end and levels
-};
-
-struct Outcome {
-  bool m_bFailed = false;
-  std::string m_message;
-  std::vector<SessionOutcome> m_sessions;
-  std::vector<CSession> m_sides[3]; // buying, selling, unknown
-  bool m_bSides = false;
-  std::string m_unit;
-  std::int64_t m_nSkipped = 0;
-  std::vector<std::string> m_skipped;
-  double m_dVolumeRead = 0;
-  bool m_bReadAgain = false;
-  std::string m_tpoJson; // with TPO periods: --format json and csv
-  std::string m_tpoCsv;
-};
-
-::testing::AssertionResult SameLevels(const std::vector<CSession> &x,
-                                      const std::vector<CSession> &y,
-                                      const std::string &what) {
-  if (x.size() != y.size()) {
-    return ::testing::AssertionFailure()
-           << what << ": " << x.size() << " levels vs " << y.size();
-  }
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (x[i].m_nPrice != y[i].m_nPrice || x[i].m_nHigh != y[i].m_nHigh ||
-        x[i].m_nLow != y[i].m_nLow ||
-        !SameBits(x[i].m_dVolume, y[i].m_dVolume)) {
-      return ::testing::AssertionFailure()
-             << what << " level " << i << ": " << x[i].m_nPrice << " "
-             << x[i].m_dVolume << " vs " << y[i].m_nPrice << " "
-             << y[i].m_dVolume;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult Same(const Outcome &a, const Outcome &b) {
-  if (a.m_bFailed != b.m_bFailed || a.m_message != b.m_message) {
-    return ::testing::AssertionFailure()
-           << (a.m_bFailed ? a.m_message : "read") << " vs "
-           << (b.m_bFailed ? b.m_message : "read");
-  }
-  if (a.m_unit != b.m_unit || a.m_nSkipped != b.m_nSkipped ||
-      a.m_skipped != b.m_skipped || !SameBits(a.m_dVolumeRead, b.m_dVolumeRead) ||
-      a.m_bSides != b.m_bSides || a.m_sessions.size() != b.m_sessions.size()) {
-    return ::testing::AssertionFailure()
-           << "unit " << a.m_unit << "/" << b.m_unit << ", skipped "
-           << a.m_nSkipped << "/" << b.m_nSkipped << ", volume "
-           << a.m_dVolumeRead << "/" << b.m_dVolumeRead << ", sessions "
-           << a.m_sessions.size() << "/" << b.m_sessions.size();
-  }
-  for (std::size_t i = 0; i < a.m_sessions.size(); ++i) {
-    const SessionOutcome &x = a.m_sessions[i];
-    const SessionOutcome &y = b.m_sessions[i];
-    const std::string what = x.m_symbol + " " + x.m_session.m_name;
-    const SessionPrices &p = x.m_prices;
-    const SessionPrices &q = y.m_prices;
-    if (x.m_symbol != y.m_symbol || x.m_session.m_name != y.m_session.m_name ||
-        x.m_session.m_nStart != y.m_session.m_nStart ||
-        x.m_session.m_nEnd != y.m_session.m_nEnd ||
-        !SameBits(x.m_dVolumeRead, y.m_dVolumeRead) ||
-        x.m_nVolumeDecimals != y.m_nVolumeDecimals ||
-        p.m_bPriced != q.m_bPriced || p.m_nOpenTime != q.m_nOpenTime ||
-        p.m_nCloseTime != q.m_nCloseTime || p.m_nOpen != q.m_nOpen ||
-        p.m_nHigh != q.m_nHigh || p.m_nLow != q.m_nLow ||
-        p.m_nClose != q.m_nClose) {
-      return ::testing::AssertionFailure()
-             << what << " vs " << y.m_symbol << " " << y.m_session.m_name
-             << ": volume " << x.m_dVolumeRead << "/" << y.m_dVolumeRead
-             << ", open " << p.m_nOpen << "@" << p.m_nOpenTime << "/"
-             << q.m_nOpen << "@" << q.m_nOpenTime << ", close " << p.m_nClose
-             << "@" << p.m_nCloseTime << "/" << q.m_nClose << "@"
-             << q.m_nCloseTime << ", high " << p.m_nHigh << "/" << q.m_nHigh
-             << ", low " << p.m_nLow << "/" << q.m_nLow;
-    }
-    if (auto same = SameLevels(x.m_levels, y.m_levels, what); !same) {
-      return same;
-    }
-    if (x.m_bSides != y.m_bSides) {
-      return ::testing::AssertionFailure() << what << ": sides or none";
-    }
-    if (x.m_points != y.m_points) {
-      return ::testing::AssertionFailure()
-             << what << ": developing " << x.m_points << " vs " << y.m_points;
-    }
-    if (x.m_periods != y.m_periods) {
-      return ::testing::AssertionFailure()
-             << what << ": periods " << x.m_periods << " vs " << y.m_periods;
-    }
-    for (int k = 0; k < 3; ++k) {
-      if (auto same = SameLevels(x.m_sides[k], y.m_sides[k], what + " side");
-          !same) {
-        return same;
-      }
-    }
-  }
-  for (int k = 0; k < 3; ++k) {
-    if (auto same = SameLevels(a.m_sides[k], b.m_sides[k], "side"); !same) {
-      return same;
-    }
-  }
-  if (a.m_tpoJson != b.m_tpoJson || a.m_tpoCsv != b.m_tpoCsv) {
-    return ::testing::AssertionFailure() << "TPO outputs:\n"
-                                         << a.m_tpoCsv << "\nvs\n"
-                                         << b.m_tpoCsv;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// Reads the files one after the other into one builder routed as the tool
-// routes it, with sides kept.
-Outcome Read(const std::vector<const ScratchFile *> &files,
-             const BuildOptions &options, const TimeOptions &time,
-             const HowRead &how) {
-  Outcome o;
-  SessionProfiles profiles;
-  TimeRouter router(profiles);
-  if (auto why = router.Configure(time)) {
-    ADD_FAILURE() << *why;
-    return o;
-  }
-  SideProfiles sides;
-  ProfileBuilder builder(options, router.Whole().m_profile, &sides);
-  builder.SetRouter(&router);
-  try {
-    for (const ScratchFile *scratch : files) {
-      if (ReadScratchFile(builder, options, *scratch, how)) {
-        o.m_bReadAgain = true;
-      }
-    }
-    router.Finish();
-    if (time.m_nTpoPeriod > 0) {
-      for (const char *format : {"json", "csv"}) {
-        Options options;
-        options.m_profile = "tpo";
-        options.m_format = format;
-        std::vector<RenderedOutput> outputs;
-        RenderTpoSessions(options, builder.Unit(), time.m_nTpoPeriod,
-                          profiles, "title", outputs);
-        for (const RenderedOutput &output : outputs) {
-          (format[0] == 'j' ? o.m_tpoJson : o.m_tpoCsv) += output.content;
-        }
-      }
-    }
-    for (SessionProfile *pProfile : profiles.InOrder()) {
-      SessionOutcome one;
-      one.m_symbol = pProfile->m_symbol;
-      one.m_session = pProfile->m_session;
-      pProfile->m_profile.Finish();
-      one.m_levels = LevelsOf(pProfile->m_profile);
-      one.m_dVolumeRead = pProfile->m_dVolumeRead;
-      one.m_nVolumeDecimals = pProfile->m_nVolumeDecimals;
-      one.m_prices = pProfile->Prices();
-      if (pProfile->m_periods && pProfile->m_periods->Builder() != nullptr) {
-        const CTpoPeriodBuilder &periods = *pProfile->m_periods->Builder();
-        one.m_periods = fmt::format("from {}:", periods.GetSessionStart());
-        for (const CTpoPeriod &period : periods.GetPeriods()) {
-          one.m_periods += fmt::format(" {}:{}-{}", period.m_nIndex,
-                                       period.m_nLow, period.m_nHigh);
-        }
-        one.m_periods += fmt::format(", open {}, close {}",
-                                     pProfile->m_periods->Open(),
-                                     pProfile->m_periods->Close());
-      }
-      for (const DevelopingPoint &point :
-           WalkSteps(pProfile->m_steps, time.m_nDevelopingTicksPerRow,
-                     time.m_dShare, time.m_step, pProfile->m_session.m_name)) {
-        one.m_points += fmt::format(" {}:{}/{}/{}", point.m_nEnd,
-                                    point.m_nPointOfControl, point.m_nAreaLow,
-                                    point.m_nAreaHigh);
-      }
-      if (pProfile->m_pSides) {
-        one.m_bSides = true;
-        pProfile->m_pSides->Finish();
-        CHostProfile *kinds[] = {&pProfile->m_pSides->m_buying,
-                                 &pProfile->m_pSides->m_selling,
-                                 &pProfile->m_pSides->m_unknown};
-        for (int k = 0; k < 3; ++k) {
-          one.m_sides[k] = LevelsOf(*kinds[k]);
-        }
-      }
-      o.m_sessions.push_back(std::move(one));
-    }
-    sides.Finish();
-    o.m_bSides = builder.HasSides();
-    CHostProfile *kinds[] = {&sides.m_buying, &sides.m_selling,
-                             &sides.m_unknown};
-    for (int k = 0; k < 3; ++k) {
-      o.m_sides[k] = LevelsOf(*kinds[k]);
-    }
-    o.m_unit = FormatDecimal(builder.Unit());
-    o.m_nSkipped = builder.SkippedRows();
-    o.m_skipped = builder.SkippedMessages();
-    o.m_dVolumeRead = builder.VolumeRead();
-  } catch (const Failure &failure) {
-    o.m_bFailed = true;
-    o.m_message = failure.what();
-  }
-  return o;
-}
-
 // Every thread count and range size, and a pipe, against the plain reader;
 // none handed back to it. Returns the plain outcome.
 Outcome ExpectAsPlain(const std::vector<const ScratchFile *> &files,
                       const BuildOptions &options, const TimeOptions &time) {
-  return ExpectEveryParallelReadAsPlain(
-      [&](const HowRead &how) { return Read(files, options, time, how); });
+  return ExpectEveryParallelReadAsPlain(files, Reading{options, time, true});
 }
 
 // Trades of three instruments interleaved over five days around the start
@@ -286,10 +64,9 @@ std::string Trades(unsigned seed, int nRows, const std::string &extraColumn) {
     const long long d = doy - (153 * mp + 2) / 5 + 1;
     const long long m = mp < 10 ? mp + 3 : mp - 9;
     const long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    std::string time = fmt::format(
-        "{:04}-{:02}-{:02}{}{:02}:{:02}:{:02}", y, m, d,
-        random() % 5 == 0 ? 'T' : ' ', ofDay / 3600, ofDay / 60 % 60,
-        ofDay % 60);
+    std::string time = fmt::format("{:04}-{:02}-{:02}{}{:02}:{:02}:{:02}", y, m,
+                                   d, random() % 5 == 0 ? 'T' : ' ',
+                                   ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
     const int nDecimals = static_cast<int>(random() % 10);
     if (nDecimals > 0) {
       time += '.';
@@ -365,8 +142,7 @@ TEST(ParallelRoutedReader, EqualsThePlainRoutedReader) {
   // A side column: each session's rows keep their sides, which make the
   // run's sides as the plain reader's.
   const ScratchFile sided(Trades(2, 1000, "side"));
-  const Outcome plain =
-      ExpectAsPlain({&sided}, BuildOptions{}, newYork);
+  const Outcome plain = ExpectAsPlain({&sided}, BuildOptions{}, newYork);
   EXPECT_TRUE(plain.m_bSides);
   // The tick rule: each instrument's trades of each session on their own.
   BuildOptions tickRule;
@@ -390,10 +166,10 @@ TEST(ParallelRoutedReader, BarsDatePairsAndEpochTimesAsOnThePlainReader) {
     const int day = 2 + i / 390;
     const int minute = 9 * 60 + 30 + i % 390;
     const int low = 18000 + static_cast<int>(random() % 30);
-    bars += fmt::format("2026-03-{:02},{:02}:{:02},{},{},{},{},{}\n", day,
-                        minute / 60, minute % 60, (low + 1) / 4.0,
-                        (low + 3) / 4.0, low / 4.0, (low + 2) / 4.0,
-                        100 + random() % 900);
+    bars +=
+        fmt::format("2026-03-{:02},{:02}:{:02},{},{},{},{},{}\n", day,
+                    minute / 60, minute % 60, (low + 1) / 4.0, (low + 3) / 4.0,
+                    low / 4.0, (low + 2) / 4.0, 100 + random() % 900);
     // Milliseconds since the epoch, some with a fraction; ties and a few
     // out of order.
     const long long ms =
@@ -404,7 +180,8 @@ TEST(ParallelRoutedReader, BarsDatePairsAndEpochTimesAsOnThePlainReader) {
   }
   const ScratchFile barFile(bars);
   TimeOptions days = Sessions(SessionKind::kDay, "America/New_York");
-  for (BarPrice price : {BarPrice::kClose, BarPrice::kTypical, BarPrice::kMid}) {
+  for (BarPrice price :
+       {BarPrice::kClose, BarPrice::kTypical, BarPrice::kMid}) {
     BuildOptions options;
     options.m_barPrice = price;
     const Outcome plain = ExpectAsPlain({&barFile}, options, days);
@@ -427,15 +204,15 @@ TEST(ParallelRoutedReader, BarsDatePairsAndEpochTimesAsOnThePlainReader) {
 // another symbol are dropped before their time is read.
 TEST(ParallelRoutedReader, BadTimesAreReportedAsOnThePlainReader) {
   const std::vector<std::string> badRows = {
-      "2026-13-01 10:00:00,ES,4500,3",  // no 13th month
-      "yesterday,ES,4500,3",            // no time at all
-      "2026-03-08 02:30:00,ES,4500,3",  // skipped in New York
-      ",ES,4500,3",                     // empty
+      "2026-13-01 10:00:00,ES,4500,3",   // no 13th month
+      "yesterday,ES,4500,3",             // no time at all
+      "2026-03-08 02:30:00,ES,4500,3",   // skipped in New York
+      ",ES,4500,3",                      // empty
       "\"2026-03-09 10:00:00,ES,4500,3", // unterminated quote
-      "2026-03-09 10:00:00,ES,45x0,3",  // a bad price after a good time
-      "2026-03-09 10:00:00,ES",         // too few fields
-      "2026-03-09 10:00:60,ES,4500,3",  // second 60
-      "2026-03-09 10:00:00,NQ,bad,3",   // another symbol: dropped
+      "2026-03-09 10:00:00,ES,45x0,3",   // a bad price after a good time
+      "2026-03-09 10:00:00,ES",          // too few fields
+      "2026-03-09 10:00:60,ES,4500,3",   // second 60
+      "2026-03-09 10:00:00,NQ,bad,3",    // another symbol: dropped
       " 2026-03-09 10:00:01 ,ES,4500,2", // spaced, but good
   };
   std::mt19937 random(11);
@@ -583,8 +360,7 @@ TEST(ParallelRoutedReader, TpoPeriodsAsOnThePlainReader) {
     const Outcome plain = ExpectAsPlain({&file}, BuildOptions{}, *time);
     ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
     // A header and the rows of several sessions.
-    EXPECT_GT(std::count(plain.m_tpoCsv.begin(), plain.m_tpoCsv.end(), '\n'),
-              3)
+    EXPECT_GT(std::count(plain.m_tpoCsv.begin(), plain.m_tpoCsv.end(), '\n'), 3)
         << plain.m_tpoCsv;
     EXPECT_NE(plain.m_tpoJson.find("\"periods\""), std::string::npos);
   }

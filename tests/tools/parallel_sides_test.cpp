@@ -1,19 +1,14 @@
 // The trades' sides through the parallel reader against the plain reader
 // (ProfileBuilder::ReadCsv): side columns, signed sizes, the tick rule and
 // the bar rule, at every thread count and range size.
-#include "failure.h"
-#include "host_profile.h"
-#include "input_source.h"
 #include "parallel_read_support.h"
-#include "parallel_reader.h"
 #include "profile_builder.h"
-#include "side_profiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,100 +17,19 @@ namespace volprofile {
 namespace cli {
 namespace {
 
-struct Outcome {
-  bool m_bFailed = false;
-  std::string m_message;
-  bool m_bSides = false;
-  // The total, buying, selling and unknown levels.
-  std::vector<CSession> m_levels[4];
-  std::string m_unit;
-  std::int64_t m_nSkipped = 0;
-  std::vector<std::string> m_skipped;
-  double m_dVolumeRead = 0;
-  bool m_bReadAgain = false;
-};
-
-const char *const kKinds[] = {"total", "buying", "selling", "unknown"};
-
-::testing::AssertionResult Same(const Outcome &a, const Outcome &b) {
-  if (a.m_bFailed != b.m_bFailed || a.m_message != b.m_message) {
-    return ::testing::AssertionFailure()
-           << (a.m_bFailed ? a.m_message : "read") << " vs "
-           << (b.m_bFailed ? b.m_message : "read");
-  }
-  if (a.m_bSides != b.m_bSides || a.m_unit != b.m_unit ||
-      a.m_nSkipped != b.m_nSkipped || a.m_skipped != b.m_skipped ||
-      !SameBits(a.m_dVolumeRead, b.m_dVolumeRead)) {
-    return ::testing::AssertionFailure()
-           << "sides " << a.m_bSides << "/" << b.m_bSides << ", unit "
-           << a.m_unit << "/" << b.m_unit << ", skipped " << a.m_nSkipped
-           << "/" << b.m_nSkipped << ", volume " << a.m_dVolumeRead << "/"
-           << b.m_dVolumeRead;
-  }
-  for (int k = 0; k < 4; ++k) {
-    const std::vector<CSession> &x = a.m_levels[k];
-    const std::vector<CSession> &y = b.m_levels[k];
-    if (x.size() != y.size()) {
-      return ::testing::AssertionFailure() << kKinds[k] << ": " << x.size()
-                                           << " levels vs " << y.size();
-    }
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      if (x[i].m_nPrice != y[i].m_nPrice || x[i].m_nHigh != y[i].m_nHigh ||
-          x[i].m_nLow != y[i].m_nLow ||
-          !SameBits(x[i].m_dVolume, y[i].m_dVolume)) {
-        return ::testing::AssertionFailure()
-               << kKinds[k] << " level " << i << ": " << x[i].m_nPrice << " "
-               << x[i].m_dVolume << " vs " << y[i].m_nPrice << " "
-               << y[i].m_dVolume;
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+// Reads with the trades' sides kept, as the tool reads.
+Reading Sided(const BuildOptions &options) {
+  return Reading{options, std::nullopt, true};
 }
 
-// Reads one input of `files` after the other into one builder with sides.
-Outcome Read(const std::vector<const ScratchFile *> &files,
-             const BuildOptions &options, const HowRead &how) {
-  Outcome o;
-  CHostProfile profile(64);
-  SideProfiles sides;
-  ProfileBuilder builder(options, profile, &sides);
-  try {
-    for (const ScratchFile *scratch : files) {
-      if (ReadScratchFile(builder, options, *scratch, how)) {
-        o.m_bReadAgain = true;
-      }
-    }
-    profile.Finish();
-    sides.Finish();
-    o.m_bSides = builder.HasSides();
-    CHostProfile *kinds[] = {&profile, &sides.m_buying, &sides.m_selling,
-                             &sides.m_unknown};
-    for (int k = 0; k < 4; ++k) {
-      o.m_levels[k] = LevelsOf(*kinds[k]);
-    }
-    o.m_unit = FormatDecimal(builder.Unit());
-    o.m_nSkipped = builder.SkippedRows();
-    o.m_skipped = builder.SkippedMessages();
-    o.m_dVolumeRead = builder.VolumeRead();
-  } catch (const Failure &failure) {
-    o.m_bFailed = true;
-    o.m_message = failure.what();
-  }
-  return o;
-}
-
-// Every thread count and range size, from the file and through a pipe,
-// against the plain reader; none handed back to it.
 void ExpectAsPlain(const std::vector<const ScratchFile *> &files,
                    const BuildOptions &options) {
-  ExpectEveryParallelReadAsPlain(
-      [&](const HowRead &how) { return Read(files, options, how); });
+  ExpectEveryParallelReadAsPlain(files, Sided(options));
 }
 
-void ExpectTextAsPlain(const std::string &content, const BuildOptions &options) {
-  const ScratchFile file(content);
-  ExpectAsPlain({&file}, options);
+void ExpectTextAsPlain(const std::string &content,
+                       const BuildOptions &options) {
+  ExpectTextAsPlain(content, Sided(options));
 }
 
 BuildOptions Options(bool bSkipBad = false, const char *tick = nullptr) {
@@ -164,8 +78,8 @@ TEST(ParallelSides, SideColumnsInEverySpellingAsThePlainReader) {
         text += "09:30," + price + "," + size + ", " + side + " " + tail + "\n";
         break;
       case 1:
-        text += "09:30," + price + "," + size + ",\"" + side + "\"" + tail +
-                "\r\n";
+        text +=
+            "09:30," + price + "," + size + ",\"" + side + "\"" + tail + "\r\n";
         break;
       case 2:
         text += "09:30,\"" + price + "\"," + size + "," + side + tail + "\n";
@@ -189,9 +103,9 @@ TEST(ParallelSides, SideColumnsInEverySpellingAsThePlainReader) {
 // way with a side column.
 TEST(ParallelSides, BadSidesAreReportedAsThePlainReaderReportsThem) {
   const char *const badRows[] = {
-      "09:30,4500.25,3,X",     "09:30,4500.25,3,true", "09:30,4500.25,3,bye",
-      "09:30,4500.25,3,\"b,s\"", "09:30,45x0,3,B",      "09:30,4500.25,-3,S",
-      "09:30,4500.25,3",       "09:30,4500.1,3,S",
+      "09:30,4500.25,3,X",       "09:30,4500.25,3,true", "09:30,4500.25,3,bye",
+      "09:30,4500.25,3,\"b,s\"", "09:30,45x0,3,B",       "09:30,4500.25,-3,S",
+      "09:30,4500.25,3",         "09:30,4500.1,3,S",
   };
   std::mt19937 random(11);
   std::string text = "time,price,size,aggressor\n";
@@ -208,18 +122,18 @@ TEST(ParallelSides, BadSidesAreReportedAsThePlainReaderReportsThem) {
   for (bool bSkip : {false, true}) {
     SCOPED_TRACE(bSkip ? "--skip-bad" : "stop at the first");
     for (const char *tick : {static_cast<const char *>(nullptr), "0.25"}) {
-      const ScratchFile file(text);
-      const Outcome reference = Read({&file}, Options(bSkip, tick), HowRead{});
+      const Outcome reference =
+          ExpectTextAsPlain(text, Sided(Options(bSkip, tick)));
       EXPECT_EQ(reference.m_bFailed, !bSkip) << reference.m_message;
       if (bSkip) {
         EXPECT_GT(reference.m_nSkipped, 10);
       }
-      ExpectAsPlain({&file}, Options(bSkip, tick));
     }
   }
   // A buyer-maker column refuses a side's spelling.
   ExpectTextAsPlain("price,volume,buyer_maker\n1,2,false\n1,2,B\n", Options());
-  ExpectTextAsPlain("price,volume,buyer_maker\n1,2,false\n1,2,B\n", Options(true));
+  ExpectTextAsPlain("price,volume,buyer_maker\n1,2,false\n1,2,B\n",
+                    Options(true));
 }
 
 // Signed sizes: the sign is the side, 0 and -0 are of no side; exponents,
@@ -347,18 +261,10 @@ TEST(ParallelSides, TheBarRuleAsThePlainReader) {
   // Spread shares are doubles, added in the ranges' order: as the plain
   // reader's in one range, and the same for every thread count in any.
   const ScratchFile spreadFile(wellFormed);
-  EXPECT_TRUE(Same(Read({&spreadFile}, spread, HowRead{true, 3, kRangeBytes}),
-                   Read({&spreadFile}, spread, HowRead{})));
-  for (std::size_t nRange : {std::size_t{64}, std::size_t{4096}}) {
-    const Outcome reference =
-        Read({&spreadFile}, spread, HowRead{true, 1, nRange});
-    ASSERT_FALSE(reference.m_bFailed) << reference.m_message;
-    for (int nThreads : {2, 8}) {
-      EXPECT_TRUE(Same(Read({&spreadFile}, spread, HowRead{true, nThreads, nRange}),
-                       reference))
-          << nThreads << " threads, ranges of " << nRange;
-    }
-  }
+  ExpectEveryParallelReadAsPlain({&spreadFile}, Sided(spread),
+                                 Grid{{3}, {kRangeBytes}, Pipes::kNone});
+  ExpectEveryThreadCountAsOne(spreadFile, Sided(spread),
+                              Grid{{2, 8}, {64, 4096}});
   // A file of bars without an open column is refused, as by the plain reader.
   BuildOptions options;
   options.m_sides.m_classify = SideClassification::kBar;
@@ -404,10 +310,11 @@ TEST(ParallelSides, VolumeOfInputsWithoutSidesIsUnknown) {
   ExpectAsPlain({&plain, &sided}, Options());
   ExpectAsPlain({&sided, &plain}, Options());
   ExpectAsPlain({&plain, &sided, &plain, &sided}, Options());
-  const Outcome read = Read({&sided, &plain}, Options(), HowRead{true, 2, 1});
+  const Outcome read =
+      Read({&sided, &plain}, Sided(Options()), HowRead{true, 2, 1});
   ASSERT_FALSE(read.m_bFailed) << read.m_message;
   double dUnknown = 0;
-  for (const CSession &level : read.m_levels[3]) {
+  for (const CSession &level : read.m_sides[2]) {
     dUnknown += level.m_dVolume;
   }
   EXPECT_EQ(dUnknown, 3.0 + 12.0);
@@ -427,37 +334,32 @@ TEST(ParallelSides, DecimalVolumesOfTheSidesAreExactSums) {
     units[side][price] += n;
     char volume[32];
     std::snprintf(volume, sizeof volume, "%lld.%03lld", n / 1000, n % 1000);
-    text += std::to_string(100 + price) + "," + volume + "," + names[side] +
-            "\n";
+    text +=
+        std::to_string(100 + price) + "," + volume + "," + names[side] + "\n";
   }
   const ScratchFile file(text);
-  for (int nThreads : kThreadCounts) {
-    for (std::size_t nRange : kRangeSizes) {
-      SCOPED_TRACE(::testing::Message()
-                   << nThreads << " threads, ranges of " << nRange);
-      const Outcome o =
-          Read({&file}, Options(), HowRead{true, nThreads, nRange});
-      ASSERT_FALSE(o.m_bFailed) << o.m_message;
-      // buying, selling, unknown: TradeSide kBuy 1, kSell 2, kUnknown 0.
-      const int sideOf[] = {1, 2, 0};
-      for (int k = 1; k < 4; ++k) {
-        ASSERT_EQ(o.m_levels[k].size(), 8u) << kKinds[k];
-        for (int price = 0; price < 8; ++price) {
-          EXPECT_TRUE(SameBits(
-              o.m_levels[k][static_cast<std::size_t>(price)].m_dVolume,
-              static_cast<double>(units[sideOf[k - 1]][price]) / 1000.0))
-              << kKinds[k] << " " << price;
-        }
-      }
+  ForEveryParallelRead(Grid{}, [&](const HowRead &how) {
+    const Outcome o = Read(file, Sided(Options()), how);
+    ASSERT_FALSE(o.m_bFailed) << o.m_message;
+    ASSERT_EQ(o.m_levels.size(), 8u);
+    // buying, selling, unknown: TradeSide kBuy 1, kSell 2, kUnknown 0.
+    const int sideOf[] = {1, 2, 0};
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(o.m_sides[k].size(), 8u) << "side " << k;
       for (int price = 0; price < 8; ++price) {
-        const long long sum =
-            units[0][price] + units[1][price] + units[2][price];
         EXPECT_TRUE(
-            SameBits(o.m_levels[0][static_cast<std::size_t>(price)].m_dVolume,
-                     static_cast<double>(sum) / 1000.0));
+            SameBits(o.m_sides[k][static_cast<std::size_t>(price)].m_dVolume,
+                     static_cast<double>(units[sideOf[k]][price]) / 1000.0))
+            << "side " << k << ", price " << price;
       }
     }
-  }
+    for (int price = 0; price < 8; ++price) {
+      const long long sum = units[0][price] + units[1][price] + units[2][price];
+      EXPECT_TRUE(
+          SameBits(o.m_levels[static_cast<std::size_t>(price)].m_dVolume,
+                   static_cast<double>(sum) / 1000.0));
+    }
+  });
 }
 
 } // namespace
