@@ -423,6 +423,11 @@ test('a week of one-minute bars by session: tooltips, summaries, developing leve
     checkTooltip(shown, sessions[index]);
   }
   await checkSwitches(page, ['poc', 'va', 'developing', 'naked']);
+  assert.match(await page.$eval('#summary', (p) => p.textContent), /Times in America\/New_York\./);
+  const starts = await page.$$eval('#chart .axis-label', (texts) => texts.map((text) => text.textContent)
+    .filter((label) => label.startsWith('from')));
+  assert.equal(starts.length, doc.length);
+  assert.ok(starts.every((label) => /^from \d\d-\d\d 18:00 EDT$/.test(label)), starts.join());
   const marks = await checkMarks(page, 'a week of bars');
   for (const mark of ['bar-area', 'bar-outside', 'bar-poc', 'poc-line', 'dev-poc', 'dev-area', 'naked']) {
     assert.ok(marks.includes(mark), `a week of bars draws ${mark}`);
@@ -442,7 +447,13 @@ test('a week of one-minute bars by session: tooltips, summaries, developing leve
     const { profile, ohlc, session } = doc[index];
     assert.equal(summary.heading, session.name);
     assertVolume(summary.fields.total, profile.total_volume, 0, 'the session total');
-    assert.equal(summary.fields.start, session.start);
+    // Times on New York's clock, with UTC as the document has it.
+    assert.equal(summary.fields['start-utc'], session.start);
+    assert.equal(session.zone, 'America/New_York');
+    const start = new Date(session.start);
+    const newYork = new Date(start.getTime() - 4 * 3600 * 1000).toISOString();
+    assert.equal(summary.fields.start, `${newYork.slice(0, 10)} ${newYork.slice(11, 16)} EDT`);
+    assert.equal(summary.fields.start.slice(11), '18:00 EDT', 'sessions from 18:00 New York time');
     assert.equal(summary.fields['open-high'], `${ohlc.open.toFixed(2)}, ${ohlc.high.toFixed(2)}`);
     assert.equal(summary.fields['low-close'], `${ohlc.low.toFixed(2)}, ${ohlc.close.toFixed(2)}`);
     assert.equal(summary.fields.poc, matchingRow(profile.levels, summary.fields.poc, 2) &&
@@ -704,7 +715,9 @@ test('a week of 30-minute TPO periods: letters readable at the first zoom, the P
   const { page: file, doc } = runTool([bars], ['--tick-size', '0.25', '--tz', 'America/New_York',
     '--session', 'day', '--session-start', '18:00', '--profile', 'tpo', '--period', '30m'], 'tpo30');
   assert.equal(doc.length, 5);
+  assert.ok(doc.every((entry) => entry.session.zone === 'America/New_York'), 'the zone of the sessions\' clock');
   const { page, seen } = await openPage(browser, file);
+  assert.match(await page.$eval('#summary', (p) => p.textContent), /Times in America\/New_York\./);
   const shown = await page.evaluate(() => [...document.querySelectorAll('#chart .letters text')].map((text) => ({
     text: text.textContent, size: parseFloat(getComputedStyle(text).fontSize), family: getComputedStyle(text).fontFamily,
   })));

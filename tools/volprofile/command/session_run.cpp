@@ -128,6 +128,7 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
   SessionsReport report;
   report.m_unit = unit;
   report.m_bDeveloping = !options.m_time.m_developing.empty();
+  report.m_zone = SessionZone(options.m_time);
   for (SessionProfile *pProfile : shown) {
     CHostProfile rows;
     const int nHeight = LayOutRows(

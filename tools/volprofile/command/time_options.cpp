@@ -62,6 +62,10 @@ void DeclareTimeOptions(CLI::App &app, TimeCommandLine &options) {
                "Merge the selected sessions into one profile");
 }
 
+std::string SessionZone(const TimeCommandLine &given) {
+  return given.m_sessionZone.empty() ? given.m_zone : given.m_sessionZone;
+}
+
 std::optional<std::string> MakeTimeOptions(const Options &options,
                                            TimeOptions &time) {
   const TimeCommandLine &given = options.m_time;
@@ -101,8 +105,7 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
       return "--session-hours: " + *why;
     }
   }
-  time.m_sessions.m_zone =
-      given.m_sessionZone.empty() ? given.m_zone : given.m_sessionZone;
+  time.m_sessions.m_zone = SessionZone(given);
   time.m_from = given.m_from;
   time.m_to = given.m_to;
   time.m_symbol = given.m_symbol;

@@ -36,6 +36,9 @@ struct TimeCommandLine {
   bool m_bComposite = false;
 };
 
+// The zone whose wall clock lays out sessions: --session-tz, else --tz.
+std::string SessionZone(const TimeCommandLine &given);
+
 // Adds the options above to the option table.
 void DeclareTimeOptions(CLI::App &app, TimeCommandLine &options);
 

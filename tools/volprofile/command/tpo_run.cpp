@@ -99,6 +99,7 @@ TpoReport MakeTpoReport(const Options &options, const Decimal &unit,
       options.m_nInitialBalance > 0 ? options.m_nInitialBalance : 2;
   report.m_dShare = options.m_dShare;
   report.m_title = title;
+  report.m_zone = SessionZone(options.m_time);
   CTpoOptions tpo;
   tpo.m_nTicksPerRow = report.m_nTicksPerRow;
   tpo.m_nInitialBalancePeriods = report.m_nInitialBalancePeriods;

@@ -191,7 +191,7 @@ std::string RenderSessionsJson(const SessionsReport &report) {
     const SessionReport &session = report.m_sessions[i];
     const Report &profile = session.m_report;
     fmt::format_to(to, "{}",
-                   SessionJsonStart(session.m_symbol, session.m_session));
+                   SessionJsonStart(session.m_symbol, session.m_session, report.m_zone));
     if (session.m_bPriced) {
       fmt::format_to(to, "{}",
                      OhlcJson(profile.Price(session.m_nOpen),

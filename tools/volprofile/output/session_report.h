@@ -48,6 +48,9 @@ struct SessionsReport {
   // --last: the sessions before this one count for the naked points of
   // control but are not shown.
   std::size_t m_nFirstShown = 0;
+  // The zone whose wall clock laid out the sessions (--session-tz, else
+  // --tz), for showing their times on that clock.
+  std::string m_zone = "UTC";
 };
 
 // Fills each session's m_nTouchedBy, m_bHasLater and m_naked, instrument by

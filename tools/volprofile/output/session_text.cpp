@@ -68,13 +68,14 @@ std::string SessionCsvColumns(const std::string &symbol,
   return CsvField(symbol) + "," + CsvField(session.m_name) + ",";
 }
 
-std::string SessionJsonStart(const std::string &symbol,
-                             const Session &session) {
+std::string SessionJsonStart(const std::string &symbol, const Session &session,
+                             const std::string &zone) {
   return fmt::format("{{\"symbol\": {},\n \"session\": {{\"name\": {}, "
-                     "\"start\": {}, \"end\": {}}},\n",
+                     "\"start\": {}, \"end\": {}, \"zone\": {}}},\n",
                      JsonTextOrNull(symbol), JsonQuoted(session.m_name),
                      JsonTextOrNull(IsoInstant(session.m_nStart)),
-                     JsonTextOrNull(IsoInstant(session.m_nEnd)));
+                     JsonTextOrNull(IsoInstant(session.m_nEnd)),
+                     JsonQuoted(zone));
 }
 
 std::string OhlcJson(const std::string &open, const std::string &high,

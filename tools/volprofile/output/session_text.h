@@ -34,8 +34,10 @@ std::string SessionCsvColumns(const std::string &symbol,
 
 // The start of a session's JSON object: "{" and its symbol (null without
 // one) on a line, then its session's name, start and end (null when
-// unbounded) on the next, followed by ",\n".
-std::string SessionJsonStart(const std::string &symbol, const Session &session);
+// unbounded) and the zone whose clock laid the sessions on the next,
+// followed by ",\n".
+std::string SessionJsonStart(const std::string &symbol, const Session &session,
+                             const std::string &zone);
 // A session's " \"ohlc\": {...},\n" member from its four prices' JSON text.
 std::string OhlcJson(const std::string &open, const std::string &high,
                      const std::string &low, const std::string &close);

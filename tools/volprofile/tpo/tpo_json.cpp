@@ -52,7 +52,7 @@ void SessionJson(const TpoReport &report, const TpoSessionReport &session,
   auto to = std::back_inserter(out);
   const CTpoSession &tpo = session.m_analysis;
   fmt::format_to(
-      to, "{}{}", SessionJsonStart(session.m_symbol, session.m_session),
+      to, "{}{}", SessionJsonStart(session.m_symbol, session.m_session, report.m_zone),
       OhlcJson(report.Price(session.m_nOpen), report.Price(tpo.m_nHigh),
                report.Price(tpo.m_nLow), report.Price(session.m_nClose)));
   fmt::format_to(to,

@@ -66,6 +66,7 @@ struct TpoReport {
   double m_dShare = 70.0;
   std::string m_title;
   std::size_t m_nFirstShown = 0; // --last: the sessions shown from here
+  std::string m_zone = "UTC";    // the zone whose clock laid the sessions
 
   std::string Price(int nTicks) const { return FormatTicks(nTicks, m_unit); }
   // "27.30-27.39" for a row of several ticks, "27.30" for one.

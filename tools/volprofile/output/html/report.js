@@ -23,7 +23,7 @@
   //     order_flow (with sides): {buying, selling, unknown, delta},
   //     levels: [{price, low, high, volume, and with sides buying, selling,
   //     unknown, delta, buying_imbalance, selling_imbalance}]};
-  //   sessions: [{symbol, session: {name, start, end}, ohlc: {open, high,
+  //   sessions: [{symbol, session: {name, start, end, zone}, ohlc: {open, high,
   //     low, close} or null, profile: (one profile),
   //     point_of_control_reached_by, naked_points_of_control: [{price,
   //     session}], developing (with --developing): [{end, point_of_control,
@@ -150,6 +150,7 @@
       end: instant(session.end),
       startText: text(session.start),
       endText: text(session.end),
+      zone: text(session.zone),
       ohlc: ohlc && {
         open: num(ohlc.open), high: num(ohlc.high), low: num(ohlc.low), close: num(ohlc.close),
       },
@@ -265,6 +266,39 @@
     return (100 * part / total).toFixed(2) + ' %';
   }
 
+  // ---- Times on the sessions' clock ------------------------------------------
+
+  // Instants on the wall clock of the zone that laid out the sessions
+  // ("2026-03-15 18:00 EDT"), or in UTC where the document names no zone or
+  // the browser does not know it.
+  function clockOf(zone) {
+    const options = {
+      year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit',
+      hourCycle: 'h23', timeZoneName: 'short',
+    };
+    let format;
+    try {
+      format = new Intl.DateTimeFormat('en-US', { ...options, timeZone: zone ?? 'UTC' });
+    } catch (error) {
+      format = new Intl.DateTimeFormat('en-US', { ...options, timeZone: 'UTC' });
+    }
+    const zoneName = format.resolvedOptions().timeZone;
+    return {
+      zone: zoneName,
+      parts(ms) {
+        const part = Object.fromEntries(format.formatToParts(new Date(ms)).map(({ type, value }) => [type, value]));
+        return {
+          date: `${part.year}-${part.month}-${part.day}`, day: `${part.month}-${part.day}`,
+          time: `${part.hour}:${part.minute}`, zone: part.timeZoneName,
+        };
+      },
+      text(ms) {
+        const p = this.parts(ms);
+        return `${p.date} ${p.time} ${p.zone}`;
+      },
+    };
+  }
+
   // ---- The page's elements --------------------------------------------------
 
   const $ = (id) => document.getElementById(id);
@@ -309,6 +343,7 @@
 
   const sessions = model.sessions;
   const single = sessions.length === 1;
+  const clock = clockOf(sessions.find((session) => session.zone)?.zone ?? null);
   const half = (model.tick ?? 0) / 2;
 
   // Largest of a row measure (by a loop: a spread of 100,000 rows would
@@ -507,14 +542,14 @@
     clipRect.setAttribute('height', plotHeight());
   }
 
-  // The session's start for the time axis, in UTC as the document gives
-  // it ("03-15 22:00 UTC" for a day session named 2026-03-16 that starts
-  // the evening before); nothing when the document gives no start (its name
-  // is on the header already).
+  // The session's start for the time axis on the sessions' clock ("from
+  // 03-15 18:00 EDT" for a day session named 2026-03-16 that starts the
+  // evening before in New York); nothing when the document gives no start
+  // (its name is on the header already).
   function startLabel(session) {
-    const parts = /^\d{4}-(\d\d)-(\d\d)T(\d\d:\d\d)/.exec(session.startText ?? '');
-    if (!parts) return '';
-    return layout.column >= 100 ? `from ${parts[1]}-${parts[2]} ${parts[3]} UTC` : `${parts[1]}-${parts[2]}`;
+    if (session.start === null) return '';
+    const p = clock.parts(session.start);
+    return layout.column >= 100 ? `from ${p.day} ${p.time} ${p.zone}` : p.day;
   }
 
   // Session names on top and their starts below, as many as fit.
@@ -853,8 +888,10 @@
     const volume = (value) => formatVolume(value, session.volumeDecimals);
     const facts = [];
     if (session.symbol) facts.push(['Symbol', session.symbol, 'symbol']);
-    if (session.startText) facts.push(['From', session.startText, 'start']);
-    if (session.endText) facts.push(['To', session.endText, 'end']);
+    // On the sessions' clock, and in UTC as the document gives them.
+    if (session.start !== null) facts.push(['From', clock.text(session.start), 'start']);
+    if (session.end !== null) facts.push(['To', clock.text(session.end), 'end']);
+    if (session.startText && clock.zone !== 'UTC') facts.push(['From (UTC)', session.startText, 'start-utc']);
     if (session.ohlc) {
       const { open, high, low, close } = session.ohlc;
       facts.push(['Open, high', `${formatPrice(open)}, ${formatPrice(high)}`, 'open-high']);
@@ -895,7 +932,8 @@
     } else {
       const firstName = sessions[0].name;
       const lastName = sessions[sessions.length - 1].name;
-      summary.textContent = `${sessions.length} sessions, ${firstName} to ${lastName}. ` +
+      const zone = sessions.some((session) => session.start !== null) ? ` Times in ${clock.zone}.` : '';
+      summary.textContent = `${sessions.length} sessions, ${firstName} to ${lastName}.${zone} ` +
         'Point at a session\u2019s name for its summary.';
     }
   }
