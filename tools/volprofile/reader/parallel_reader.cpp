@@ -13,6 +13,7 @@
 #include "row_router.h"
 #include "side_classifier.h"
 #include "side_profiles.h"
+#include "thread_start.h"
 #include "time_router.h"
 
 #include <fmt/format.h>
@@ -803,22 +804,25 @@ public:
   Pipeline(Feed &feed, const RangeParser &parser, int nThreads,
            std::size_t nMostJobs)
       : m_feed(feed), m_parser(parser), m_nMostJobs(nMostJobs) {
-    m_threads.emplace_back([this] { ReadRanges(); });
-    for (int i = 0; i < nThreads; ++i) {
-      m_threads.emplace_back([this] { ParseRanges(); });
+    // The reading thread and at least one parsing thread are needed; a
+    // system that refuses more threads than that gets fewer parsing ones.
+    try {
+      bool bStarted = TryStartThread(m_threads, [this] { ReadRanges(); });
+      for (int i = 0; i < nThreads && bStarted; ++i) {
+        bStarted = TryStartThread(m_threads, [this] { ParseRanges(); });
+      }
+      if (m_threads.size() < 2) {
+        throw Failure(kExitInternal,
+                      "cannot start a thread to read the input (the system "
+                      "refused one); try a lower --threads");
+      }
+    } catch (...) {
+      Stop();
+      throw;
     }
   }
 
-  ~Pipeline() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_bStop = true;
-    }
-    m_changed.notify_all();
-    for (std::thread &thread : m_threads) {
-      thread.join();
-    }
-  }
+  ~Pipeline() { Stop(); }
 
   // The next range in order, parsed; null after the last one. Rethrows the
   // reading thread's failure.
@@ -842,6 +846,18 @@ public:
   }
 
 private:
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bStop = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &thread : m_threads) {
+      thread.join();
+    }
+    m_threads.clear();
+  }
+
   void ReadRanges() {
     try {
       for (;;) {
