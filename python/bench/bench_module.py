@@ -48,9 +48,12 @@ def main():
           f"median of {options.repeats}")
 
     def module(price_array, volume_array=volumes, threads=None):
+        as_ticks = price_array.dtype.kind in "iu"
+
         def run():
             profile = vp.Profile("0.25")
-            profile.add_ticks(price_array, volume_array, threads=threads)
+            profile.add_ticks(price_array, volume_array, ticks=as_ticks,
+                              threads=threads)
             return profile.levels()
         return run
 

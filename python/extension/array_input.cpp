@@ -184,6 +184,72 @@ InputError SinglesToTicks(const float *pPrices, const cli::Decimal &unit,
   return FloatsToTicks(pPrices, unit, pTicks, begin, end);
 }
 
+// A unit M / 10^S as a reduced fraction of whole numbers: a price p is a
+// whole number of ticks exactly when the numerator divides it, and is then
+// (p / numerator) * denominator ticks.
+struct TickFraction {
+  std::int64_t m_nNumerator = 1;
+  // The denominator, or 0 when it exceeds 2^31: then only a price of 0 is
+  // in range.
+  std::int64_t m_nDenominator = 1;
+};
+
+TickFraction FractionOf(const cli::Decimal &unit) {
+  std::int64_t nNumerator = unit.m_nMantissa;
+  int nTwos = unit.m_nScale;
+  int nFives = unit.m_nScale;
+  while (nTwos > 0 && nNumerator % 2 == 0) {
+    nNumerator /= 2;
+    --nTwos;
+  }
+  while (nFives > 0 && nNumerator % 5 == 0) {
+    nNumerator /= 5;
+    --nFives;
+  }
+  std::int64_t nDenominator = 1;
+  for (int i = 0; i < nTwos && nDenominator != 0; ++i) {
+    nDenominator = nDenominator > kMaxTick / 2 ? 0 : nDenominator * 2;
+  }
+  for (int i = 0; i < nFives && nDenominator != 0; ++i) {
+    nDenominator = nDenominator > kMaxTick / 5 ? 0 : nDenominator * 5;
+  }
+  return {nNumerator, nDenominator};
+}
+
+// Integer prices into ticks, exactly.
+template <class T>
+InputError IntegersToTicks(const T *pPrices, const cli::Decimal &unit,
+                           std::int32_t *pTicks, std::size_t begin,
+                           std::size_t end) {
+  const TickFraction fraction = FractionOf(unit);
+  const std::int64_t nNumerator = fraction.m_nNumerator;
+  const std::int64_t nDenominator = fraction.m_nDenominator;
+  for (std::size_t i = begin; i < end; ++i) {
+    const T price = pPrices[i];
+    if constexpr (!std::is_signed_v<T>) {
+      if (static_cast<std::uint64_t>(price) >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return {InputProblem::kOutOfRange, i};
+      }
+    }
+    const auto nPrice = static_cast<std::int64_t>(price);
+    if (nPrice % nNumerator != 0) {
+      return {InputProblem::kOffGrid, i};
+    }
+    const std::int64_t nUnits = nPrice / nNumerator;
+    if (nUnits == 0) {
+      pTicks[i - begin] = 0;
+      continue;
+    }
+    if (nDenominator == 0 || nUnits < kMinTick / nDenominator ||
+        nUnits > kMaxTick / nDenominator) {
+      return {InputProblem::kOutOfRange, i};
+    }
+    pTicks[i - begin] = static_cast<std::int32_t>(nUnits * nDenominator);
+  }
+  return {};
+}
+
 } // namespace
 
 InputError ToTicks(const NumericView &prices, const cli::Decimal &unit,
@@ -191,6 +257,9 @@ InputError ToTicks(const NumericView &prices, const cli::Decimal &unit,
   return Dispatch(prices, [&](auto *pPrices) -> InputError {
     using T = std::remove_const_t<std::remove_pointer_t<decltype(pPrices)>>;
     if constexpr (std::is_integral_v<T>) {
+      if (!prices.m_bTicks) {
+        return IntegersToTicks(pPrices, unit, pTicks, begin, end);
+      }
       for (std::size_t i = begin; i < end; ++i) {
         if (!FitsTick(pPrices[i])) {
           return {InputProblem::kOutOfRange, i};

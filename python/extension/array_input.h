@@ -21,6 +21,8 @@ struct NumericView {
   char m_cKind = 0;
   int m_nItemSize = 0;
   std::size_t m_nCount = 0;
+  // Integers that are ticks of the unit already, not prices.
+  bool m_bTicks = false;
 };
 
 enum class InputProblem {
@@ -48,9 +50,10 @@ struct InputError {
 // out[end - begin - 1], and returns the first problem, with its index in the
 // whole array.
 
-// Prices as ticks of `unit` into pTicks: integers are ticks
-// already (they must fit 32 bits); floats must be the double (or float)
-// nearest to a whole number of ticks of the decimal unit.
+// Prices as ticks of `unit` into pTicks. A price is a price whatever its
+// type: an integer must be a whole number of ticks exactly, a float the
+// double (or float) nearest to one. Integers of a view marked m_bTicks are
+// ticks already (they must fit 32 bits).
 InputError ToTicks(const NumericView &prices, const cli::Decimal &unit,
                    std::int32_t *pTicks, std::size_t begin, std::size_t end);
 

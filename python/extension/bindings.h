@@ -29,6 +29,39 @@ struct ProfileHandle {
   std::mutex m_mutex;
 };
 
+} // namespace python
+} // namespace volprofile
+
+namespace pybind11 {
+namespace detail {
+
+// A Profile made by Profile.__new__ without __init__ has no profile behind
+// it: pybind11 would hand out uninitialised memory, so every use of such an
+// object raises TypeError instead.
+template <>
+class type_caster<volprofile::python::ProfileHandle>
+    : public type_caster_base<volprofile::python::ProfileHandle> {
+public:
+  bool load(handle src, bool convert) {
+    return load_impl<type_caster<volprofile::python::ProfileHandle>>(src,
+                                                                     convert);
+  }
+  void load_value(value_and_holder &&v_h) {
+    if (!v_h.holder_constructed()) {
+      throw type_error("this Profile was never initialised: make one with "
+                       "Profile(tick_size)");
+    }
+    type_caster_base<volprofile::python::ProfileHandle>::load_value(
+        std::move(v_h));
+  }
+};
+
+} // namespace detail
+} // namespace pybind11
+
+namespace volprofile {
+namespace python {
+
 // Takes the handle's lock, the GIL released while waiting.
 std::unique_lock<std::mutex> Lock(ProfileHandle &handle);
 

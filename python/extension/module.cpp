@@ -118,6 +118,12 @@ py::array NumericArray(const py::handle &object, const char *name) {
                          " must be float32 or float64, not " +
                          std::string(py::str(array.dtype())));
   }
+  if (!array.dtype().attr("isnative").cast<bool>()) {
+    // Bytes in the other order ('>f8' on this machine): a native copy.
+    array = py::array::ensure(
+        array.attr("astype")(array.dtype().attr("newbyteorder")("=")),
+        py::array::c_style);
+  }
   if (array.ndim() != 1) {
     throw py::value_error(std::string(name) + " must be one-dimensional, not " +
                           std::to_string(array.ndim()) + "-dimensional");
@@ -219,12 +225,24 @@ int PartsFor(std::size_t nCount, const std::optional<int> &threads) {
       std::min<std::size_t>(static_cast<std::size_t>(nWanted), nWorth));
 }
 
+// With bTicks, an integer array of ticks, marked so on its view.
+NumericView PriceView(const py::array &prices, bool bTicks) {
+  NumericView view = View(prices);
+  if (bTicks && view.m_cKind == 'f') {
+    throw py::type_error("ticks=True takes integer arrays of ticks, not " +
+                         std::string(py::str(prices.dtype())));
+  }
+  view.m_bTicks = bTicks;
+  return view;
+}
+
 void AddTicks(ProfileHandle &handle, const py::handle &pricesObject,
-              const py::handle &volumesObject, std::optional<int> threads) {
+              const py::handle &volumesObject, bool bTicks,
+              std::optional<int> threads) {
   const py::array prices = NumericArray(pricesObject, "prices");
   const py::array volumes = NumericArray(volumesObject, "volumes");
   RequireSameLength(prices, "prices", volumes, "volumes");
-  const NumericView priceView = View(prices);
+  const NumericView priceView = PriceView(prices, bTicks);
   const NumericView volumeView = View(volumes);
   const int nParts = PartsFor(priceView.m_nCount, threads);
   auto lock = Lock(handle);
@@ -252,7 +270,7 @@ InputError AllTicks(const NumericView &view, const Decimal &unit,
 
 void AddBars(ProfileHandle &handle, const py::handle &highObject,
              const py::handle &lowObject, const py::handle &volumeObject,
-             const py::object &priceObject, bool bSpread) {
+             const py::object &priceObject, bool bSpread, bool bTicks) {
   const py::array highs = NumericArray(highObject, "high");
   const py::array lows = NumericArray(lowObject, "low");
   const py::array volumes = NumericArray(volumeObject, "volume");
@@ -270,10 +288,11 @@ void AddBars(ProfileHandle &handle, const py::handle &highObject,
                           "volume units (volume_decimals) cannot hold "
                           "exactly");
   }
-  const NumericView highView = View(highs);
-  const NumericView lowView = View(lows);
+  const NumericView highView = PriceView(highs, bTicks);
+  const NumericView lowView = PriceView(lows, bTicks);
   const NumericView volumeView = View(volumes);
-  const NumericView priceView = prices ? View(*prices) : NumericView{};
+  const NumericView priceView =
+      prices ? PriceView(*prices, bTicks) : NumericView{};
   std::vector<std::int32_t> highTicks;
   std::vector<std::int32_t> lowTicks;
   std::vector<std::int32_t> priceTicks;
@@ -799,7 +818,7 @@ PYBIND11_MODULE(_volprofile, m) {
                ", total_volume=" + std::to_string(area.total_volume) + ")";
       });
 
-  py::class_<ProfileHandle>(m, "Profile", R"doc(
+  py::class_<ProfileHandle> profileClass(m, "Profile", R"doc(
 A volume profile: traded volume per price level, on a grid of a decimal tick
 size.
 
@@ -809,7 +828,8 @@ tick_size is kept exactly as a decimal (0.25, "0.25" or Decimal("0.25")).
 With volume_decimals=None volumes are doubles added in input order; with an
 integer d (0 to 18) every volume must be a whole number of 10^-d units and the
 sums are exact whatever the order of adding and merging.
-)doc")
+)doc");
+  profileClass
       .def(py::init([](const py::object &tickSize,
                        std::optional<int> volumeDecimals) {
              return NewHandle(std::make_unique<Profile>(
@@ -859,14 +879,15 @@ sums are exact whatever the order of adding and merging.
           },
           "The sum of the levels' volumes, in ascending price order")
       .def("add_ticks", &AddTicks, py::arg("prices"), py::arg("volumes"),
-           py::kw_only(), py::arg("threads") = py::none(),
+           py::kw_only(), py::arg("ticks") = false,
+           py::arg("threads") = py::none(),
            R"doc(
 Adds ticks, in order.
 
-prices: an integer array of ticks of the tick size, or a float array of prices
-on the tick grid (each must be the float nearest a whole number of ticks;
-ValueError names the first that is not). volumes: finite, non-negative
-numbers. Arrays must be one-dimensional and of equal length; nothing is added
+prices: prices on the tick grid, of any numeric dtype: an integer price must
+be a whole number of ticks exactly, a float the float nearest one (ValueError
+names the first that is not). With ticks=True, prices is an integer array of
+ticks of the tick size instead. volumes: finite, non-negative numbers. Arrays must be one-dimensional and of equal length; nothing is added
 when one is refused.
 
 Large arrays are checked on `threads` threads (None: up to 8). Where the sums
@@ -876,14 +897,14 @@ same either way, bit for bit.
 )doc")
       .def("add_bars", &AddBars, py::arg("high"), py::arg("low"),
            py::arg("volume"), py::kw_only(), py::arg("price") = py::none(),
-           py::arg("spread") = false,
+           py::arg("spread") = false, py::arg("ticks") = false,
            R"doc(
 Adds bars (high, low, volume) in order.
 
 Each bar becomes one level at `price` (default: the middle of the bar, a half
 to the lower tick) covering low to high; with spread=True its volume is spread
 evenly over the ticks low to high instead (plain profiles only). Prices are
-given as in add_ticks.
+given as in add_ticks (ticks=True: integer ticks).
 )doc")
       .def("levels", &Levels, py::kw_only(), py::arg("ticks") = false,
            R"doc(
@@ -1039,14 +1060,17 @@ levels are dropped first. Returns a new plain profile of price ranges.
            "The profile in the library's archive form (what pickling uses)")
       .def_static("from_bytes", &FromBytes, py::arg("data"),
                   "A profile from to_bytes(); ArchiveError when damaged")
-      .def(py::pickle(
-          [](ProfileHandle &self) { return py::make_tuple(ToBytes(self)); },
-          [](const py::tuple &state) {
-            if (state.size() != 1) {
-              throw py::value_error("bad pickled Profile state");
-            }
-            return FromBytes(state[0].cast<py::bytes>());
-          }))
+      // Pickled as a call of volprofile._profile_from_bytes, which every
+      // protocol (0 to 5) can record. __setstate__ (below) reads the pickles
+      // of earlier versions: a new object, then its state.
+      .def("__reduce__",
+           [](ProfileHandle &self) {
+             py::object rebuild =
+                 py::module_::import("volprofile").attr("_profile_from_bytes");
+             return py::make_tuple(rebuild, py::make_tuple(ToBytes(self)));
+           })
+      .def("__getstate__",
+           [](ProfileHandle &self) { return py::make_tuple(ToBytes(self)); })
       .def(
           "save",
           [](ProfileHandle &self, const py::object &pathObject) {
@@ -1083,6 +1107,27 @@ levels are dropped first. Returns a new plain profile of price ranges.
         }
         return text + (profile.IsFolded() ? ", folded)" : ")");
       });
+
+  // Made under another name: pybind11 takes a function named __setstate__
+  // for a constructor and ignores it silently on a live object.
+  profileClass.attr("__setstate__") = py::cpp_function(
+      [](const py::object &self, const py::tuple &state) {
+        auto v_h = reinterpret_cast<py::detail::instance *>(self.ptr())
+                       ->get_value_and_holder(
+                           py::detail::get_type_info(typeid(ProfileHandle)));
+        if (v_h.holder_constructed()) {
+          throw py::type_error("__setstate__: this Profile holds a profile "
+                               "already; pickle.loads and "
+                               "Profile.from_bytes make new ones");
+        }
+        if (state.size() != 1 || !py::isinstance<py::bytes>(state[0])) {
+          throw py::value_error("bad pickled Profile state");
+        }
+        v_h.value_ptr() = FromBytes(state[0].cast<py::bytes>());
+        v_h.type->init_instance(v_h.inst, nullptr);
+      },
+      py::name("restore_state"), py::is_method(profileClass),
+      py::arg("state"));
 
   BindAnalysis(m);
 

@@ -36,7 +36,7 @@ FeedProblem FeedRange(const Profile &profile, const NumericView &prices,
                       bool bWhole, CLevelAccumulator *pTarget,
                       std::size_t begin, std::size_t end,
                       std::atomic<bool> &bOutOfMemory) {
-  const bool bTicksAsGiven = IsKind(prices, 'i', 4);
+  const bool bTicksAsGiven = prices.m_bTicks && IsKind(prices, 'i', 4);
   const bool bVolumesAsGiven = IsKind(volumes, 'f', 8);
   const bool bScaled = profile.VolumeDecimals() >= 0;
   std::vector<std::int32_t> ticks(bTicksAsGiven ? 0 : kChunk);

@@ -38,7 +38,7 @@ INT32_MAX = 2**31 - 1
 )
 def test_bad_ticks_raise_and_add_nothing(prices, volumes, error, message):
     profile = vp.Profile("0.25")
-    profile.add_ticks([18000], [5])
+    profile.add_ticks([18000], [5], ticks=True)
     with pytest.raises(error, match=message):
         profile.add_ticks(prices, volumes)
     assert profile.levels(ticks=True).tolist() == [(18000, 18000, 18000, 5.0)]
@@ -56,16 +56,16 @@ def test_scaled_volumes_must_be_whole_units():
 
 def test_accepted_dtypes_and_layouts():
     expected = vp.Profile("0.5")
-    expected.add_ticks(np.array([1, 3]), np.array([2.0, 4.0]))
+    expected.add_ticks(np.array([1, 3]), np.array([2.0, 4.0]), ticks=True)
     cases = [
-        (np.array([1, 3], dtype=np.int8), np.array([2, 4], dtype=np.uint16)),
-        (np.array([0.5, 1.5], dtype=np.float32), np.array([2, 4], dtype=np.float32)),
-        (np.array([0.5, 9, 1.5, 9])[::2], np.array([2.0, 0, 4.0, 0])[::2]),
-        ([0.5, 1.5], (2, 4)),
+        (np.array([1, 3], dtype=np.int8), np.array([2, 4], dtype=np.uint16), True),
+        (np.array([0.5, 1.5], dtype=np.float32), np.array([2, 4], dtype=np.float32), False),
+        (np.array([0.5, 9, 1.5, 9])[::2], np.array([2.0, 0, 4.0, 0])[::2], False),
+        ([0.5, 1.5], (2, 4), False),
     ]
-    for prices, volumes in cases:
+    for prices, volumes, ticks in cases:
         profile = vp.Profile(Decimal("0.5"))
-        profile.add_ticks(prices, volumes)
+        profile.add_ticks(prices, volumes, ticks=ticks)
         assert profile == expected
 
 

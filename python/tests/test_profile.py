@@ -16,7 +16,7 @@ def test_levels_are_the_session_arrays_bit_for_bit():
     # the very doubles that add + sort-and-merge gives.
     ticks, volumes = random_ticks(1, 50_000, whole=False)
     profile = vp.Profile("0.25")
-    profile.add_ticks(ticks, volumes)
+    profile.add_ticks(ticks, volumes, ticks=True)
     expected = _volprofile._session_array_levels(ticks.astype(np.int32), volumes)
     got = profile.levels(ticks=True)
     assert got.dtype.names == ("price", "high", "low", "volume")
@@ -27,7 +27,7 @@ def test_levels_are_the_session_arrays_bit_for_bit():
 def test_float_prices_give_the_same_levels_as_integer_ticks():
     ticks, volumes = random_ticks(2, 20_000, whole=False)
     by_ticks = vp.Profile("0.25")
-    by_ticks.add_ticks(ticks, volumes)
+    by_ticks.add_ticks(ticks, volumes, ticks=True)
     by_prices = vp.Profile("0.25")
     by_prices.add_ticks(ticks * 0.25, volumes)
     assert by_prices == by_ticks
@@ -39,7 +39,7 @@ def test_float_prices_give_the_same_levels_as_integer_ticks():
 def test_whole_volumes_match_bincount(volume_decimals):
     ticks, volumes = random_ticks(3, 100_000)
     profile = vp.Profile(0.01, volume_decimals=volume_decimals)
-    profile.add_ticks(ticks, volumes)
+    profile.add_ticks(ticks, volumes, ticks=True)
     low = ticks.min()
     sums = np.bincount(ticks - low, weights=volumes)
     present = np.bincount(ticks - low) > 0
@@ -52,11 +52,11 @@ def test_whole_volumes_match_bincount(volume_decimals):
 def test_merging_parts_is_one_profile_over_all_ticks():
     ticks, volumes = random_ticks(4, 60_000)
     whole = vp.Profile(0.25)
-    whole.add_ticks(ticks, volumes)
+    whole.add_ticks(ticks, volumes, ticks=True)
     parts = []
     for chunk in np.array_split(np.arange(len(ticks)), 7):
         part = vp.Profile(0.25)
-        part.add_ticks(ticks[chunk], volumes[chunk])
+        part.add_ticks(ticks[chunk], volumes[chunk], ticks=True)
         parts.append(part)
     assert parts[0] + parts[1] + parts[2] + parts[3] + parts[4] + parts[5] + parts[6] == whole
     assert sum(parts) == whole
@@ -77,7 +77,7 @@ def test_scaled_volumes_are_exact_whatever_the_grouping():
     parts = []
     for chunk in np.array_split(np.arange(len(ticks)), 9):
         part = vp.Profile(1, volume_decimals=1)
-        part.add_ticks(ticks[chunk], volumes[chunk])
+        part.add_ticks(ticks[chunk], volumes[chunk], ticks=True)
         parts.append(part)
     sequential = vp.merge(parts)
     tree = vp.merge([vp.merge(parts[:4]), vp.merge(parts[4:])])
@@ -102,9 +102,9 @@ def test_merging_refuses_profiles_of_different_kinds():
 def profiles_to_pickle():
     ticks, volumes = random_ticks(6, 5_000, whole=False)
     plain = vp.Profile("0.25")
-    plain.add_ticks(ticks, volumes)
+    plain.add_ticks(ticks, volumes, ticks=True)
     scaled = vp.Profile("0.25", volume_decimals=2)
-    scaled.add_ticks(ticks, np.round(volumes, 2))
+    scaled.add_ticks(ticks, np.round(volumes, 2), ticks=True)
     return {
         "plain": plain,
         "scaled": scaled,
@@ -163,14 +163,14 @@ def test_threaded_adding_is_the_one_by_one_result(whole):
     expected = _volprofile._session_array_levels(ticks.astype(np.int32), volumes)
     for threads in (1, 3, 8):
         profile = vp.Profile("0.01")
-        profile.add_ticks(ticks, volumes, threads=threads)
+        profile.add_ticks(ticks, volumes, ticks=True, threads=threads)
         got = profile.levels(ticks=True)
         np.testing.assert_array_equal(got["price"], expected["price"])
         assert got["volume"].tobytes() == expected["volume"].tobytes()
     # Onto levels already there, in input order too.
     profile = vp.Profile("0.01")
-    profile.add_ticks(ticks[:1000], volumes[:1000])
-    profile.add_ticks(ticks[1000:], volumes[1000:], threads=4)
+    profile.add_ticks(ticks[:1000], volumes[:1000], ticks=True)
+    profile.add_ticks(ticks[1000:], volumes[1000:], ticks=True, threads=4)
     assert profile.levels(ticks=True)["volume"].tobytes() == expected["volume"].tobytes()
 
 
@@ -183,7 +183,7 @@ def test_threaded_float_prices_are_the_integer_ticks(tick_size):
     lookup = dict(zip(np.unique(ticks), prices))
     as_prices = np.vectorize(lookup.get)(ticks)
     by_ticks = vp.Profile(tick_size, volume_decimals=0)
-    by_ticks.add_ticks(ticks, volumes, threads=1)
+    by_ticks.add_ticks(ticks, volumes, ticks=True, threads=1)
     for threads in (1, 4):
         by_prices = vp.Profile(tick_size, volume_decimals=0)
         by_prices.add_ticks(as_prices, volumes, threads=threads)
@@ -199,11 +199,11 @@ def test_a_problem_in_a_later_part_adds_nothing():
     fractional = volumes + 0.5
     for volume_decimals, good in ((None, volumes), (None, fractional), (0, volumes)):
         profile = vp.Profile(0.25, volume_decimals=volume_decimals)
-        profile.add_ticks([18000], [1])
+        profile.add_ticks([18000], [1], ticks=True)
         with pytest.raises(ValueError, match=rf"prices\[{BIG - 3}\]"):
             profile.add_ticks(prices, good, threads=4)
         with pytest.raises(ValueError, match=rf"volumes\[{BIG - 7}\] = -2.0 is negative"):
-            profile.add_ticks(ticks, volumes_bad, threads=4)
+            profile.add_ticks(ticks, volumes_bad, ticks=True, threads=4)
         assert profile.levels(ticks=True).tolist() == [(18000, 18000, 18000, 1.0)]
     with pytest.raises(ValueError, match="threads must be at least 1"):
         vp.Profile(1).add_ticks([1], [1], threads=0)
@@ -250,7 +250,7 @@ def test_dense_sums_are_the_plain_paths_bit_for_bit(name):
     expected = _volprofile._session_array_levels(ticks, volumes)
     for threads in (1, 4):
         profile = vp.Profile("0.25")
-        profile.add_ticks(ticks, volumes, threads=threads)
+        profile.add_ticks(ticks, volumes, ticks=True, threads=threads)
         got = profile.levels(ticks=True)
         np.testing.assert_array_equal(got["price"], expected["price"])
         assert got["volume"].tobytes() == expected["volume"].tobytes(), threads

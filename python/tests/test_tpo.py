@@ -85,7 +85,7 @@ def test_developing_levels_are_the_value_area_of_the_ticks_so_far(ticks_per_row,
     for step in np.unique(steps):
         upto = np.searchsorted(steps, step, side="right")
         profile = vp.Profile("0.25")
-        profile.add_ticks(ticks[:upto], volumes[:upto])
+        profile.add_ticks(ticks[:upto], volumes[:upto], ticks=True)
         if profile.total_volume == 0:
             continue
         area = profile.rows(ticks_per_row=ticks_per_row).value_area(

@@ -64,6 +64,11 @@ _READ_OPTIONS = (
 )
 
 
+def _profile_from_bytes(data: bytes) -> Profile:
+    """What unpickling a Profile calls (every pickle protocol records it)."""
+    return Profile.from_bytes(data)
+
+
 def _paths(path: _PathOrPaths) -> list:
     if isinstance(path, (str, bytes, os.PathLike)):
         return [os.fspath(path)]
