@@ -349,6 +349,27 @@ InputError ToPlainVolumes(const NumericView &volumes, double *pConverted,
   });
 }
 
+double VolumeSum(const NumericView &volumes) {
+  double dSum = 0.0;
+  Dispatch(volumes, [&](auto *pIn) -> InputError {
+    // Four running sums, which the compiler keeps in one vector register.
+    double dParts[4] = {0.0, 0.0, 0.0, 0.0};
+    const std::size_t n = volumes.m_nCount;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        dParts[k] += static_cast<double>(pIn[i + k]);
+      }
+    }
+    for (; i < n; ++i) {
+      dParts[0] += static_cast<double>(pIn[i]);
+    }
+    dSum = (dParts[0] + dParts[1]) + (dParts[2] + dParts[3]);
+    return {};
+  });
+  return dSum;
+}
+
 InputError ToScaledVolumes(const NumericView &volumes, int nDecimals,
                            std::int64_t *pUnits, std::size_t begin,
                            std::size_t end) {

@@ -70,6 +70,10 @@ InputError ToPlainVolumes(const NumericView &volumes, double *pConverted,
                           std::size_t begin, std::size_t end,
                           VolumeSummary &summary);
 
+// The sum of all volumes as doubles (NaN when one is NaN): more than half
+// the largest double means that sums of them may overflow.
+double VolumeSum(const NumericView &volumes);
+
 // Volumes as whole numbers of 10^-nDecimals units into pUnits.
 InputError ToScaledVolumes(const NumericView &volumes, int nDecimals,
                            std::int64_t *pUnits, std::size_t begin,

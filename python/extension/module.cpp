@@ -4,6 +4,8 @@
 #include "bindings.h"
 #include "profile.h"
 #include "tick_feed.h"
+#include "thread_limit.h"
+#include "trade_side.h"
 #include "tool_io.h"
 
 #include <pybind11/numpy.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -87,7 +90,28 @@ Decimal TickSizeFromObject(const py::handle &tickSize) {
 
 // A str or os.PathLike argument as a file name.
 std::string PathArgument(const py::object &path) {
-  return py::str(py::module_::import("os").attr("fspath")(path));
+  std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+  if (name.find('\0') != std::string::npos) {
+    // The system would read the name only up to the NUL: another file.
+    throw py::value_error("path " + std::string(py::repr(path)) +
+                          " holds a NUL character");
+  }
+  return name;
+}
+
+int ThreadsArgument(const py::handle &threads) {
+  if (!py::isinstance<py::int_>(threads) ||
+      py::isinstance<py::bool_>(threads)) {
+    throw py::type_error("threads must be an integer, not " +
+                         std::string(py::repr(threads)));
+  }
+  const py::int_ value = py::reinterpret_borrow<py::int_>(threads);
+  if (value < py::int_(1) || value > py::int_(cli::kMaxThreads)) {
+    throw py::value_error("threads must be 1 to " +
+                          std::to_string(cli::kMaxThreads) + ", not " +
+                          std::string(py::repr(threads)));
+  }
+  return value.cast<int>();
 }
 
 NumericView View(const py::array &array) {
@@ -210,9 +234,10 @@ namespace {
 constexpr int kMostParts = 8;
 constexpr std::size_t kElementsPerPart = std::size_t{1} << 19;
 
-int PartsFor(std::size_t nCount, const std::optional<int> &threads) {
-  if (threads && *threads < 1) {
-    throw py::value_error("threads must be at least 1");
+int PartsFor(std::size_t nCount, const py::object &threadsObject) {
+  std::optional<int> threads;
+  if (!threadsObject.is_none()) {
+    threads = ThreadsArgument(threadsObject);
   }
   const int nWanted =
       threads ? *threads
@@ -238,7 +263,7 @@ NumericView PriceView(const py::array &prices, bool bTicks) {
 
 void AddTicks(ProfileHandle &handle, const py::handle &pricesObject,
               const py::handle &volumesObject, bool bTicks,
-              std::optional<int> threads) {
+              const py::object &threads) {
   const py::array prices = NumericArray(pricesObject, "prices");
   const py::array volumes = NumericArray(volumesObject, "volumes");
   RequireSameLength(prices, "prices", volumes, "volumes");
@@ -248,9 +273,31 @@ void AddTicks(ProfileHandle &handle, const py::handle &pricesObject,
   auto lock = Lock(handle);
   Profile &profile = *handle.m_pProfile;
   FeedProblem problem;
+  bool bOverflows = false;
   {
     py::gil_scoped_release release;
-    problem = AddTickArrays(profile, priceView, volumeView, nParts);
+    if (profile.VolumeDecimals() < 0) {
+      // Plain sums are doubles: past the largest one a level would become
+      // infinite. Checked on the whole input, so that nothing is added; a
+      // level's sum is at most the total, whose rounding the margin covers.
+      const double dLimit = std::numeric_limits<double>::max() * 0.999999;
+      const double dSum = VolumeSum(volumeView);
+      if (dSum > dLimit || dSum + profile.TotalVolume() > dLimit) {
+        VolumeSummary summary;
+        problem = {ToPlainVolumes(volumeView, nullptr, 0,
+                                  volumeView.m_nCount, summary),
+                   true};
+        bOverflows = !problem;
+      }
+    }
+    if (!problem && !bOverflows) {
+      problem = AddTickArrays(profile, priceView, volumeView, nParts);
+    }
+  }
+  if (bOverflows) {
+    throw py::value_error("volumes: their sums would overflow a double "
+                          "(more than 1.8e308 in all); scale them down, or "
+                          "use volume_decimals for exact sums");
   }
   if (problem && problem.m_bInVolumes) {
     RaiseInputError(problem.m_error, volumes, "volumes", profile.Unit(),
@@ -536,6 +583,26 @@ py::array OrderFlowRows(ProfileHandle &total, ProfileHandle &buying,
   return std::move(out);
 }
 
+// Sides of trades as the command reads a side column's fields ("B", "sell",
+// "bid", "1", "" for unknown): 1 buy, -1 sell, 0 unknown.
+py::array_t<std::int8_t> TradeSideCodes(const std::vector<std::string> &texts) {
+  py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(texts.size()));
+  std::int8_t *pCodes = codes.mutable_data();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    cli::TradeSide side = cli::TradeSide::kUnknown;
+    if (const char *why = cli::ParseTradeSide(
+            texts[i], cli::SideColumnKind::kSide, side)) {
+      throw py::value_error("sides[" + std::to_string(i) + "] = " +
+                            std::string(py::repr(py::str(texts[i]))) +
+                            " " + why);
+    }
+    pCodes[i] = side == cli::TradeSide::kBuy    ? 1
+                : side == cli::TradeSide::kSell ? -1
+                                                : 0;
+  }
+  return codes;
+}
+
 // The plain library path, for the tests: ticks added one by one to a
 // session array and sorted and merged.
 py::array SessionArrayLevels(const py::array_t<std::int32_t> &prices,
@@ -652,11 +719,7 @@ void SetToolOption(cli::Options &options, const std::string &key,
   } else if (key == "tick_size") {
     options.m_tickSize = cli::FormatDecimal(TickSizeFromObject(value));
   } else if (key == "threads") {
-    const int nThreads = value.cast<int>();
-    if (nThreads < 1) {
-      throw py::value_error("threads must be at least 1");
-    }
-    options.m_nThreads = nThreads;
+    options.m_nThreads = ThreadsArgument(value);
   } else if (key == "max_line_length") {
     options.m_nMaxLineLength = value.cast<std::int64_t>();
     if (options.m_nMaxLineLength < 1 ||
@@ -832,6 +895,13 @@ sums are exact whatever the order of adding and merging.
   profileClass
       .def(py::init([](const py::object &tickSize,
                        std::optional<int> volumeDecimals) {
+             if (volumeDecimals &&
+                 (*volumeDecimals < 0 ||
+                  *volumeDecimals > cli::kMaxDecimalDigits)) {
+               throw py::value_error(
+                   "volume_decimals must be None or 0 to 18, not " +
+                   std::to_string(*volumeDecimals));
+             }
              return NewHandle(std::make_unique<Profile>(
                  TickSizeFromObject(tickSize), volumeDecimals.value_or(-1)));
            }),
@@ -870,12 +940,7 @@ sums are exact whatever the order of adding and merging.
           "total_volume",
           [](ProfileHandle &self) {
             auto lock = Lock(self);
-            CLevels &levels = self.m_pProfile->Merged();
-            double dTotal = 0.0;
-            for (int i = 0; i < levels.fnGetSize(); ++i) {
-              dTotal += levels.fnGetSession(i).m_dVolume;
-            }
-            return dTotal;
+            return self.m_pProfile->TotalVolume();
           },
           "The sum of the levels' volumes, in ascending price order")
       .def("add_ticks", &AddTicks, py::arg("prices"), py::arg("volumes"),
@@ -1076,6 +1141,12 @@ levels are dropped first. Returns a new plain profile of price ranges.
           [](ProfileHandle &self, const py::object &pathObject) {
             const std::string path = PathArgument(pathObject);
             auto lock = Lock(self);
+            const Decimal &unit = self.m_pProfile->Unit();
+            if (unit.m_nScale > cli::kMaxDecimalDigits) {
+              throw py::value_error(
+                  "save: a saved profile holds a tick size of at most 18 "
+                  "decimals, not " + cli::FormatDecimal(unit));
+            }
             py::gil_scoped_release release;
             SaveToolProfile(*self.m_pProfile, path);
           },
@@ -1163,6 +1234,8 @@ levels are dropped first. Returns a new plain profile of price ranges.
         py::arg("selling"), py::arg("unknown"), py::arg("ticks_per_row"),
         py::arg("ratio"), py::arg("diagonal"), py::arg("min_volume"),
         "The order-flow rows of four profiles (see volprofile.order_flow)");
+  m.def("_trade_side_codes", &TradeSideCodes, py::arg("texts"),
+        "Sides spelt as the command reads them: 1 buy, -1 sell, 0 unknown");
   m.def("_session_array_levels", &SessionArrayLevels, py::arg("prices"),
         py::arg("volumes"),
         "The library's plain path (add, sort and merge), for the tests");

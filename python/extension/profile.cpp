@@ -363,6 +363,15 @@ std::unique_ptr<Profile> Profile::Fold(int nCount) {
   return pFolded;
 }
 
+double Profile::TotalVolume() {
+  CLevels &levels = Merged();
+  double dTotal = 0.0;
+  for (int i = 0; i < levels.fnGetSize(); ++i) {
+    dTotal += levels.fnGetSession(i).m_dVolume;
+  }
+  return dTotal;
+}
+
 int Profile::PointOfControl() {
   CheckAnalysable();
   try {

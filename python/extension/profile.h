@@ -99,6 +99,8 @@ public:
   // The merged levels, ascending by price, one per price.
   CLevels &Merged();
   int LevelCount() const { return m_pAccumulator->fnGetSize(); }
+  // The sum of the merged levels' volumes, in ascending price order.
+  double TotalVolume();
 
   // A new profile holding this one's levels merged with other's, as if
   // other's input had been added after this one's. Tick sizes, volume

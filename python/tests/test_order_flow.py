@@ -44,8 +44,8 @@ def test_order_flow_rows_are_the_sides_sums():
 def test_order_flow_refusals():
     with pytest.raises(ValueError, match="differ in length"):
         vp.order_flow([1, 2], [1, 1], [1], tick_size=1)
-    with pytest.raises(TypeError, match="sides must be numbers"):
-        vp.order_flow([1], [1], ["B"], tick_size=1)
+    with pytest.raises(TypeError, match="not booleans"):
+        vp.order_flow([1], [1], [True], tick_size=1)
     with pytest.raises(ValueError, match="the profile is empty"):
         vp.order_flow([], [], [], tick_size=1, ticks_per_row=1)
     with pytest.raises(ValueError, match="order flow"):

@@ -205,7 +205,7 @@ def test_a_problem_in_a_later_part_adds_nothing():
         with pytest.raises(ValueError, match=rf"volumes\[{BIG - 7}\] = -2.0 is negative"):
             profile.add_ticks(ticks, volumes_bad, ticks=True, threads=4)
         assert profile.levels(ticks=True).tolist() == [(18000, 18000, 18000, 1.0)]
-    with pytest.raises(ValueError, match="threads must be at least 1"):
+    with pytest.raises(ValueError, match="threads must be 1 to 1024"):
         vp.Profile(1).add_ticks([1], [1], threads=0)
 
 

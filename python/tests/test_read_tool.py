@@ -224,7 +224,7 @@ def data_dir_ticks():
         ({"session": "day", "tz": "Mars/Olympus"}, ValueError, "Mars/Olympus"),
         ({"developing": "4q"}, ValueError, "developing: "),
         ({"time_column": "nope", "session": "day"}, ValueError, "nope"),
-        ({"threads": 0}, ValueError, "threads must be at least 1"),
+        ({"threads": 0}, ValueError, "threads must be 1 to 1024"),
         ({"colour": "red"}, TypeError, "unexpected keyword 'colour'"),
     ],
 )

@@ -114,3 +114,74 @@ def test_setstate_on_a_live_profile_is_refused():
     restored = vp.Profile.__new__(vp.Profile)
     restored.__setstate__(profile.__getstate__())
     assert restored == profile
+
+
+def test_a_missing_side_is_unknown_volume():
+    prices = np.array([1.0, 1.0, 2.0, 2.0])
+    volumes = np.array([1.0, 2.0, 4.0, 8.0])
+    flow = vp.order_flow(prices, volumes, [1.0, np.nan, -1.0, np.nan],
+                         tick_size=1, ticks_per_row=1)
+    assert flow[["buying", "selling", "unknown"]].to_numpy().tolist() == [
+        [1.0, 0.0, 2.0], [0.0, 4.0, 8.0]]
+    np.testing.assert_array_equal(
+        flow["total"], flow["buying"] + flow["selling"] + flow["unknown"])
+
+
+@pytest.mark.parametrize(
+    "sides",
+    [["B", "S", "N", "b"], ["buy", "sell", "", "BUY"], ["ask", "bid", None, "1"],
+     pd.Series(["B", "S", pd.NA, "B"], dtype="string"), [1, -1, 0, 1],
+     pd.Series([1, -1, None, 1], dtype="Int64")],
+)
+def test_sides_as_the_command_spells_them(sides):
+    flow = vp.order_flow([1.0, 1.0, 1.0, 1.0], [1, 2, 4, 8], sides,
+                         tick_size=1, ticks_per_row=1)
+    assert flow[["buying", "selling", "unknown"]].to_numpy().tolist() == [
+        [9.0, 2.0, 4.0]]
+
+
+def test_a_side_that_is_no_side_is_refused():
+    with pytest.raises(ValueError, match=r"sides\[1\] = 'x' is not a side"):
+        vp.order_flow([1.0, 1.0], [1, 1], ["B", "x"], tick_size=1)
+
+
+@pytest.mark.parametrize(
+    "make, error, message",
+    [(lambda: vp.Profile(1, volume_decimals=-1), ValueError, "volume_decimals"),
+     (lambda: vp.Profile(1, volume_decimals=19), ValueError, "volume_decimals"),
+     (lambda: vp.Profile(1).add_ticks([1.0], [1], threads=2**70), ValueError,
+      "threads must be 1 to 1024"),
+     (lambda: vp.read_csv("a.csv", threads=2**70), ValueError,
+      "threads must be 1 to 1024"),
+     (lambda: vp.Profile.load("saved\0.vprofile"), ValueError, "NUL"),
+     (lambda: vp.read_csv("ticks.csv\0.gz"), ValueError, "NUL")],
+)
+def test_arguments_out_of_range_are_refused(make, error, message):
+    with pytest.raises(error, match=message):
+        make()
+
+
+def test_a_tick_size_a_saved_file_cannot_hold_is_refused(tmp_path):
+    profile = vp.Profile("1e-22")
+    profile.add_ticks([1e-22], [1])
+    with pytest.raises(ValueError, match="at most 18 decimals"):
+        profile.save(tmp_path / "fine.vprofile")
+    assert not (tmp_path / "fine.vprofile").exists()
+    coarse = vp.Profile("1e-18")
+    coarse.add_ticks([1e-18], [1])
+    coarse.save(tmp_path / "coarse.vprofile")
+    assert vp.Profile.load(tmp_path / "coarse.vprofile") == coarse
+
+
+def test_volumes_whose_sum_overflows_are_refused():
+    profile = vp.Profile(1)
+    profile.add_ticks([1.0], [1.7e308])
+    with pytest.raises(ValueError, match="overflow a double"):
+        profile.add_ticks([1.0], [1.7e308])
+    with pytest.raises(ValueError, match=r"volumes\[1\] is NaN"):
+        profile.add_ticks([1.0, 2.0], [1.7e308, np.nan])
+    assert profile.levels()["volume"].tolist() == [1.7e308]
+    # Exact units are summed wider than 64 bits: no overflow there.
+    exact = vp.Profile(1, volume_decimals=0)
+    exact.add_ticks([1.0, 1.0], [5e18, 5e18])
+    assert exact.levels()["volume"].tolist() == [1e19]

@@ -25,7 +25,7 @@ from typing import Dict, Hashable, Iterable, Optional, Sequence, Tuple, Union
 import numpy as np
 
 from ._volprofile import ArchiveError, Profile, ValueArea
-from ._volprofile import _order_flow_rows, _session_codes
+from ._volprofile import _order_flow_rows, _session_codes, _trade_side_codes
 from ._volprofile import _read_files, _tpo_session
 from ._volprofile import developing_levels, naked_points_of_control
 
@@ -344,8 +344,10 @@ def order_flow(
 ):
     """Volume by aggressor side on rows of equal height, as a DataFrame.
 
-    ``sides`` holds one number per trade: above 0 where the buyer was the
-    aggressor, below 0 for the seller, 0 for unknown. The rows are those of
+    ``sides`` holds one side per trade: a number (above 0 where the buyer
+    was the aggressor, below 0 for the seller, 0 for unknown) or a text as
+    the command reads a side column ("B"/"S", "buy"/"sell", "ask"/"bid",
+    "1"/"-1", "N"); a missing side (NaN, None, ``pd.NA``) is unknown. The rows are those of
     ``Profile.rows(ticks_per_row=...)`` (default: the profile's default
     height). Columns: low and high (the row's edges), total, buying, selling,
     unknown, delta (buying - selling), and whether the row is a buying or a
@@ -358,11 +360,9 @@ def order_flow(
 
     prices = np.asarray(prices)
     volumes = np.asarray(volumes)
-    sides = np.asarray(sides)
+    sides = _side_codes(sides)
     if not (len(prices) == len(volumes) == len(sides)):
         raise ValueError("prices, volumes and sides differ in length")
-    if sides.dtype.kind not in "iuf":
-        raise TypeError(f"sides must be numbers (+1, -1, 0), not {sides.dtype}")
     profiles = []
     for mask in (slice(None), sides > 0, sides < 0, sides == 0):
         profile = Profile(tick_size)
@@ -373,6 +373,23 @@ def order_flow(
     rows = _order_flow_rows(*profiles, ticks_per_row, imbalance_ratio,
                             diagonal, min_volume)
     return pd.DataFrame(rows)
+
+
+def _side_codes(sides) -> np.ndarray:
+    """Sides as 1 (buy), -1 (sell) and 0 (unknown, or missing)."""
+    import pandas as pd
+
+    values = sides if isinstance(sides, pd.Series) else pd.Series(
+        sides, dtype=None if len(sides) else float)
+    missing = values.isna().to_numpy()
+    if pd.api.types.is_bool_dtype(values.dtype):
+        raise TypeError("sides must be numbers or texts, not booleans: "
+                        "True does not say which side it means")
+    if pd.api.types.is_numeric_dtype(values.dtype):
+        numbers = values.to_numpy(dtype=float, na_value=0.0)
+        return np.sign(np.where(missing, 0.0, numbers)).astype(np.int8)
+    texts = values.where(~missing, "").astype(str)
+    return _trade_side_codes(texts.tolist())
 
 
 def sessions(

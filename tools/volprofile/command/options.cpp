@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "message_output.h"
 #include "quoted_text.h"
+#include "thread_limit.h"
 
 #include <volprofile/volprofile.h>
 
@@ -188,7 +189,7 @@ void DeclareOptions(CLI::App &app, Options &options) {
   app.add_option("-j,--threads", options.m_nThreads,
                  "Threads that parse the rows (default: one per core); the "
                  "profile is the same for every number")
-      ->check(CLI::Range(1, 1024));
+      ->check(CLI::Range(1, kMaxThreads));
   DeclareTimeOptions(app, options.m_time);
 }
 
