@@ -2,7 +2,7 @@
 // whichever thread it runs out, ends with "volprofile: out of memory" and
 // exit status 1, never an abort; threads refused leave the run to fewer
 // threads, with the same output, or end it with a clear message.
-#include "options.h"
+#include "command_line.h"
 #include "parallel_read_support.h"
 #include "run.h"
 #include "thread_start.h"

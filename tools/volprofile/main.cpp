@@ -1,6 +1,6 @@
 // volprofile: builds a volume profile from CSV files of ticks or bars and
 // shows it as a table, CSV, JSON or an SVG picture.
-#include "options.h"
+#include "command_line.h"
 #include "run.h"
 
 #if defined(__GLIBC__)

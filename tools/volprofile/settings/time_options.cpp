@@ -1,66 +1,15 @@
-// The options of time: their table entries and their checks.
+// The options of time checked and made into the time router's options.
 #include "time_options.h"
 
 #include "options.h"
 #include "quoted_text.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include <map>
 
 namespace volprofile {
 namespace cli {
-
-void DeclareTimeOptions(CLI::App &app, TimeCommandLine &options) {
-  app.add_option("--time-column", options.m_timeColumn,
-                 "Header of the time column (default: time, timestamp, "
-                 "datetime, date_time, date or ts; or a date and a time "
-                 "column read together)");
-  app.add_option("--date-column", options.m_dateColumn,
-                 "Header of a date column read with --time-column's time of "
-                 "day");
-  app.add_option("--tz", options.m_zone,
-                 "Time zone of times written without an offset (an IANA "
-                 "name)")
-      ->capture_default_str();
-  app.add_option("--session-tz", options.m_sessionZone,
-                 "Time zone whose clocks cut sessions (default: --tz)");
-  app.add_flag("--day-first", options.m_bDayFirst,
-               "Read 03/09/2026 as 3 September, not March 9");
-  app.add_option("--epoch-unit", options.m_epochUnit,
-                 "Unit of times written as numbers since 1970: auto (by "
-                 "magnitude), s, ms, us or ns")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"auto", "s", "ms", "us", "ns"}));
-  app.add_option("--time-format", options.m_timeFormat,
-                 "strftime-style format of the times (%Y-%m-%d %H:%M:%S ...), "
-                 "instead of the formats recognised without it");
-  app.add_option("--session", options.m_session,
-                 "One profile per session: none (one profile), day, week or "
-                 "month")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"none", "day", "week", "month"}));
-  app.add_option("--session-start", options.m_sessionStart,
-                 "Wall-clock time HH:MM a day session starts at (17:00: from "
-                 "17:00 to the next day's, named by the day it ends)");
-  app.add_option("--session-hours", options.m_sessionHours,
-                 "Keep only the trading hours HH:MM-HH:MM of each day");
-  app.add_option("--from", options.m_from,
-                 "Keep only rows at or after this time");
-  app.add_option("--to", options.m_to, "Keep only rows before this time");
-  app.add_option("--symbol", options.m_symbol,
-                 "Keep only this instrument of the symbol column");
-  app.add_option("--developing", options.m_developing,
-                 "The point of control and value area at the end of each "
-                 "step of each session: bar, or a length as 30m, 1h, 90s, "
-                 "1d");
-  app.add_option("--last", options.m_nLast,
-                 "Show only the last N sessions' profiles")
-      ->check(CLI::Range(1, 1 << 30));
-  app.add_flag("--composite", options.m_bComposite,
-               "Merge the selected sessions into one profile");
-}
 
 std::string SessionZone(const TimeCommandLine &given) {
   return given.m_sessionZone.empty() ? given.m_zone : given.m_sessionZone;

@@ -1,5 +1,5 @@
-#ifndef VOLPROFILE_TOOLS_COMMAND_OPTIONS_H
-#define VOLPROFILE_TOOLS_COMMAND_OPTIONS_H
+#ifndef VOLPROFILE_TOOLS_SETTINGS_OPTIONS_H
+#define VOLPROFILE_TOOLS_SETTINGS_OPTIONS_H
 
 #include "columns.h"
 #include "profile_builder.h"
@@ -13,7 +13,8 @@
 namespace volprofile {
 namespace cli {
 
-// The command line as given, before it is checked.
+// The settings of a run as given (on the command line or as the Python
+// module's keywords), before they are checked.
 struct Options {
   std::vector<std::string> m_inputs; // CSV files; "-" is standard input
   std::vector<std::string> m_loads;  // saved profiles to add
@@ -59,12 +60,6 @@ struct Options {
   TimeCommandLine m_time; // sessions, windows, symbols, developing levels
 };
 
-// Reads the command line into `options`. Returns the exit status when the
-// run ends here: 0 after --help, 2 for options the table refuses (the
-// message is printed); nothing when the run goes on.
-std::optional<int> ParseCommandLine(int argc, const char *const *argv,
-                                    Options &options);
-
 // Checks what the option table cannot and fills `build`. Returns the reason
 // when the options are unusable together (nothing to read, a bad tick size,
 // a share out of range, a bad delimiter, two
@@ -75,4 +70,4 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_COMMAND_OPTIONS_H
+#endif // VOLPROFILE_TOOLS_SETTINGS_OPTIONS_H

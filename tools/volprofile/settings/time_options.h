@@ -1,14 +1,10 @@
-#ifndef VOLPROFILE_TOOLS_COMMAND_TIME_OPTIONS_H
-#define VOLPROFILE_TOOLS_COMMAND_TIME_OPTIONS_H
+#ifndef VOLPROFILE_TOOLS_SETTINGS_TIME_OPTIONS_H
+#define VOLPROFILE_TOOLS_SETTINGS_TIME_OPTIONS_H
 
 #include "time_router.h"
 
 #include <optional>
 #include <string>
-
-namespace CLI {
-class App;
-}
 
 namespace volprofile {
 namespace cli {
@@ -39,9 +35,6 @@ struct TimeCommandLine {
 // The zone whose wall clock lays out sessions: --session-tz, else --tz.
 std::string SessionZone(const TimeCommandLine &given);
 
-// Adds the options above to the option table.
-void DeclareTimeOptions(CLI::App &app, TimeCommandLine &options);
-
 // Checks them and fills `time`. Returns the reason when one is unusable or
 // they contradict the other options.
 std::optional<std::string> MakeTimeOptions(const Options &options,
@@ -50,4 +43,4 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
 } // namespace cli
 } // namespace volprofile
 
-#endif // VOLPROFILE_TOOLS_COMMAND_TIME_OPTIONS_H
+#endif // VOLPROFILE_TOOLS_SETTINGS_TIME_OPTIONS_H
