@@ -15,6 +15,9 @@ const char *NonTextInputKind(std::string_view start) {
       {"\xfd\x37zXZ\0"sv, "xz-compressed"},
       {"PK\x03\x04"sv, "a zip archive"},
       {"PK\x05\x06"sv, "a zip archive"},
+      // A Parquet file is read from a file (its footer is at its end): met
+      // here, it came through a pipe or was cut short.
+      {"PAR1"sv, "a Parquet file, read only from a whole file (not a pipe)"},
       // Byte order marks of UTF-16, as spreadsheets save "Unicode text".
       {"\xff\xfe"sv, "UTF-16 text (save it as UTF-8)"},
       {"\xfe\xff"sv, "UTF-16 text (save it as UTF-8)"},

@@ -8,7 +8,8 @@ namespace cli {
 
 // What an input that is not CSV text is, told from its first bytes: "gzip-
 // compressed", "zstd-compressed", "xz-compressed", "bzip2-compressed", "a zip
-// archive", or "binary (it holds NUL bytes)"; nullptr for anything else.
+// archive", a Parquet file (from a pipe or cut short), or "binary (it
+// holds NUL bytes)"; nullptr for anything else.
 // `start` is the input's beginning (its first line will do: every signature
 // checked lies within it, and a NUL byte in it is enough).
 const char *NonTextInputKind(std::string_view start);

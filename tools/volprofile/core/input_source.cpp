@@ -2,6 +2,7 @@
 #include "input_source.h"
 
 #include "failure.h"
+#include "parquet_input.h"
 
 #include <fmt/format.h>
 #include <lzma.h>
@@ -317,6 +318,13 @@ OpenedInput::OpenedInput(int fd, const std::string &name) {
         // (DropPages) from several threads then left most of them mapped
         // (measured: 300 MB resident on a 1.9 GB file at -j8, 56 MB so).
         (void)::madvise(p, m_nMapped, MADV_NOHUGEPAGE);
+        if (IsParquetFile(m_pMapped, m_nMapped)) {
+          // Whatever its name: its rows become the CSV reader's text. The
+          // mapping stays held for the stream, which is read as a stream.
+          m_pHeld = m_pMapped;
+          m_pMapped = nullptr;
+          m_stream = OpenParquetText(m_pHeld, m_nMapped, name);
+        }
         return;
       }
     }
@@ -348,8 +356,9 @@ OpenedInput::OpenedInput(int fd, const std::string &name) {
 }
 
 OpenedInput::~OpenedInput() {
-  if (m_pMapped != nullptr) {
-    ::munmap(const_cast<char *>(m_pMapped), m_nMapped);
+  m_stream.reset(); // a Parquet file's stream reads the held mapping
+  if (m_pMapped != nullptr || m_pHeld != nullptr) {
+    ::munmap(const_cast<char *>(m_pMapped ? m_pMapped : m_pHeld), m_nMapped);
   }
 }
 

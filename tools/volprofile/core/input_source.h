@@ -32,7 +32,8 @@ InputCompression DetectCompression(const unsigned char *bytes,
 // One input, opened for reading: a regular uncompressed file is mapped
 // whole (its pages are dropped again as ranges are done with); anything
 // else, a pipe, a terminal or a compressed file, is a stream, decompressed
-// as it is read.
+// as it is read. A Parquet file (IsParquetFile) is mapped and read as the
+// stream of its rows' CSV text (OpenParquetText).
 class OpenedInput {
 public:
   // Reads the file descriptor fd (which stays the caller's) named `name` in
@@ -66,6 +67,8 @@ public:
 
 private:
   const char *m_pMapped = nullptr;
+  // A mapped Parquet file, which the stream reads (m_pMapped is null then).
+  const char *m_pHeld = nullptr;
   std::size_t m_nMapped = 0;
   bool m_bEmptyFile = false;
   std::unique_ptr<ByteStream> m_stream;

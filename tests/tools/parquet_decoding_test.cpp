@@ -1,0 +1,197 @@
+// The Parquet decoder's parts on bytes written out by hand from the
+// format's definitions: the level and delta encodings, the texts of typed
+// values, and footers whose counts exceed their bytes.
+#include <column_cursor.h>
+#include <page_encodings.h>
+#include <parquet_error.h>
+#include <parquet_metadata.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace volprofile::cli::parquet;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(ParquetEncodings, RleHybridReadsBitPackedAndRepeatedRuns) {
+  // A bit-packed group of eight 3-bit values 0..7, then 5 repeated four
+  // times (a run header of 4 << 1, one byte for the value).
+  const Bytes bytes = {0x03, 0x88, 0xc6, 0xfa, 0x08, 0x05};
+  std::vector<std::uint32_t> values;
+  EXPECT_EQ(DecodeRleHybrid(bytes.data(), bytes.size(), 3, 12, values),
+            bytes.size());
+  EXPECT_EQ(values, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 5, 5,
+                                                5, 5}));
+  // Asking for more than the runs hold.
+  values.clear();
+  EXPECT_THROW(DecodeRleHybrid(bytes.data(), bytes.size(), 3, 13, values),
+               ParquetError);
+}
+
+TEST(ParquetEncodings, DeltaBinaryPackedReadsBlocksAndWraps) {
+  // Block of 128 in 4 miniblocks; values 7, 5, 3, 1, 2, 3: first 7, then
+  // deltas -2 -2 -2 1 1, min delta -2, packed deltas 0 0 0 3 3 in 2 bits
+  // (a miniblock of 32 values: 8 bytes), the other miniblocks left out.
+  Bytes bytes = {0x80, 0x01, 0x04, 0x06, 0x0e, 0x03, 2, 0, 0, 0};
+  bytes.push_back(0xc0); // 0,0,0,3
+  bytes.push_back(0x03); // 3
+  bytes.resize(bytes.size() + 6, 0);
+  std::vector<std::int64_t> values;
+  EXPECT_EQ(DecodeDeltaBinaryPacked(bytes.data(), bytes.size(), 6, false,
+                                    values),
+            bytes.size());
+  EXPECT_EQ(values, (std::vector<std::int64_t>{7, 5, 3, 1, 2, 3}));
+  // A block size that is no multiple of 128 is refused.
+  Bytes bad = bytes;
+  bad[0] = 0x40;
+  bad[1] = 0x00;
+  values.clear();
+  EXPECT_THROW(DecodeDeltaBinaryPacked(bad.data(), bad.size(), 6, false,
+                                       values),
+               ParquetError);
+}
+
+TEST(ParquetEncodings, DeltaByteArraysShareTheirPrefixes) {
+  // "axis", "axle", "babble", "babyhood": prefixes 0 2 0 3, suffixes
+  // "axis" "le" "babble" "yhood". Both in one-block delta headers with
+  // every delta in a miniblock of width 3 (bytes written by hand).
+  const auto deltas = [](std::vector<std::int64_t> values) {
+    // First value, then deltas over the minimum, 32 values in 8 bits each.
+    Bytes out = {0x80, 0x01, 0x04, static_cast<std::uint8_t>(values.size())};
+    const std::int64_t nFirst = values[0];
+    out.push_back(static_cast<std::uint8_t>(nFirst << 1));
+    std::int64_t nMin = 0;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+      nMin = std::min(nMin, values[i] - values[i - 1]);
+    }
+    out.push_back(static_cast<std::uint8_t>(nMin < 0 ? -2 * nMin - 1 : 2 * nMin));
+    out.insert(out.end(), {8, 0, 0, 0});
+    for (std::size_t i = 1; i < values.size(); ++i) {
+      out.push_back(static_cast<std::uint8_t>(values[i] - values[i - 1] - nMin));
+    }
+    out.resize(out.size() + 32 - (values.size() - 1), 0);
+    return out;
+  };
+  Bytes bytes = deltas({0, 2, 0, 3});
+  const Bytes lengths = deltas({4, 2, 6, 5});
+  bytes.insert(bytes.end(), lengths.begin(), lengths.end());
+  const std::string suffixes = "axislebabbleyhood";
+  bytes.insert(bytes.end(), suffixes.begin(), suffixes.end());
+  ByteArrays texts;
+  DecodeDeltaByteArrays(bytes.data(), bytes.size(), 4, texts);
+  ASSERT_EQ(texts.Size(), 4u);
+  const std::vector<std::string> want = {"axis", "axle", "babble", "babyhood"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::string(texts.Data(i), texts.Length(i)), want[i]);
+  }
+  // A suffix cut short.
+  bytes.pop_back();
+  ByteArrays cut;
+  EXPECT_THROW(DecodeDeltaByteArrays(bytes.data(), bytes.size(), 4, cut),
+               ParquetError);
+}
+
+TEST(ParquetEncodings, ByteStreamSplitRejoinsEachValue) {
+  const Bytes bytes = {1, 2, 3, 10, 20, 30}; // three 2-byte values
+  std::string out;
+  DecodeByteStreamSplit(bytes.data(), bytes.size(), 3, 2, out);
+  EXPECT_EQ(out, std::string("\x01\x0a\x02\x14\x03\x1e"));
+}
+
+TEST(ParquetValueText, WritesEachTypeAsTheCsvReaderReadsIt) {
+  const auto column = [](PhysicalType type, ValueKind kind) {
+    ColumnSchema schema;
+    schema.m_type = type;
+    schema.m_kind = kind;
+    return schema;
+  };
+  ColumnSchema decimal32 = column(PhysicalType::kInt32, ValueKind::kDecimal);
+  decimal32.m_nScale = 2;
+  ColumnSchema decimal3 = decimal32;
+  decimal3.m_nScale = 3;
+  ColumnSchema fixed = column(PhysicalType::kFixedLenByteArray,
+                              ValueKind::kDecimal);
+  fixed.m_nScale = 2;
+  ColumnSchema micros = column(PhysicalType::kInt64, ValueKind::kTimestamp);
+  ColumnSchema nanosUtc = micros;
+  nanosUtc.m_timeUnit = TimeUnit::kNanos;
+  nanosUtc.m_bAdjustedToUtc = true;
+  ColumnSchema unsigned32 = column(PhysicalType::kInt32, ValueKind::kPlain);
+  unsigned32.m_bUnsigned = true;
+  ColumnSchema timeMillis = column(PhysicalType::kInt32, ValueKind::kTimeOfDay);
+  timeMillis.m_timeUnit = TimeUnit::kMillis;
+  const struct {
+    ColumnSchema column;
+    Bytes bytes;
+    const char *text;
+  } cases[] = {
+      {decimal32, {0x1e, 0xfb, 0xff, 0xff}, "-12.50"}, // -1250
+      {decimal3, {5, 0, 0, 0}, "0.005"},
+      {fixed, {0xff, 0xff, 0xfe, 0x0c}, "-5.00"}, // -500 big-endian
+      {fixed, {0x00, 0x06, 0x99, 0x89}, "4325.21"},
+      {unsigned32, {0xff, 0xff, 0xff, 0xff}, "4294967295"},
+      {column(PhysicalType::kInt32, ValueKind::kPlain), {0xff, 0xff, 0xff, 0xff},
+       "-1"},
+      {column(PhysicalType::kInt32, ValueKind::kDate), {0x55, 0x51, 0, 0},
+       "2027-01-03"}, // day 20821
+      // One microsecond before the epoch.
+      {micros, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+       "1969-12-31T23:59:59.999999"},
+      {nanosUtc, {0x00, 0x10, 0xa5, 0xd4, 0xe8, 0x00, 0x00, 0x00},
+       "1970-01-01T00:16:40.000000000Z"}, // 10^12 ns
+      {timeMillis, {0x10, 0x27, 0, 0}, "00:00:10.000"},
+      // INT96: 1 s into the Julian day 2440589 (1970-01-02).
+      {column(PhysicalType::kInt96, ValueKind::kPlain),
+       {0x00, 0xca, 0x9a, 0x3b, 0, 0, 0, 0, 0x8d, 0x3d, 0x25, 0x00},
+       "1970-01-02T00:00:01.000000000"},
+      {column(PhysicalType::kFloat, ValueKind::kPlain), {0xcd, 0xcc, 0xcc, 0x3d},
+       "0.1"}, // 0.1f: its own shortest text, not the double's
+      {column(PhysicalType::kDouble, ValueKind::kPlain),
+       {0, 0, 0, 0, 0x40, 0x94, 0xb1, 0x40}, "4500.25"},
+      {column(PhysicalType::kBoolean, ValueKind::kPlain), {1}, "true"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text;
+    EXPECT_TRUE(AppendValueText(c.column, c.bytes.data(), c.bytes.size(), text));
+    EXPECT_EQ(text, c.text);
+  }
+  // An INT96 time whose nanoseconds run past its day has no text.
+  std::string text;
+  const Bytes late = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00,
+                      0x8d, 0x3d, 0x25, 0x00};
+  EXPECT_FALSE(AppendValueText(column(PhysicalType::kInt96, ValueKind::kPlain),
+                               late.data(), late.size(), text));
+  EXPECT_EQ(text, "");
+}
+
+TEST(ParquetFooter, CountsBeyondItsBytesAreRefusedBeforeAllocating) {
+  const std::vector<std::pair<const char *, Bytes>> cases = {
+      // Field 2 (the schema), a list of structs of 2^31 elements.
+      {"a list longer than the footer",
+       {0x29, 0xfc, 0xff, 0xff, 0xff, 0xff, 0x07}},
+      // Field 6 (created_by), a text of 2^40 bytes.
+      {"a text longer than the footer",
+       {0x68, 0x80, 0x80, 0x80, 0x80, 0x80, 0x20}},
+      // Structs nested deeper than the reader follows.
+      {"structures nested too deep", Bytes(40, 0x1c)},
+      {"it ends inside a value", {0x15}},
+      {"the schema has no columns", {0x00}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.first);
+    try {
+      DecodeFileMeta(c.second.data(), c.second.size(), 1000);
+      ADD_FAILURE() << "taken";
+    } catch (const ParquetError &error) {
+      EXPECT_NE(std::string(error.what()).find(c.first), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+} // namespace

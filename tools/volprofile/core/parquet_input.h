@@ -1,0 +1,34 @@
+#ifndef VOLPROFILE_TOOLS_CORE_PARQUET_INPUT_H
+#define VOLPROFILE_TOOLS_CORE_PARQUET_INPUT_H
+
+#include "column_cursor.h"
+#include "input_source.h"
+#include "parquet_metadata.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace volprofile {
+namespace cli {
+
+// True when the nSize bytes start and end with Parquet's magic ("PAR1") and
+// leave room for a footer between.
+bool IsParquetFile(const char *pData, std::size_t nSize);
+
+// A Parquet file's rows as the CSV text that the CSV reader reads: a header
+// of the column names, then one line a row, row group after row group, each
+// value written as parquet::AppendValueText says and quoted where it holds a
+// comma or a quote; a null is an empty field. Columns whose type is not read
+// (nested, repeated, or of a logical type without a text) are left out. The
+// bytes (a mapped file) must outlive the stream. Throws Failure (bad input,
+// naming the file) when the footer cannot be read; Read throws it for a page
+// that cannot be, or a text holding a line break.
+std::unique_ptr<ByteStream>
+OpenParquetText(const char *pData, std::size_t nSize, const std::string &name,
+                const parquet::PageLimits &limits = parquet::PageLimits());
+
+} // namespace cli
+} // namespace volprofile
+
+#endif // VOLPROFILE_TOOLS_CORE_PARQUET_INPUT_H
