@@ -413,7 +413,7 @@ test('a week of one-minute bars by session: tooltips, summaries, developing leve
   const { page, seen } = await openPage(browser, file);
   assert.equal(await page.$eval('#kinds', (kinds) => kinds.hidden), true, 'no kinds without sides');
   assert.deepEqual(await offeredLayers(page), ['poc', 'va',
-    ...(doc.some((entry) => entry.profile.volume_nodes.length) ? ['nodes'] : []), 'developing', 'naked']);
+    ...(doc.some((entry) => entry.profile.volume_nodes.length) ? ['nodes'] : []), 'developing', 'price', 'naked']);
   // The keyboard starts in the first session; right arrows move on.
   await focusChart(page);
   for (const [index, key] of [[0, 'ArrowUp'], [0, 'ArrowDown'], [1, 'ArrowRight'], [1, 'ArrowUp'], [2, 'ArrowRight']]) {
@@ -422,7 +422,18 @@ test('a week of one-minute bars by session: tooltips, summaries, developing leve
     assert.equal(shown.heading, doc[index].session.name);
     checkTooltip(shown, sessions[index]);
   }
-  await checkSwitches(page, ['poc', 'va', 'developing', 'naked']);
+  await checkSwitches(page, ['poc', 'va', 'developing', 'naked', 'price']);
+  // The price layer: each session's candle, its wick from high to low and
+  // its body from open to close.
+  const candles = await page.evaluate(() => ['price-range', 'price-body'].map((name) =>
+    [...document.querySelector(`#chart .${name}`).getAttribute('d').matchAll(/M([\d.]+) ([\d.]+)V([\d.]+)/g)]
+      .map((m) => m.slice(1).map(Number))));
+  assert.equal(candles[0].length, doc.length);
+  assert.equal(candles[1].length, doc.length);
+  doc.forEach((entry, i) => {
+    const [wick, body] = [candles[0][i], candles[1][i]];
+    assert.ok(wick[1] <= body[1] && body[2] <= wick[2] && wick[2] - wick[1] > 20, `the candle of ${entry.session.name}`);
+  });
   assert.match(await page.$eval('#summary', (p) => p.textContent), /Times in America\/New_York\./);
   const starts = await page.$$eval('#chart .axis-label', (texts) => texts.map((text) => text.textContent)
     .filter((label) => label.startsWith('from')));
@@ -552,7 +563,7 @@ test('TPO profiles: counts, letters and the initial balance of each session', as
   // Counts are the one kind; no volume, so no volume layers.
   assert.equal(await page.$eval('#kinds', (kinds) => kinds.hidden), true);
   assert.equal(await page.$eval('#kinds input[value="tpo"]', (input) => input.checked), true);
-  assert.deepEqual(await offeredLayers(page), ['poc', 'va', 'balance']);
+  assert.deepEqual(await offeredLayers(page), ['poc', 'va', 'balance', 'price']);
   await focusChart(page);
   for (const [index, key] of [[0, 'ArrowUp'], [0, 'ArrowUp'], [1, 'ArrowRight'], [1, 'ArrowDown'], [2, 'ArrowRight']]) {
     await page.keyboard.press(key);
@@ -728,6 +739,16 @@ test('a week of 30-minute TPO periods: letters readable at the first zoom, the P
   const all = new Set(doc.flatMap((entry) => entry.tpo.rows.map((row) => row.letters)));
   assert.ok(shown.filter((letter) => all.has(letter.text)).length >= rows * 0.9, 'most rows\' letters whole');
   await checkLayout(page, 'TPO letters');
+  // The price layer, off at first over the letters: each period's range at
+  // its time across the column.
+  assert.equal((await layerDrawing(page, 'price')).replace(/\|/g, ''), '');
+  await page.click('#layers input[name="price"]');
+  await frame(page);
+  const ranges = (await layerDrawing(page, 'price')).match(/M/g).length;
+  assert.equal(ranges, doc.reduce((sum, entry) => sum + entry.tpo.periods.length, 0));
+  await checkSwitches(page, ['price']);
+  assert.deepEqual(await offeredLayers(page), ['poc', 'va', 'balance', 'price']);
+  await checkMarks(page, 'TPO letters');
   // The point of control: an outline about its row, no line through it.
   const poc = await page.$eval('#chart .poc-line', (path) => path.getAttribute('d'));
   assert.equal(poc.match(/M/g).length, doc.length);

@@ -32,7 +32,8 @@
   //     tick_size, period, total_count, point_of_control: {price, low, high,
   //     count}, value_area: {share, low, high, count}, initial_balance:
   //     {low, high} or null, single_prints: [{low, high}], poor_high,
-  //     poor_low, rows: [{price, low, high, count, letters}]}}], which the
+  //     poor_low, periods: [{start, end, high, low}], rows: [{price, low,
+//     high, count, letters}]}}], which the
   //     page draws by TPO count, with the letters once rows are tall enough.
   // A field that is missing or not of its type is left out of the page,
   // never guessed.
@@ -134,6 +135,11 @@
         prints,
         poorHigh: tpo.poor_high === true,
         poorLow: tpo.poor_low === true,
+        // Each period's price range, for the price layer.
+        periods: list(tpo.periods)
+          .map((period) => ({ start: instant(period.start), end: instant(period.end), high: num(period.high), low: num(period.low) }))
+          .filter((period) => period.start !== null && period.end !== null && period.high !== null && period.low !== null &&
+            period.low <= period.high),
       },
     };
   }
@@ -201,6 +207,11 @@
         balance: sessions.some((session) => session.tpo?.balance),
         nodes: sessions.some((session) => session.nodes.length > 0),
         developing: sessions.some((session) => session.developing.length > 0),
+        // The price path: each TPO period's range, else each session's
+        // open, high, low and close.
+        price: sessions.some((session) => session.tpo?.periods.length ||
+          (session.ohlc && session.ohlc.high !== null && session.ohlc.low !== null)),
+        periods: sessions.some((session) => session.tpo?.periods.length),
         naked: sessions.length > 1 &&
           sessions.some((session) => session.reachedBy !== undefined || session.naked.length > 0),
       },
@@ -362,7 +373,9 @@
 
   const state = {
     kind: 'volume',
-    layers: { poc: true, va: true, balance: true, nodes: true, imbalances: true, developing: true, naked: true },
+    layers: {
+      poc: true, va: true, balance: true, nodes: true, imbalances: true, developing: true, naked: true, price: true,
+    },
     full: { low: 0, high: 1 },
     view: { low: 0, high: 1 },
     selected: null, // {session, row} chosen by pointer or keyboard
@@ -412,9 +425,20 @@
     imbalances: model.has.imbalances,
     developing: model.has.developing,
     naked: model.has.naked,
+    price: model.has.price && !single,
   };
   for (const label of document.querySelectorAll('#layers label')) {
     label.hidden = !layerPresent[label.dataset.layer ?? label.dataset.option];
+  }
+  // TPO documents give each period's range; others each session's candle.
+  $('price-what').textContent = model.has.periods ? 'high to low by period' : 'each session\u2019s high to low';
+  $('price-body-what').hidden = model.has.periods;
+  document.querySelector('.swatch[data-mark="price-body"]').hidden = model.has.periods;
+  // A TPO chart's letters already tell each period's range: its bars are
+  // there to switch on, not drawn through the letters from the start.
+  if (model.has.periods) {
+    state.layers.price = false;
+    document.querySelector('#layers input[name="price"]').checked = false;
   }
 
   // The SVG's fixed parts; each layer is one path whose d is rebuilt.
@@ -441,6 +465,8 @@
     devArea: layer('developing', 'dev-area'),
     devPoc: layer('developing', 'dev-poc'),
     naked: layer('naked', 'naked'),
+    priceRange: layer('price', 'price-range'),
+    priceBody: layer('price', 'price-body'),
   };
   const letters = svgElement('g', { class: 'letters', 'data-layer': 'letters' }, plot);
   const highlight = svgElement('rect', { class: 'highlight', visibility: 'hidden' }, plot);
@@ -767,6 +793,40 @@
     paths.devPoc.setAttribute('d', devPoc);
     paths.devArea.setAttribute('d', devArea);
     paths.naked.setAttribute('d', state.layers.naked && model.has.naked ? nakedRays() : '');
+    drawPrice();
+  }
+
+  // The price path behind each session's profile: a high-low bar per TPO
+  // period at its time across the column, or where the document has no
+  // periods the session's candle (high to low, and its body from open to
+  // close) at the column's right edge.
+  function drawPrice() {
+    let range = '';
+    let body = '';
+    if (state.layers.price && layerPresent.price) {
+      const vline = (x, top, bottom) => `M${round(x)} ${round(top)}V${round(Math.max(bottom, top + 1))}`;
+      for (const session of sessions) {
+        const x0 = columnX(session.index) + pad();
+        const width = layout.column - 2 * pad();
+        const periods = session.tpo?.periods ?? [];
+        if (periods.length && session.start !== null && session.end !== null && session.end > session.start) {
+          for (const period of periods) {
+            const share = ((period.start + period.end) / 2 - session.start) / (session.end - session.start);
+            const x = x0 + Math.min(1, Math.max(0, share)) * width;
+            range += vline(x, yOf(period.high + half), yOf(period.low - half));
+          }
+        } else if (session.ohlc && session.ohlc.high !== null && session.ohlc.low !== null) {
+          const { open, high, low, close } = session.ohlc;
+          const x = columnX(session.index + 1) - Math.max(3, Math.min(14, layout.column * 0.12));
+          range += vline(x, yOf(high + half), yOf(low - half));
+          if (open !== null && close !== null) {
+            body += vline(x, yOf(Math.max(open, close) + half), yOf(Math.min(open, close) - half));
+          }
+        }
+      }
+    }
+    paths.priceRange.setAttribute('d', range);
+    paths.priceBody.setAttribute('d', body);
   }
 
   // Rays from each session's point of control to the middle of the session
