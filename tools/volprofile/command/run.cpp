@@ -3,8 +3,8 @@
 
 #include "failure.h"
 #include "host_profile.h"
-#include "html_output.h"
 #include "message_output.h"
+#include "output_dispatch.h"
 #include "output_file.h"
 #include "profile_archive.h"
 #include "profile_builder.h"
@@ -19,55 +19,13 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <sys/ioctl.h>
-#include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace volprofile {
 namespace cli {
-
-namespace {
-
-// The table's width: the terminal's, else COLUMNS, else 100; bounded as
-// --width is, so that a wild COLUMNS cannot make a table of megabytes.
-int TerminalWidth() {
-  constexpr long kNarrowest = 20;
-  constexpr long kWidest = 1000;
-  long nWidth = 100;
-  winsize size{};
-  if (::isatty(STDOUT_FILENO) == 1 &&
-      ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    nWidth = size.ws_col;
-  } else if (const char *columns = std::getenv("COLUMNS")) {
-    // strtol, unlike atoi, saturates a huge value instead of overflowing.
-    char *end = nullptr;
-    const long n = std::strtol(columns, &end, 10);
-    if (end != columns && n > 0) {
-      nWidth = n;
-    }
-  }
-  return static_cast<int>(std::clamp(nWidth, kNarrowest, kWidest));
-}
-
-// Whether the table may colour buying and selling: only on a terminal, and
-// not when NO_COLOR asks for none.
-bool UseColours() {
-  const char *noColour = std::getenv("NO_COLOR");
-  return ::isatty(STDOUT_FILENO) == 1 &&
-         (noColour == nullptr || noColour[0] == '\0');
-}
-
-} // namespace
 
 namespace {
 
@@ -145,18 +103,17 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   }
   const Decimal unit = builder.Unit();
   // Everything is rendered first and written only once the run succeeded.
+  std::string saved;
   if (!options.m_save.empty()) {
     // The sides, when kept, are saved with the profile they match.
     if (builder.HasSides() && !bPerSession) {
       sides.Finish();
-      outputs.push_back(
-          {options.m_save,
-           SaveProfileWithSides(profile.Levels(), sides.m_buying.Levels(),
-                                sides.m_selling.Levels(),
-                                sides.m_unknown.Levels(), dVolumeRead,
-                                builder.VolumeDecimals(), unit)});
+      saved = SaveProfileWithSides(
+          profile.Levels(), sides.m_buying.Levels(), sides.m_selling.Levels(),
+          sides.m_unknown.Levels(), dVolumeRead, builder.VolumeDecimals(),
+          unit);
     } else {
-      outputs.push_back({options.m_save, SaveProfile(profile.Levels(), unit)});
+      saved = SaveProfile(profile.Levels(), unit);
     }
   }
   CHostProfile rows;
@@ -187,27 +144,14 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
       MakeReportInput(options, unit, nTicksPerRow, dVolumeRead,
                       builder.VolumeDecimals(), Title(options), pFlow);
   const Report report = MakeReport(rows, input);
-  if (!options.m_svg.empty()) {
-    outputs.push_back({options.m_svg, RenderSvg(report)});
-  }
-  if (!options.m_html.empty()) {
-    // The page draws the same document --format json writes.
-    outputs.push_back(
-        {options.m_html, RenderHtml(RenderJson(report), report.m_title)});
-  }
-  // "-" is standard output, as is no -o at all.
-  const std::string output = options.m_output == "-" ? "" : options.m_output;
-  if (options.m_format == "csv") {
-    outputs.push_back({output, RenderCsv(report)});
-  } else if (options.m_format == "json") {
-    outputs.push_back({output, RenderJson(report)});
-  } else {
-    outputs.push_back(
-        {output, RenderTable(report,
-                             options.m_nWidth > 0 ? options.m_nWidth
-                                                  : TerminalWidth(),
-                             output.empty() && UseColours())});
-  }
+  AddOutputs(options, report.m_title,
+             {[&] { return RenderCsv(report); },
+              [&] { return RenderJson(report); },
+              [&](int nWidth, bool bColours) {
+                return RenderTable(report, nWidth, bColours);
+              },
+              [&] { return RenderSvg(report); }},
+             &saved, outputs);
   WriteOutputs(outputs);
 }
 
@@ -217,10 +161,6 @@ int PrintFailure(const Failure &failure) {
 }
 
 } // namespace
-
-int TableWidth(const Options &options) {
-  return options.m_nWidth > 0 ? options.m_nWidth : TerminalWidth();
-}
 
 int Run(const Options &options) {
   KeepStandardDescriptorsTaken();

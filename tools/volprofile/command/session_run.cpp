@@ -3,7 +3,7 @@
 #include "session_run.h"
 
 #include "failure.h"
-#include "html_output.h"
+#include "output_dispatch.h"
 #include "profile_archive.h"
 #include "render.h"
 #include "report_input.h"
@@ -116,13 +116,14 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
                   "no rows with volume in any session (of the time window, "
                   "the trading hours and the symbol kept)");
   }
+  std::string saved;
   if (!options.m_save.empty()) {
-    std::vector<SavedSession> saved;
-    saved.reserve(shown.size());
+    std::vector<SavedSession> sessions;
+    sessions.reserve(shown.size());
     for (SessionProfile *pProfile : shown) {
-      saved.push_back(ToSaved(*pProfile, builder.HasSides()));
+      sessions.push_back(ToSaved(*pProfile, builder.HasSides()));
     }
-    outputs.push_back({options.m_save, SaveSessions(saved, unit)});
+    saved = SaveSessions(sessions, unit);
   }
   const int nTicksPerRow = CommonRowHeight(shown, options, unit);
   SessionsReport report;
@@ -181,23 +182,14 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
   FindNakedPoints(report);
   report.m_nFirstShown =
       FirstOfLast(report.m_sessions.size(), options.m_time.m_nLast);
-  if (!options.m_svg.empty()) {
-    outputs.push_back({options.m_svg, RenderSessionsSvg(report)});
-  }
-  if (!options.m_html.empty()) {
-    // The page reads the array of sessions --format json writes.
-    outputs.push_back(
-        {options.m_html, RenderHtml(RenderSessionsJson(report), title)});
-  }
-  const std::string output = options.m_output == "-" ? "" : options.m_output;
-  if (options.m_format == "csv") {
-    outputs.push_back({output, RenderSessionsCsv(report)});
-  } else if (options.m_format == "json") {
-    outputs.push_back({output, RenderSessionsJson(report)});
-  } else {
-    outputs.push_back(
-        {output, RenderSessionsTable(report, TableWidth(options))});
-  }
+  AddOutputs(options, title,
+             {[&] { return RenderSessionsCsv(report); },
+              [&] { return RenderSessionsJson(report); },
+              [&](int nWidth, bool) {
+                return RenderSessionsTable(report, nWidth);
+              },
+              [&] { return RenderSessionsSvg(report); }},
+             &saved, outputs);
 }
 
 } // namespace cli

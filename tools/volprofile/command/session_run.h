@@ -21,9 +21,6 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
                     SessionProfiles &profiles, const std::string &title,
                     std::vector<RenderedOutput> &outputs);
 
-// The table's width as the plain run finds it.
-int TableWidth(const Options &options);
-
 } // namespace cli
 } // namespace volprofile
 

@@ -2,7 +2,7 @@
 #include "tpo_run.h"
 
 #include "failure.h"
-#include "html_output.h"
+#include "output_dispatch.h"
 #include "row_layout.h"
 #include "session_merge.h"
 #include "session_run.h"
@@ -120,21 +120,12 @@ void RenderTpoSessions(const Options &options, const Decimal &unit,
                        std::vector<RenderedOutput> &outputs) {
   const TpoReport report =
       MakeTpoReport(options, unit, nPeriod, profiles, title);
-  if (!options.m_svg.empty()) {
-    outputs.push_back({options.m_svg, RenderTpoSvg(report)});
-  }
-  if (!options.m_html.empty()) {
-    // The page reads the document --format json writes.
-    outputs.push_back({options.m_html, RenderHtml(RenderTpoJson(report), title)});
-  }
-  const std::string output = options.m_output == "-" ? "" : options.m_output;
-  if (options.m_format == "csv") {
-    outputs.push_back({output, RenderTpoCsv(report)});
-  } else if (options.m_format == "json") {
-    outputs.push_back({output, RenderTpoJson(report)});
-  } else {
-    outputs.push_back({output, RenderTpoTable(report, TableWidth(options))});
-  }
+  AddOutputs(options, title,
+             {[&] { return RenderTpoCsv(report); },
+              [&] { return RenderTpoJson(report); },
+              [&](int nWidth, bool) { return RenderTpoTable(report, nWidth); },
+              [&] { return RenderTpoSvg(report); }},
+             nullptr, outputs);
 }
 
 } // namespace cli
