@@ -489,7 +489,6 @@ bool Equal(ProfileHandle &a, ProfileHandle &b) {
     Profile &y = *b.m_pProfile;
     if (x.Unit().m_nMantissa != y.Unit().m_nMantissa ||
         x.Unit().m_nScale != y.Unit().m_nScale ||
-        x.VolumeDecimals() != y.VolumeDecimals() ||
         x.TicksPerRow() != y.TicksPerRow() || x.IsFolded() != y.IsFolded()) {
       return false;
     }
@@ -1008,11 +1007,13 @@ or one without volume.
             const CGridValueArea area = profile.ValueArea(dShare, bTwoRows);
             const Decimal &unit = profile.Unit();
             ValueAreaResult result;
-            result.point_of_control =
-                PriceObject(profile.Merged()
-                                .fnGetSession(area.m_area.m_nPointOfControl)
-                                .m_nPrice,
-                            unit, bTicks);
+            result.point_of_control = PriceObject(
+                profile.IsFolded()
+                    ? profile.Merged()
+                          .fnGetSession(area.m_area.m_nPointOfControl)
+                          .m_nPrice
+                    : area.m_nPointOfControlLow,
+                unit, bTicks);
             result.low = PriceObject(area.m_area.m_nLowPrice, unit, bTicks);
             result.high = PriceObject(area.m_area.m_nHighPrice, unit, bTicks);
             result.low_edge = PriceObject(area.m_nLowEdge, unit, bTicks);
@@ -1026,9 +1027,11 @@ or one without volume.
           py::arg("ticks") = false,
           R"doc(
 The value area holding at least `share` percent (0 < share <= 100) of the
-volume, grown from the point of control one level (two_rows=True: two) at a
-time toward the side of more volume. On a grid (rows()) it steps row by row,
-empty rows included, and low_edge/high_edge are the rows' edges.
+volume, grown from the point of control one row (two_rows=True: two) at a
+time toward the side of more volume, as the command grows it. A profile per
+price steps tick by tick, a price without volume being an empty row; a grid
+(rows()) steps row by row, empty rows included; low_edge/high_edge are the
+rows' edges. A folded profile steps level by level.
 )doc")
       .def(
           "rows",
@@ -1120,7 +1123,8 @@ levels are dropped first. Returns a new plain profile of price ranges.
             return py::bool_(Equal(self, other.cast<ProfileHandle &>()));
           },
           py::is_operator(),
-          "Same tick size, volume units, layout and levels, bit for bit")
+          "Same tick size, layout and levels (prices, ranges and volumes, "
+          "bit for bit), whatever the volume_decimals")
       .def("to_bytes", &ToBytes,
            "The profile in the library's archive form (what pickling uses)")
       .def_static("from_bytes", &FromBytes, py::arg("data"),

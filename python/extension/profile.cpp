@@ -232,9 +232,10 @@ void Profile::RequireSameKind(const Profile &other) const {
         cli::FormatDecimal(m_unit) + " and " +
         cli::FormatDecimal(other.m_unit) + ")");
   }
-  if (m_nVolumeDecimals != other.m_nVolumeDecimals) {
+  if ((m_nVolumeDecimals < 0) != (other.m_nVolumeDecimals < 0)) {
     throw std::invalid_argument(
-        "cannot merge profiles of different volume_decimals");
+        "cannot merge a profile of double volumes (volume_decimals=None) "
+        "with one of exact volume units");
   }
   if (m_nTicksPerRow != other.m_nTicksPerRow || m_bFolded != other.m_bFolded) {
     throw std::invalid_argument(
@@ -253,11 +254,37 @@ std::unique_ptr<Profile> Profile::Copy() const {
   return pCopy;
 }
 
+void Profile::Rescale(int nVolumeDecimals) {
+  Changed();
+  if (m_pAccumulator->fnRescale(1, nVolumeDecimals) == 0) {
+    throw std::invalid_argument(
+        "merging profiles: a volume is too large in units of 10^-" +
+        std::to_string(nVolumeDecimals));
+  }
+  m_nVolumeDecimals = nVolumeDecimals;
+}
+
 void Profile::Merge(const Profile &other) {
   RequireSameKind(other);
   if (&other == this) {
     std::unique_ptr<Profile> pSame = other.Copy();
     Merge(*pSame);
+    return;
+  }
+  if (other.m_nVolumeDecimals < m_nVolumeDecimals) {
+    // Exact units of other decimals: the coarser brought to the finer.
+    std::unique_ptr<Profile> pFiner = other.Copy();
+    pFiner->Rescale(m_nVolumeDecimals);
+    Merge(*pFiner);
+    return;
+  }
+  if (other.m_nVolumeDecimals > m_nVolumeDecimals) {
+    std::unique_ptr<Profile> pFiner = Copy();
+    pFiner->Rescale(other.m_nVolumeDecimals);
+    pFiner->Merge(other);
+    m_pAccumulator = std::move(pFiner->m_pAccumulator);
+    m_nVolumeDecimals = pFiner->m_nVolumeDecimals;
+    Changed();
     return;
   }
   Changed();
@@ -393,6 +420,13 @@ CGridValueArea Profile::ValueArea(double dShare, bool bTwoRows) {
   try {
     if (m_nTicksPerRow > 0) {
       return FindGridValueArea(levels, m_nTicksPerRow, dShare, step);
+    }
+    if (!m_bFolded) {
+      // Per price, the area grows tick by tick over the prices between the
+      // levels too, each an empty row, as the command's rows of one tick.
+      CLevels grid;
+      BuildRowGrid(levels, 1, grid);
+      return FindGridValueArea(grid, 1, dShare, step);
     }
     CGridValueArea area;
     area.m_area = FindValueArea(levels, dShare, step);

@@ -103,8 +103,10 @@ public:
   double TotalVolume();
 
   // A new profile holding this one's levels merged with other's, as if
-  // other's input had been added after this one's. Tick sizes, volume
-  // decimals and rows must agree (std::invalid_argument otherwise).
+  // other's input had been added after this one's. Tick sizes and rows must
+  // agree, and both volumes be doubles or both exact units
+  // (std::invalid_argument otherwise); exact units of different decimals
+  // merge in the finer ones.
   std::unique_ptr<Profile> Plus(const Profile &other) const;
   // Merges other into this one.
   void Merge(const Profile &other);
@@ -119,7 +121,10 @@ public:
 
   // Position of the point of control among Merged()'s levels.
   int PointOfControl();
-  // The value area; for a grid, with the rows' edges.
+  // The value area with its rows' edges: of a grid by its rows, of a
+  // profile per price by rows of one tick (the empty ones between the
+  // levels included), of a folded profile by its levels. The point of
+  // control's price is m_nPointOfControlLow, but for a folded profile.
   CGridValueArea ValueArea(double dShare, bool bTwoRows);
 
   // The module's archive form, and back.
@@ -128,6 +133,8 @@ public:
 
 private:
   void Changed() { m_bMergedValid = false; }
+  // Exact units brought to nVolumeDecimals, at least the profile's own.
+  void Rescale(int nVolumeDecimals);
   void CheckAnalysable();
   void RequireSameKind(const Profile &other) const;
 

@@ -185,3 +185,60 @@ def test_volumes_whose_sum_overflows_are_refused():
     exact = vp.Profile(1, volume_decimals=0)
     exact.add_ticks([1.0, 1.0], [5e18, 5e18])
     assert exact.levels()["volume"].tolist() == [1e19]
+
+
+def test_the_value_area_grows_over_empty_prices_as_the_command_does(tmp_path, run_tool):
+    path = tmp_path / "gaps.csv"
+    path.write_text("price,volume\n100.00,10\n100.25,10\n101.00,12\n101.25,1\n")
+    tool = run_tool(path, "--tick-size", "0.25", "--value-area", "50")["value_area"]
+    profile = vp.read_csv(path, tick_size="0.25")
+    for area in (profile.value_area(50), profile.rows(ticks_per_row=1).value_area(50)):
+        assert (area.low, area.high) == (tool["low"], tool["high"]) == (100.25, 101.25)
+        assert area.volume == 23 and area.levels == 5
+
+
+@pytest.mark.parametrize(
+    "key, message",
+    [("symbol", "keys are tuples of 2"), (["symbol", "session", "x"], "keys are tuples of 2"),
+     (["symbol"], "keys are tuples of 2")],
+)
+def test_to_frame_refuses_a_key_that_does_not_match(key, message):
+    frame = pd.DataFrame({"symbol": ["A", "A", "B"], "session": [1, 2, 1],
+                          "price": [1.0, 1.0, 2.0], "volume": [1, 2, 3]})
+    profiles = vp.profiles_by(frame, key=["symbol", "session"], tick_size=1)
+    with pytest.raises(ValueError, match=message):
+        vp.to_frame(profiles, key=key)
+
+
+def test_to_frame_takes_the_key_names_from_the_profiles():
+    frame = pd.DataFrame({"symbol": ["A", "A", "B"], "session": [1, 2, 1],
+                          "price": [1.0, 1.0, 2.0], "volume": [1, 2, 3]})
+    table = vp.to_frame(vp.profiles_by(frame, key=["symbol", "session"], tick_size=1))
+    assert table[["symbol", "session", "price", "volume"]].values.tolist() == [
+        ["A", 1, 1.0, 1.0], ["A", 2, 1.0, 2.0], ["B", 1, 2.0, 3.0]]
+    single = vp.to_frame(vp.profiles_by(frame, key="session", tick_size=1))
+    assert list(single.columns[:2]) == ["session", "price"]
+
+
+def test_read_csv_does_not_merge_symbols(tmp_path):
+    path = tmp_path / "two.csv"
+    path.write_text("time,symbol,price,volume\n"
+                    "2026-03-02T14:30:00Z,ES,4500.00,1\n"
+                    "2026-03-02T14:30:01Z,NQ,18000.00,2\n")
+    with pytest.raises(ValueError, match="2 symbols"):
+        vp.read_csv(path, tick_size="0.25")
+    assert vp.read_csv(path, tick_size="0.25", symbol="NQ").levels()["price"].tolist() == [18000.0]
+    assert set(vp.read_csv_report(path, tick_size="0.25").sessions) == {("ES", ""), ("NQ", "")}
+
+
+def test_profiles_of_equal_levels_compare_equal_and_merge_whatever_their_decimals():
+    whole = vp.Profile("0.25", volume_decimals=0)
+    whole.add_ticks([1.0, 1.25], [3, 4])
+    finer = vp.Profile("0.25", volume_decimals=3)
+    finer.add_ticks([1.0, 1.25], [3, 4])
+    assert whole == finer
+    finer.add_ticks([1.0], [0.125])
+    for merged in (whole + finer, finer + whole, vp.merge([whole, finer])):
+        assert merged.volume_decimals == 3
+        assert merged.levels()["volume"].tolist() == [6.125, 8.0]
+    assert whole != finer

@@ -33,6 +33,7 @@ __all__ = [
     "ArchiveError",
     "CsvReport",
     "Profile",
+    "Profiles",
     "TpoSession",
     "ValueArea",
     "developing_levels",
@@ -86,6 +87,29 @@ def _read(path: _PathOrPaths, options: dict) -> dict:
     return _read_files(_paths(path), given)
 
 
+class Profiles(dict):
+    """A dict of profiles per key (``profiles_by``, ``read_csv_report``'s
+    sessions) that knows the names of its key's parts, so that
+    ``to_frame`` names its columns by them."""
+
+    def __init__(self, *args, key_names: Sequence[Hashable] = (), **kwargs):
+        super().__init__(*args, **kwargs)
+        self.key_names = list(key_names)
+
+
+def _one_symbol(read: dict, options: dict) -> dict:
+    """Refuses a read of several symbols, which one profile would merge."""
+    symbols = sorted({s["symbol"] for s in read["sessions"]})
+    if len(symbols) > 1 and not options.get("symbol"):
+        shown = ", ".join(repr(s) for s in symbols[:3])
+        more = ", ..." if len(symbols) > 3 else ""
+        raise ValueError(
+            f"read_csv: the files hold {len(symbols)} symbols ({shown}{more}), "
+            "which one profile would merge: keep one with symbol=..., or "
+            "take a profile per symbol from read_csv_report(...).sessions")
+    return read
+
+
 def read_csv(path: _PathOrPaths, **options) -> Profile:
     """Reads CSV files of ticks or bars with the volprofile tool's reader.
 
@@ -117,17 +141,20 @@ def read_csv(path: _PathOrPaths, **options) -> Profile:
       them: their sessions, and the sides of a file saved with them (which
       ``Profile.load`` leaves out). ``path`` may then be an empty list.
 
-    Returns the profile of every row kept (with sessions or symbols: all of
-    them merged in order, as the tool's --composite). Errors: ``OSError``
-    when a file cannot be read, ``ValueError`` with the tool's message
-    (``file:line:column: what``) for bad input or options.
+    Returns the profile of every row kept (with sessions: all of them
+    merged in order, as the tool's --composite). Files of several symbols
+    are refused (``ValueError``), as one profile would merge instruments:
+    keep one with ``symbol``, or take the profiles per symbol from
+    ``read_csv_report``. Errors: ``OSError`` when a file cannot be read,
+    ``ValueError`` with the tool's message (``file:line:column: what``) for
+    bad input or options.
     """
-    return _read(path, options)["profile"]
+    return _one_symbol(_read(path, options), options)["profile"]
 
 
 def read_csv_counted(path: _PathOrPaths, **options):
     """``read_csv``, returning ``(profile, number of skipped rows)``."""
-    read = _read(path, options)
+    read = _one_symbol(_read(path, options), options)
     return read["profile"], read["skipped_rows"]
 
 
@@ -137,11 +164,11 @@ class CsvReport:
 
     profile: Profile
     """Every row kept; with sessions or symbols, all of them merged."""
-    sessions: Dict[Tuple[str, str], Profile]
+    sessions: "Profiles"
     """(symbol, session) to its profile, in time order, then symbol; the
     symbol is "" without a symbol column, the session "" without sessions.
     Empty when the rows were not cut into sessions or symbols. As one
-    DataFrame: ``to_frame(report.sessions, key=["symbol", "session"])``."""
+    DataFrame: ``to_frame(report.sessions)``."""
     session_table: "pandas.DataFrame"
     """One row per session: symbol, session, start and end (UTC), open,
     high, low, close, volume_read, point_of_control (of the session's
@@ -183,8 +210,9 @@ def read_csv_report(path: _PathOrPaths, **options) -> CsvReport:
     import pandas as pd
 
     read = _read(path, options)
-    sessions = {(s["symbol"], s["session"]): s["profile"]
-                for s in read["sessions"]}
+    sessions = Profiles(((s["symbol"], s["session"]), s["profile"])
+                        for s in read["sessions"])
+    sessions.key_names = ["symbol", "session"]
 
     def utc(nanoseconds):
         return pd.to_datetime(np.asarray(nanoseconds, dtype=np.int64),
@@ -284,7 +312,8 @@ def profiles_by(
 ) -> Dict[Hashable, Profile]:
     """One profile per value of ``key`` (a column or a list of columns).
 
-    Rows are added in their order in ``df``. Returns a dict from the key (a
+    Rows are added in their order in ``df``. Returns a dict (``Profiles``,
+    which keeps the key's column names for ``to_frame``) from the key (a
     tuple for several columns) to its profile, in ascending key order. Rows
     whose key is missing (NaN) are left out, as ``DataFrame.groupby`` does.
     """
@@ -302,7 +331,7 @@ def profiles_by(
     kept = codes >= 0
     order = np.argsort(np.where(kept, codes, len(keys)), kind="stable")
     counts = np.bincount(codes[kept], minlength=len(keys))
-    result: Dict[Hashable, Profile] = {}
+    result = Profiles(key_names=columns)
     start = 0
     for group_key, count in zip(keys, counts):
         rows = order[start : start + count]
@@ -313,16 +342,39 @@ def profiles_by(
     return result
 
 
-def to_frame(profiles: Dict[Hashable, Profile], key="symbol", *, ticks=False):
+def to_frame(profiles: Dict[Hashable, Profile], key=None, *, ticks=False):
     """The levels of profiles per key as one pandas DataFrame, with the key
-    in its own column(s) before price, high, low and volume."""
+    in its own column(s) before price, high, low and volume.
+
+    ``key`` names the key's columns (a name, or a list for tuple keys); by
+    default the names the dict keeps (``profiles_by``, ``read_csv_report``),
+    else "symbol" for a plain dict of single keys. A key whose parts do not
+    match the names is an error, never a column dropped.
+    """
     import pandas as pd
 
-    columns = _key_columns(key)
+    if key is not None:
+        columns = _key_columns(key)
+    elif getattr(profiles, "key_names", None):
+        columns = list(profiles.key_names)
+    elif any(isinstance(k, tuple) for k in profiles):
+        raise ValueError("to_frame: the keys are tuples; name their parts "
+                         "with key=[...]")
+    else:
+        columns = ["symbol"]
     frames = []
     for group_key, profile in profiles.items():
+        if len(columns) == 1 and not isinstance(group_key, tuple):
+            values = (group_key,)
+        else:
+            values = group_key if isinstance(group_key, tuple) else (group_key,)
+        if len(values) != len(columns):
+            shape = (f"tuples of {len(values)}" if isinstance(group_key, tuple)
+                     else "single values")
+            raise ValueError(
+                f"to_frame: key names {len(columns)} column(s) {columns}, but "
+                f"the keys are {shape} ({group_key!r})")
         frame = profile.to_pandas(ticks=ticks)
-        values = group_key if isinstance(group_key, tuple) else (group_key,)
         for column, value in reversed(list(zip(columns, values))):
             frame.insert(0, column, value)
         frames.append(frame)

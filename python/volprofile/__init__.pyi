@@ -97,9 +97,14 @@ def read_csv(path: PathOrPaths, *, tick_size: Optional[TickSize] = ...,
 def read_csv_counted(path: PathOrPaths,
                      **options: Any) -> Tuple[Profile, int]: ...
 
+class Profiles(Dict[Hashable, Profile]):
+    key_names: List[Hashable]
+    def __init__(self, *args: Any,
+                 key_names: Sequence[Hashable] = ..., **kwargs: Any) -> None: ...
+
 class CsvReport:
     profile: Profile
-    sessions: Dict[Tuple[str, str], Profile]
+    sessions: Profiles
     session_table: pd.DataFrame
     developing: pd.DataFrame
     sides: Optional[Dict[str, Profile]]
@@ -147,9 +152,9 @@ def merge(profiles: Iterable[Profile]) -> Profile: ...
 def profiles_by(df: pd.DataFrame,
                 key: Union[Hashable, Sequence[Hashable]] = ...,
                 price: str = ..., volume: str = ..., *, tick_size: TickSize,
-                volume_decimals: Optional[int] = ...) -> Dict[Hashable, Profile]: ...
+                volume_decimals: Optional[int] = ...) -> Profiles: ...
 def to_frame(profiles: Dict[Hashable, Profile],
-             key: Union[Hashable, Sequence[Hashable]] = ..., *,
+             key: Union[None, Hashable, Sequence[Hashable]] = ..., *,
              ticks: bool = ...) -> pd.DataFrame: ...
 def order_flow(prices: ArrayLike, volumes: ArrayLike, sides: ArrayLike, *,
                tick_size: TickSize, ticks_per_row: Optional[int] = ...,

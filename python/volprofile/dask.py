@@ -21,7 +21,7 @@ from typing import Dict, Hashable, Optional, Sequence, Union
 import dask
 import numpy as np
 
-from . import Profile, merge, profiles_by, read_csv
+from . import Profile, Profiles, merge, profiles_by, read_csv
 
 __all__ = ["profile", "profile_files", "tree_merge"]
 
@@ -38,7 +38,8 @@ def _merge_partials(partials: list):
                     merged[key] += value
                 else:
                     merged[key] = value.copy()
-        return dict(sorted(merged.items()))
+        return Profiles(sorted(merged.items()),
+                        key_names=getattr(partials[0], "key_names", ()))
     return merge(partials)
 
 
