@@ -490,6 +490,103 @@ TEST(Sessions, StartAtTheirWallClockTimeAcrossDaylightSaving) {
   }
 }
 
+// A start inside the hour the clocks skip falls at the jump; inside the hour
+// they repeat, at its first occurrence. A session is then a fixed interval
+// of instants: every instant between a start's two occurrences belongs to
+// the session that starts at the first, whichever instants came before.
+// Bounds worked by hand (and checked against Python's zoneinfo).
+TEST(Sessions, StartsInsideTheSkippedOrRepeatedHour) {
+  struct Case {
+    const char *zone;
+    SessionKind kind;
+    const char *start; // the session start, HH:MM
+    const char *at;    // an instant, as ISO UTC
+    const char *name;  // its session, and the session's bounds
+    const char *from;
+    const char *to;
+  };
+  const Case cases[] = {
+      // New York, clocks forward 2026-03-08 02:00 EST (07:00Z) to 03:00 EDT.
+      {"America/New_York", SessionKind::kDay, "02:30", "2026-03-08T07:10:00Z",
+       "2026-03-08", "2026-03-08T07:00:00Z", "2026-03-09T06:30:00Z"},
+      {"America/New_York", SessionKind::kDay, "02:30", "2026-03-08T06:50:00Z",
+       "2026-03-07", "2026-03-07T07:30:00Z", "2026-03-08T07:00:00Z"},
+      {"America/New_York", SessionKind::kWeek, "02:30", "2026-03-08T07:10:00Z",
+       "2026-W10", "2026-03-02T07:30:00Z", "2026-03-09T06:30:00Z"},
+      {"America/New_York", SessionKind::kMonth, "02:30",
+       "2026-03-08T07:10:00Z", "2026-03", "2026-03-01T07:30:00Z",
+       "2026-04-01T06:30:00Z"},
+      // Clocks back 2024-11-03 02:00 EDT (06:00Z) to 01:00 EST: 01:50 is
+      // 05:50Z first, 06:50Z again.
+      {"America/New_York", SessionKind::kDay, "01:50", "2024-11-03T06:10:00Z",
+       "2024-11-03", "2024-11-03T05:50:00Z", "2024-11-04T06:50:00Z"},
+      {"America/New_York", SessionKind::kDay, "01:50", "2024-11-03T05:55:00Z",
+       "2024-11-03", "2024-11-03T05:50:00Z", "2024-11-04T06:50:00Z"},
+      {"America/New_York", SessionKind::kDay, "01:50", "2024-11-03T05:40:00Z",
+       "2024-11-02", "2024-11-02T05:50:00Z", "2024-11-03T05:50:00Z"},
+      // London, clocks forward 2026-03-29 01:00 GMT to 02:00 BST.
+      {"Europe/London", SessionKind::kDay, "01:30", "2026-03-29T01:05:00Z",
+       "2026-03-29", "2026-03-29T01:00:00Z", "2026-03-30T00:30:00Z"},
+      {"Europe/London", SessionKind::kDay, "01:30", "2026-03-29T00:50:00Z",
+       "2026-03-28", "2026-03-28T01:30:00Z", "2026-03-29T01:00:00Z"},
+      // Clocks back 2026-10-25 02:00 BST (01:00Z) to 01:00 GMT: 01:30 is
+      // 00:30Z first, 01:30Z again.
+      {"Europe/London", SessionKind::kDay, "01:30", "2026-10-25T01:10:00Z",
+       "2026-10-25", "2026-10-25T00:30:00Z", "2026-10-26T01:30:00Z"},
+      {"Europe/London", SessionKind::kDay, "01:30", "2026-10-25T00:20:00Z",
+       "2026-10-24", "2026-10-24T00:30:00Z", "2026-10-25T00:30:00Z"},
+      {"Europe/London", SessionKind::kWeek, "01:30", "2026-10-25T01:10:00Z",
+       "2026-W43", "2026-10-19T00:30:00Z", "2026-10-26T01:30:00Z"},
+      {"Europe/London", SessionKind::kMonth, "01:30", "2026-10-25T01:10:00Z",
+       "2026-10", "2026-10-01T00:30:00Z", "2026-11-01T01:30:00Z"},
+      // Weeks and months start on the change itself where it falls on the
+      // 1st: Sydney, forward 2017-10-01 02:00 AEST (2017-09-30T16:00Z), back
+      // 2018-04-01 03:00 AEDT (2018-03-31T16:00Z) to 02:00 AEST.
+      {"Australia/Sydney", SessionKind::kMonth, "02:30",
+       "2017-09-30T16:10:00Z", "2017-10", "2017-09-30T16:00:00Z",
+       "2017-10-31T15:30:00Z"},
+      {"Australia/Sydney", SessionKind::kMonth, "02:30",
+       "2017-09-30T15:50:00Z", "2017-09", "2017-08-31T16:30:00Z",
+       "2017-09-30T16:00:00Z"},
+      {"Australia/Sydney", SessionKind::kMonth, "02:30",
+       "2018-03-31T16:10:00Z", "2018-04", "2018-03-31T15:30:00Z",
+       "2018-04-30T16:30:00Z"},
+      {"Australia/Sydney", SessionKind::kMonth, "02:30",
+       "2018-03-31T15:20:00Z", "2018-03", "2018-02-28T15:30:00Z",
+       "2018-03-31T15:30:00Z"},
+  };
+  TimeParser parser = Parser();
+  const auto instant = [&parser](const char *text) {
+    Instant at = 0;
+    EXPECT_EQ(parser.Parse(text, at), std::nullopt) << text;
+    return at;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.zone << " from " << c.start
+                                      << ", " << c.at);
+    SessionOptions options;
+    options.m_kind = c.kind;
+    int nStart = 0;
+    ASSERT_EQ(ParseClockTime(c.start, nStart), std::nullopt);
+    options.m_startMinute = nStart;
+    options.m_zone = c.zone;
+    const Instant at = instant(c.at);
+    // Cold, then after an instant an hour before and an hour after (the
+    // kept bounds then answer, or not): the same session every time.
+    SessionCutter cutter = Cutter(options);
+    for (const Instant before : {Instant{0}, at - H, at + H}) {
+      if (before != 0) {
+        cutter.Find(before);
+      }
+      const Session *session = cutter.Find(at);
+      ASSERT_NE(session, nullptr);
+      EXPECT_EQ(session->m_name, c.name);
+      EXPECT_EQ(session->m_nStart, instant(c.from));
+      EXPECT_EQ(session->m_nEnd, instant(c.to));
+    }
+  }
+}
+
 TEST(Sessions, NamesDaysWeeksAndMonths) {
   struct Case {
     SessionKind kind;

@@ -156,10 +156,23 @@ const Session *SessionCutter::FindInAnotherDay(Instant instant) {
 void SessionCutter::Cut(Instant instant) {
   const LocalNanos nLocal = m_zone.ToLocal(instant);
   // The session day: days since the epoch of the wall-clock date on which the
-  // session begins.
-  const std::int64_t nDay = FloorDiv(nLocal - m_nStart, kNanosPerDay);
-  const Instant nBegin = DayStart(nDay);
-  const Instant nEnd = DayStart(nDay + 1);
+  // session begins. Its bounds are instants fixed by the calendar alone, a
+  // start in a repeated hour at its first occurrence, so the session of an
+  // instant is the day whose bounds hold it: the wall clock's reading is one
+  // day off for the instants between a start's first occurrence and its
+  // second (the clock reads earlier than the start again there).
+  std::int64_t nDay = FloorDiv(nLocal - m_nStart, kNanosPerDay);
+  Instant nBegin = DayStart(nDay);
+  Instant nEnd = DayStart(nDay + 1);
+  if (instant >= nEnd) {
+    ++nDay;
+    nBegin = nEnd;
+    nEnd = DayStart(nDay + 1);
+  } else if (instant < nBegin) {
+    --nDay;
+    nEnd = nBegin;
+    nBegin = DayStart(nDay);
+  }
   m_nOpen = kEarliestInstant;
   m_nClose = kLatestInstant;
   if (m_options.m_openMinute) {
@@ -176,8 +189,8 @@ void SessionCutter::Cut(Instant instant) {
     m_nOpen = WallClockInstant(nOpenLocal);
     m_nClose = WallClockInstant(nCloseLocal);
   }
-  // Kept only when instant lies in them: around a repeated hour the wall
-  // clock's day and the instants' order can disagree by that hour.
+  // Kept only when instant lies in them (always, but at the ends of the
+  // range of instants).
   if (instant >= nBegin && instant < nEnd) {
     m_nDayBegin = nBegin;
     m_nDayEnd = nEnd;
