@@ -235,7 +235,7 @@ std::string MinuteBars(int nDays, int nBarsPerDay, unsigned nSeed) {
       const int nHigh =
           std::max(nOpen, nClose) + static_cast<int>(random() % 3);
       const int nLow = std::min(nOpen, nClose) - static_cast<int>(random() % 3);
-      char time[32];
+      char time[48]; // room for any int the format may be given
       std::snprintf(time, sizeof time, "2026-03-%02dT%02d:%02d:00Z", 9 + d,
                     14 + m / 60, m % 60);
       text += std::string(time) + "," + price(nOpen) + "," + price(nHigh) +
