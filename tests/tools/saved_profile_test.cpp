@@ -601,7 +601,7 @@ TEST(SavedProfile, SessionsLoadWithTheirOwnSides) {
     }
     return kept;
   };
-  EXPECT_EQ(levels(sides.out), plain.out);
+  EXPECT_EQ(levels(sides.out), levels(plain.out));
 }
 
 // Rows read without sessions (the profile of every row) beside loaded

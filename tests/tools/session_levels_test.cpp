@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
@@ -287,4 +288,125 @@ TEST(SessionLevels, DevelopingLevelsEndOnTheSessionsLevels) {
           << name << session["session"]["name"];
     }
   }
+}
+
+// A composite with developing levels is one session spanning those it
+// merges: its profile is the plain composite's, and its developing levels,
+// walked over every merged session's steps, end on it.
+TEST(SessionLevels, CompositeDevelopingLevelsEndOnTheComposite) {
+  ToolRunner tool;
+  tool.Write("bars.csv", MinuteBars(3, 120, 7));
+  const std::vector<std::string> args = {"bars.csv", "--session", "day",
+                                         "--composite", "--rows", "15",
+                                         "--format", "json"};
+  const ToolRunner::Result plain = tool.Run(args);
+  const ToolRunner::Result developing =
+      tool.Run(With(args, {"--developing", "1h"}));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(developing.status, 0) << developing.err;
+  const json composite = json::parse(plain.out);
+  const json doc = json::parse(developing.out);
+  ASSERT_EQ(doc.size(), 1u);
+  EXPECT_EQ(doc[0]["session"]["name"], "2026-03-09 to 2026-03-11");
+  const json &profile = doc[0]["profile"];
+  EXPECT_EQ(profile["point_of_control"], composite["point_of_control"]);
+  EXPECT_EQ(profile["value_area"], composite["value_area"]);
+  EXPECT_EQ(profile["levels"], composite["levels"]);
+  // A step an hour over the three days' 2 hours each.
+  const json &steps = doc[0]["developing"];
+  ASSERT_EQ(steps.size(), 6u);
+  EXPECT_EQ(steps.back()["point_of_control"], profile["point_of_control"]["low"]);
+  EXPECT_EQ(steps.back()["value_area_low"], profile["value_area"]["low"]);
+  EXPECT_EQ(steps.back()["value_area_high"], profile["value_area"]["high"]);
+  // The first step is the first day's first hour alone.
+  const ToolRunner::Result day =
+      tool.Run({"bars.csv", "--session", "day", "--rows", "15", "--format",
+                "json", "--developing", "1h", "--to", "2026-03-09T15:00:00Z"});
+  ASSERT_EQ(day.status, 0) << day.err;
+  EXPECT_EQ(json::parse(day.out)[0]["developing"][0]["end"], steps[0]["end"]);
+}
+
+// Each session is laid on the row height its own prices give (by --rows or
+// the default rule), each symbol apart; --common-rows lays every session of
+// a symbol on the height found over all of them; --ticks-per-row is one
+// height for all. Every output says which height a session has.
+TEST(SessionLevels, RowsPerSessionAndSymbol) {
+  ToolRunner tool;
+  // AAA: a narrow day (180.00-180.40) and a wide one (170.00-190.00); BBB
+  // near 50.
+  tool.Write("two.csv", "time,symbol,price,size\n"
+                        "2026-01-05T10:00:00Z,AAA,180.00,5\n"
+                        "2026-01-05T11:00:00Z,AAA,180.40,3\n"
+                        "2026-01-05T10:00:00Z,BBB,50.00,5\n"
+                        "2026-01-05T11:00:00Z,BBB,50.90,3\n"
+                        "2026-01-06T10:00:00Z,AAA,170.00,5\n"
+                        "2026-01-06T11:00:00Z,AAA,190.00,3\n"
+                        "2026-01-06T10:00:00Z,BBB,49.00,5\n"
+                        "2026-01-06T11:00:00Z,BBB,49.50,3\n");
+  struct Case {
+    std::vector<std::string> m_options;
+    // ticks per row of AAA's two days, then BBB's
+    std::vector<int> m_heights;
+  };
+  const std::vector<Case> cases = {
+      // Default: at most 100 rows of 1, 2, 5, 10, ... ticks over each
+      // session's own range (41, 2001, 91 and 51 ticks).
+      {{}, {1, 50, 1, 1}},
+      {{"--rows", "10"}, {5, 207, 10, 6}},
+      // Over each symbol's sessions together: AAA 170.00-190.00, BBB
+      // 49.00-50.90.
+      {{"--common-rows"}, {50, 50, 2, 2}},
+      {{"--common-rows", "--rows", "10"}, {207, 207, 20, 20}},
+      {{"--ticks-per-row", "4"}, {4, 4, 4, 4}},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> args = With(
+        {"two.csv", "--session", "day", "--tick-size", "0.01"}, c.m_options);
+    const ToolRunner::Result result = tool.Run(With(args, {"--format", "json"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json doc = json::parse(result.out);
+    ASSERT_EQ(doc.size(), 4u);
+    std::map<std::string, int> heights;
+    for (const json &session : doc) {
+      heights[session["symbol"].get<std::string>() +
+              session["session"]["name"].get<std::string>()] =
+          session["profile"]["rows"]["ticks_per_row"].get<int>();
+    }
+    EXPECT_EQ(heights["AAA2026-01-05"], c.m_heights[0]) << args.back();
+    EXPECT_EQ(heights["AAA2026-01-06"], c.m_heights[1]) << args.back();
+    EXPECT_EQ(heights["BBB2026-01-05"], c.m_heights[2]) << args.back();
+    EXPECT_EQ(heights["BBB2026-01-06"], c.m_heights[3]) << args.back();
+  }
+  // The table, the CSV and the picture say each session's height.
+  const std::vector<std::string> args = {"two.csv", "--session", "day",
+                                         "--tick-size", "0.01", "--rows", "10"};
+  const ToolRunner::Result table = tool.Run(args);
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("of 5 ticks (0.05)"), std::string::npos);
+  EXPECT_NE(table.out.find("of 207 ticks (2.07)"), std::string::npos);
+  const ToolRunner::Result csv = tool.Run(With(args, {"--format", "csv"}));
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+            "symbol,session,price,high,low,volume,point_of_control,"
+            "value_area,row_height");
+  EXPECT_NE(csv.out.find("\nAAA,2026-01-05,180.00,180.04,180.00,5,1,1,0.05\n"),
+            std::string::npos)
+      << csv.out;
+  EXPECT_NE(csv.out.find("\nAAA,2026-01-06,169.74,171.80,169.74,5,1,1,2.07\n"),
+            std::string::npos)
+      << csv.out;
+  ASSERT_EQ(tool.Run(With(args, {"--svg", "two.svg", "-o", "/dev/null"}))
+                .status,
+            0);
+  const std::string svg = tool.Read("two.svg");
+  for (const char *text : {">rows of 0.05<", ">rows of 2.07<", ">rows of 0.10<",
+                           ">rows of 0.06<"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+  // Folded rows have no one height, and --common-rows cannot give them one.
+  const ToolRunner::Result folded = tool.Run(
+      {"two.csv", "--session", "day", "--common-rows", "--fold", "3"});
+  EXPECT_EQ(folded.status, 2) << folded.err;
+  EXPECT_NE(folded.err.find("--common-rows and --fold"), std::string::npos)
+      << folded.err;
 }

@@ -76,6 +76,8 @@ TEST(Sessions, PerSessionCsvEqualsTheFileSplitByHand) {
       {"one instrument", false, {"--ticks-per-row", "2"}},
       {"two symbols interleaved", true, {"--ticks-per-row", "3"}},
       {"one symbol kept", true, {"--symbol", "NQ", "--ticks-per-row", "1"}},
+      // Each session on the height a file of its rows alone gets.
+      {"each session its own height", true, {"--symbol", "ES", "--rows", "3"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.m_name);
@@ -103,8 +105,8 @@ TEST(Sessions, PerSessionCsvEqualsTheFileSplitByHand) {
       }
       parts[{row.m_session, c.m_bSymbols ? row.m_symbol : ""}].push_back(row);
     }
-    std::string expected =
-        "symbol,session,price,high,low,volume,point_of_control,value_area\n";
+    std::string expected = "symbol,session,price,high,low,volume,"
+                           "point_of_control,value_area,row_height\n";
     for (const auto &[key, part] : parts) {
       tool.Write("part.csv", Csv(part, false));
       std::vector<std::string> partArgs = {"part.csv", "--tick-size", "0.25",
@@ -115,8 +117,15 @@ TEST(Sessions, PerSessionCsvEqualsTheFileSplitByHand) {
       std::size_t nAt = one.out.find('\n') + 1;
       while (nAt < one.out.size()) {
         const std::size_t nEnd = one.out.find('\n', nAt);
-        expected += key.second + "," + key.first + "," +
-                    one.out.substr(nAt, nEnd - nAt) + "\n";
+        // The session's row height last: the part's rows' high less low,
+        // and a tick.
+        const std::string line = one.out.substr(nAt, nEnd - nAt);
+        const std::size_t nHigh = line.find(',') + 1;
+        const std::size_t nLow = line.find(',', nHigh) + 1;
+        const double dHeight = std::stod(line.substr(nHigh)) -
+                               std::stod(line.substr(nLow)) + 0.25;
+        expected += key.second + "," + key.first + "," + line + "," +
+                    fmt::format("{:.2f}", dHeight) + "\n";
         nAt = nEnd + 1;
       }
     }
@@ -159,7 +168,7 @@ TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
     while (nAt < one.out.size()) {
       const std::size_t nEnd = one.out.find('\n', nAt);
       expected += key.second + "," + key.first + "," +
-                  one.out.substr(nAt, nEnd - nAt + 1);
+                  one.out.substr(nAt, nEnd - nAt) + ",0.25\n";
       nAt = nEnd + 1;
     }
   }
@@ -172,7 +181,7 @@ TEST(Sessions, OrderFlowPerSessionEqualsTheFileSplitByHand) {
     EXPECT_EQ(whole.out.substr(0, nHeader),
               "symbol,session,price,high,low,volume,point_of_control,"
               "value_area,buying,selling,unknown,delta,buying_imbalance,"
-              "selling_imbalance,volume_node");
+              "selling_imbalance,volume_node,row_height");
     EXPECT_EQ(whole.out.substr(nHeader + 1), expected) << threads;
   }
   // --composite of every session merges their sides too: the plain run's
@@ -616,7 +625,7 @@ TEST(Sessions, MessagesOfTime) {
     EXPECT_NE(table.out.find("== E\\x1b[2J,S all rows =="), std::string::npos)
         << table.out;
     const ToolRunner::Result csv = tool.Run({"sym.csv", "--format", "csv"});
-    EXPECT_NE(csv.out.find("\n\"E\x1b[2J,S\",,5,5,5,1,1,1\n"),
+    EXPECT_NE(csv.out.find("\n\"E\x1b[2J,S\",,5,5,5,1,1,1,1\n"),
               std::string::npos)
         << csv.out;
   }
@@ -628,8 +637,8 @@ TEST(Sessions, MessagesOfTime) {
                             "ES,2026-03-09 10:00,5,1\n"
                             "NQ,2026-03-09 10:00,7,2\n";
     const std::string expected =
-        "symbol,session,price,high,low,volume,point_of_control,value_area\n"
-        "ES,,5,5,5,1,1,1\nNQ,,7,7,7,2,1,1\n";
+        "symbol,session,price,high,low,volume,point_of_control,value_area,"
+        "row_height\nES,,5,5,5,1,1,1,1\nNQ,,7,7,7,2,1,1,1\n";
     const ToolRunner::Result redirected =
         tool.Run({"-", "--format", "csv"}, two);
     EXPECT_EQ(redirected.status, 0) << redirected.err;
@@ -646,7 +655,7 @@ TEST(Sessions, MessagesOfTime) {
         tool.Run({"-", "--symbol", "NQ", "--format", "csv"}, two);
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(one.out, "symbol,session,price,high,low,volume,point_of_control,"
-                       "value_area\nNQ,,7,7,7,2,1,1\n");
+                       "value_area,row_height\nNQ,,7,7,7,2,1,1,1\n");
     const ToolRunner::Result days =
         tool.Run({"-", "--session", "day", "--format", "csv"}, two);
     EXPECT_EQ(days.status, 0) << days.err;

@@ -65,6 +65,11 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "height that covers the prices in so many (a range of fewer "
                  "ticks gets one row per tick)")
       ->check(CLI::Range(1, volprofile::kMaxGridRows));
+  app.add_flag("--common-rows", options.m_bCommonRows,
+               "Per session: lay every session of a symbol on one row "
+               "height, found over all of their prices, so that they compare "
+               "row for row (default: each session its own height, as "
+               "--rows or the default rule gives it)");
   app.add_option("--fold", options.m_nFold,
                  "Fold the profile to this many levels with the library's "
                  "adaptive shrink: rows of unequal height that keep the busy "

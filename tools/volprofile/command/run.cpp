@@ -86,6 +86,21 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     WriteOutputs(outputs);
     return;
   }
+  if (bPerSession && !options.m_time.m_developing.empty()) {
+    // A composite with developing levels is shown as one session spanning
+    // those it merges, whose steps are theirs together.
+    if (options.m_profile != "volume" && !builder.HasSides()) {
+      throw needsSides();
+    }
+    SessionProfiles composite;
+    MergeSessionsAsOne(sessions, options.m_time.m_nLast, builder.HasSides(),
+                       composite);
+    Options one = options;
+    one.m_time.m_nLast = 0;
+    RenderSessions(one, builder, composite, Title(options), outputs);
+    WriteOutputs(outputs);
+    return;
+  }
   CHostProfile merged;
   SideProfiles mergedSides; // of the sessions merged, with order flow
   double dVolumeRead = builder.VolumeRead();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,24 +38,46 @@ std::vector<SessionProfile *> Shown(SessionProfiles &profiles) {
   return shown;
 }
 
-// The row height of every session: what the row options give over the
-// range of all of them together.
-int CommonRowHeight(const std::vector<SessionProfile *> &shown,
-                    const Options &options, const Decimal &unit) {
-  if (options.m_nTicksPerRow > 0 || options.m_nFold > 0) {
-    return options.m_nTicksPerRow;
+// How each symbol's sessions are laid out in rows. --ticks-per-row and
+// --fold are the same for every session; otherwise each session takes the
+// height --rows or the default rule gives over its own prices, as a profile
+// of that session alone has it, or with --common-rows the height they give
+// over the prices of every session of its symbol together, so that the
+// symbol's sessions compare row for row. Symbols never share a height: their
+// prices may lie far apart.
+std::map<std::string, RowChoice>
+RowChoices(const std::vector<SessionProfile *> &shown, const Options &options,
+           const Decimal &unit) {
+  const RowChoice own{options.m_nTicksPerRow, options.m_nRows,
+                      options.m_nFold};
+  std::map<std::string, RowChoice> choices;
+  if (!options.m_bCommonRows || options.m_nTicksPerRow > 0 ||
+      options.m_nFold > 0) {
+    for (const SessionProfile *pProfile : shown) {
+      choices.emplace(pProfile->m_symbol, own);
+    }
+    return choices;
   }
-  int nLow = INT_MAX;
-  int nHigh = INT_MIN;
+  // The range of prices of each symbol, over the same prices LayOutRows
+  // lays a session's rows from.
+  std::map<std::string, std::pair<int, int>> ranges;
   for (SessionProfile *pProfile : shown) {
     CHostProfile &profile = pProfile->m_profile;
-    for (int i = 0; i < profile.fnGetSize(); ++i) {
-      const CSession &level = profile.fnGetSession(i);
-      nLow = std::min(nLow, level.m_nLow);
-      nHigh = std::max(nHigh, level.m_nHigh);
+    const int nLow = profile.fnGetSession(0).m_nPrice;
+    const int nHigh = profile.fnGetSession(profile.fnGetSize() - 1).m_nPrice;
+    const auto [it, bNew] =
+        ranges.emplace(pProfile->m_symbol, std::make_pair(nLow, nHigh));
+    if (!bNew) {
+      it->second.first = std::min(it->second.first, nLow);
+      it->second.second = std::max(it->second.second, nHigh);
     }
   }
-  return RowHeightOver(nLow, nHigh, {0, options.m_nRows, 0}, unit);
+  for (const auto &[symbol, range] : ranges) {
+    choices.emplace(
+        symbol, RowChoice{RowHeightOver(range.first, range.second, own, unit),
+                          0, 0});
+  }
+  return choices;
 }
 
 // The session's own sides, finished; a session that has none (read before
@@ -125,7 +148,8 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
     }
     saved = SaveSessions(sessions, unit);
   }
-  const int nTicksPerRow = CommonRowHeight(shown, options, unit);
+  const std::map<std::string, RowChoice> choices =
+      RowChoices(shown, options, unit);
   SessionsReport report;
   report.m_unit = unit;
   report.m_bDeveloping = !options.m_time.m_developing.empty();
@@ -133,7 +157,7 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
   for (SessionProfile *pProfile : shown) {
     CHostProfile rows;
     const int nHeight = LayOutRows(
-        pProfile->m_profile, {nTicksPerRow, 0, options.m_nFold}, unit, rows);
+        pProfile->m_profile, choices.at(pProfile->m_symbol), unit, rows);
     SessionReport session;
     session.m_symbol = pProfile->m_symbol;
     session.m_session = pProfile->m_session;

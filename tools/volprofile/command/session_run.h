@@ -13,9 +13,10 @@ namespace volprofile {
 namespace cli {
 
 // The outputs of a run with per-session output: one profile per (symbol,
-// session), each laid out on rows of one height found over every session's
-// range (so that sessions compare row for row), with the naked points of
-// control; --save stores the sessions. Appends the rendered outputs.
+// session), each laid out on rows of its own height (with --common-rows, of
+// one height for each symbol's sessions), with the naked points of control
+// and the developing levels on those rows; --save stores the sessions.
+// Appends the rendered outputs.
 // Throws Failure (bad input) when no session holds volume.
 void RenderSessions(const Options &options, ProfileBuilder &builder,
                     SessionProfiles &profiles, const std::string &title,

@@ -156,26 +156,30 @@ std::string RenderSessionsCsv(const SessionsReport &report) {
     return fmt::to_string(out);
   }
   // The plain CSV's columns (with order flow, its columns too) after the
-  // two of the session.
-  std::string columns =
-      "price,high,low,volume,point_of_control,value_area\n";
+  // two of the session, and the session's row height last (empty for
+  // folded rows, of unequal height).
+  std::string columns = "price,high,low,volume,point_of_control,value_area";
   if (report.m_nFirstShown < report.m_sessions.size()) {
     const std::string first =
         RenderCsv(report.m_sessions[report.m_nFirstShown].m_report);
-    columns = first.substr(0, first.find('\n') + 1);
+    columns = first.substr(0, first.find('\n'));
   }
-  fmt::format_to(to, "symbol,session,{}", columns);
+  fmt::format_to(to, "symbol,session,{},row_height\n", columns);
   for (std::size_t i = report.m_nFirstShown; i < report.m_sessions.size();
        ++i) {
     const SessionReport &session = report.m_sessions[i];
     const std::string prefix =
         SessionCsvColumns(session.m_symbol, session.m_session);
+    const int nHeight = session.m_report.m_nTicksPerRow;
+    const std::string height =
+        nHeight > 0 ? FormatTicks(nHeight, report.m_unit) : std::string();
     const std::string rows = RenderCsv(session.m_report);
     // Every line of the plain CSV but its header, after the two columns.
     std::size_t nAt = rows.find('\n') + 1;
     while (nAt < rows.size()) {
       const std::size_t nEnd = rows.find('\n', nAt);
-      fmt::format_to(to, "{}{}\n", prefix, rows.substr(nAt, nEnd - nAt));
+      fmt::format_to(to, "{}{},{}\n", prefix, rows.substr(nAt, nEnd - nAt),
+                     height);
       nAt = nEnd + 1;
     }
   }

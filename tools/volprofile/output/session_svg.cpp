@@ -285,6 +285,14 @@ std::string RenderSessionsSvg(const SessionsReport &report) {
                      dLeft + dColumn / 2, kTop + kPlotHeight + 34,
                      XmlEscaped(start));
     }
+    // The session's row height: sessions need not share one.
+    fmt::format_to(to,
+                   "<text x=\"{:.1f}\" y=\"{:.0f}\" text-anchor=\"middle\" "
+                   "font-size=\"9\" fill=\"#666666\">{}</text>\n",
+                   dLeft + dColumn / 2, kTop + kPlotHeight + 46,
+                   profile.m_nTicksPerRow > 0
+                       ? "rows of " + profile.Price(profile.m_nTicksPerRow)
+                       : std::string("folded rows"));
     // The rows.
     if (profile.m_flow) {
       fmt::format_to(to, "{}", FlowBars(profile, axis, dLeft, dBarSpace));

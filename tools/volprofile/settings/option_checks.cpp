@@ -76,6 +76,10 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
   if (options.m_nRows > 0 && options.m_nFold > 0) {
     return "--rows and --fold both set the number of rows: give one";
   }
+  if (options.m_bCommonRows && options.m_nFold > 0) {
+    return "--common-rows and --fold: folded rows are of unequal height, "
+           "each session's own; give one";
+  }
   if (!(options.m_dShare > 0 && options.m_dShare <= 100)) {
     return "--value-area: the share must be above 0 and at most 100";
   }

@@ -23,6 +23,7 @@ struct Options {
   int m_nTicksPerRow = 0; // 0: not given
   int m_nRows = 0;        // 0: not given
   int m_nFold = 0;        // 0: no fold
+  bool m_bCommonRows = false; // sessions of a symbol on one row height
   double m_dShare = 70.0;
   bool m_bTwoRows = false;
   std::string m_barPrice = "close";

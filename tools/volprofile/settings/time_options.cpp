@@ -64,10 +64,6 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
       return "--developing: " + *why;
     }
     time.m_developing = step;
-    if (given.m_bComposite) {
-      return "--developing and --composite: the developing levels are per "
-             "session; give one";
-    }
   }
   const bool bTpo = options.m_profile == "tpo";
   if (!bTpo && (!options.m_period.empty() || options.m_nInitialBalance > 0)) {
