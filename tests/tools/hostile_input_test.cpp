@@ -11,6 +11,7 @@
 #include <line_reader.h>
 #include <profile_builder.h>
 #include <quoted_text.h>
+#include <session_text.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -498,6 +499,58 @@ TEST(HostileInput, MessagesShowABoundedEscapedPrefixOfTheInput) {
     EXPECT_EQ(result.status, kExitBadInput) << c.shown;
     EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+  }
+}
+
+// Whatever reaches standard error or the table's headings (option values,
+// file names, saved session names) goes through TerminalText: no control
+// sequence reaches the terminal, and what was typed shows escaped.
+TEST(HostileInput, NothingReachesTheTerminalRaw) {
+  const struct {
+    std::string text;
+    const char *shown;
+  } texts[] = {
+      {"a\nb\x1b[2J", "a\nb\\x1b[2J"}, // line feeds end lines
+      {"\r\t\xc2\x9b\xff", "\\x0d\\x09\\xc2\\x9b\\xff"},
+      {std::string(50, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+  };
+  for (const auto &c : texts) {
+    EXPECT_EQ(TerminalText(c.text), c.shown);
+  }
+  Session saved;
+  saved.m_name = "\x1b]0;saved\x07";
+  EXPECT_EQ(SessionTableHeading("ES\x1b[1m", saved, true),
+            "== ES\\x1b[1m \\x1b]0;saved\\x07 ==\n");
+
+  const std::string typed = "\x1b]0;x\x07\xc2\x9b";
+  const char *shown = "\\x1b]0;x\\x07\\xc2\\x9b";
+  ToolRunner tool;
+  tool.Write("in.csv", "time,price,volume\n2026-03-09T14:30:00Z,1,1\n");
+  tool.Write(typed + ".csv", "price,volume\n1,1\nx,1\n");
+  const std::vector<std::vector<std::string>> runs = {
+      {"in.csv", "--tz", typed},
+      {"in.csv", "--session", "day", "--session-tz", typed},
+      {"in.csv", "--session-start", typed},
+      {"in.csv", "--session-hours", typed},
+      {"in.csv", "--from", typed},
+      {"in.csv", "--to", typed},
+      {"in.csv", "--session", "day", "--time-format", typed},
+      {"in.csv", "--developing", typed},
+      {"in.csv", "--time-column", typed},
+      {"in.csv", "--load", typed},
+      {"in.csv", "--format", typed},
+      {"in.csv", "--epoch-unit", typed},
+      {typed},
+      {typed + ".csv", "--skip-bad"},
+  };
+  for (const std::vector<std::string> &args : runs) {
+    SCOPED_TRACE(Printable(args[args.size() > 1 ? args.size() - 2 : 0]));
+    const ToolRunner::Result result = tool.Run(args);
+    EXPECT_NE(result.err.find(shown), std::string::npos) << result.err;
+    for (const char *raw : {"\x1b", "\x07", "\xc2\x9b"}) {
+      EXPECT_EQ(result.err.find(raw), std::string::npos) << result.err;
+      EXPECT_EQ(result.out.find(raw), std::string::npos) << result.out;
+    }
   }
 }
 

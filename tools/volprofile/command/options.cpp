@@ -16,6 +16,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 namespace volprofile {
 namespace cli {
@@ -209,7 +210,11 @@ std::optional<int> ParseCommandLine(int argc, const char *const *argv,
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
-    const int nStatus = app.exit(e);
+    // Its messages quote what was typed: they reach standard error through
+    // PrintMessage, escaped.
+    std::ostringstream errors;
+    const int nStatus = app.exit(e, std::cout, errors);
+    PrintMessage(errors.str());
     // --help and --version print on std::cout: a failed write fails them.
     if (nStatus == 0 && !std::cout.flush()) {
       PrintMessage("volprofile: standard output: cannot write\n");

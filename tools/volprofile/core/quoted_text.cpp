@@ -9,23 +9,29 @@
 namespace volprofile {
 namespace cli {
 
-std::string Printable(std::string_view text) {
+namespace {
+
+// Up to nMost characters of text (all with a negative nMost), then "..."
+// when there are more, escaped: see Printable; bKeepLineFeeds passes "\n".
+std::string Escaped(std::string_view text, int nMost, bool bKeepLineFeeds) {
   const auto *pBytes = reinterpret_cast<const std::uint8_t *>(text.data());
   // Offsets within a text that a message shows never reach 2^31: the
-  // search stops after kShownCharacters characters of at most 4 bytes.
+  // search stops after kShownCharacters characters of at most 4 bytes, and
+  // a whole message is far shorter.
   const std::int32_t nLength = text.size() > INT32_MAX
                                    ? INT32_MAX
                                    : static_cast<std::int32_t>(text.size());
   std::string shown;
   std::int32_t i = 0;
   for (int nShown = 0; i < nLength; ++nShown) {
-    if (nShown == kShownCharacters) {
+    if (nShown == nMost) {
       return shown + "...";
     }
     const std::int32_t nStart = i;
     UChar32 c = 0;
     U8_NEXT(pBytes, i, nLength, c);
-    const bool bControl = c < 0x20 || (c >= 0x7f && c < 0xa0);
+    const bool bControl = (c < 0x20 && !(bKeepLineFeeds && c == '\n')) ||
+                          (c >= 0x7f && c < 0xa0);
     if (c >= 0 && !bControl) {
       shown.append(text.substr(static_cast<std::size_t>(nStart),
                                static_cast<std::size_t>(i - nStart)));
@@ -42,8 +48,18 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
+} // namespace
+
+std::string Printable(std::string_view text) {
+  return Escaped(text, kShownCharacters, false);
+}
+
 std::string Quoted(std::string_view text) {
   return "\"" + Printable(text) + "\"";
+}
+
+std::string TerminalText(std::string_view text) {
+  return Escaped(text, -1, true);
 }
 
 } // namespace cli

@@ -19,6 +19,13 @@ std::string Printable(std::string_view text);
 // Printable(text) in double quotes, for a field or name read from the input.
 std::string Quoted(std::string_view text);
 
+// Text as it may reach a terminal whole (a message, a heading): escaped as
+// Printable escapes, but for line feeds, which end its lines, and of any
+// length. Whatever the tool prints on standard error goes through it, so
+// that no option value, file name or field can send the terminal a control
+// sequence.
+std::string TerminalText(std::string_view text);
+
 } // namespace cli
 } // namespace volprofile
 

@@ -35,7 +35,10 @@ std::string SessionName(const std::string &symbol, const Session &session) {
 }
 
 std::string SessionHeading(const std::string &symbol, const Session &session) {
-  return NameAfter(symbol, Printable(symbol), session);
+  // A saved profile's session names are as outside as the symbols.
+  Session shown = session;
+  shown.m_name = TerminalText(session.m_name);
+  return NameAfter(symbol, Printable(symbol), shown);
 }
 
 std::string SessionTableHeading(const std::string &symbol,

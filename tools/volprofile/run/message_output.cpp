@@ -1,6 +1,8 @@
 // Messages on standard error that never fail the run.
 #include "message_output.h"
 
+#include "quoted_text.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +11,10 @@ namespace volprofile {
 namespace cli {
 
 void PrintMessage(std::string_view text) {
+  PrintControlCodes(TerminalText(text));
+}
+
+void PrintControlCodes(std::string_view text) {
   std::size_t nDone = 0;
   while (nDone < text.size()) {
     const ssize_t nWritten =

@@ -2,6 +2,7 @@
 #include "progress.h"
 
 #include "message_output.h"
+#include "quoted_text.h"
 
 #include <fmt/format.h>
 
@@ -12,13 +13,13 @@ namespace volprofile {
 namespace cli {
 
 Progress::Progress(std::string name, std::int64_t nTotal)
-    : m_name(std::move(name)), m_nTotal(nTotal),
+    : m_name(TerminalText(name)), m_nTotal(nTotal),
       m_bEnabled(::isatty(STDERR_FILENO) == 1),
       m_last(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() {
   if (m_bDrawn) {
-    PrintMessage("\r\033[K");
+    PrintControlCodes("\r\033[K");
   }
 }
 
@@ -38,11 +39,11 @@ void Progress::Update(std::int64_t nBytes) {
     const double dDone = std::min(1.0, static_cast<double>(nBytes) /
                                            static_cast<double>(m_nTotal));
     const int nFilled = static_cast<int>(dDone * nWidth);
-    PrintMessage(fmt::format("\r{} [{:=<{}}{: <{}}] {:3.0f}% {:.1f} MB",
+    PrintControlCodes(fmt::format("\r{} [{:=<{}}{: <{}}] {:3.0f}% {:.1f} MB",
                              m_name, "", nFilled, "", nWidth - nFilled,
                              dDone * 100, dMegabytes));
   } else {
-    PrintMessage(fmt::format("\r{} {:.1f} MB", m_name, dMegabytes));
+    PrintControlCodes(fmt::format("\r{} {:.1f} MB", m_name, dMegabytes));
   }
 }
 
