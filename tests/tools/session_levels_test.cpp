@@ -39,7 +39,8 @@ std::vector<double> TextXs(const std::string &svg, const std::string &text) {
 std::vector<double> LineEnds(const std::string &svg,
                              const std::string &colour) {
   std::vector<double> xs;
-  const std::regex pattern("<line x1=\"[0-9.]+\" y1=\"[0-9.]+\" "
+  const std::regex pattern("<line (?:class=\"[a-z-]+\" )?x1=\"[0-9.]+\" "
+                           "y1=\"[0-9.]+\" "
                            "x2=\"([0-9.]+)\" y2=\"[0-9.]+\" stroke=\"" +
                            colour + "\"");
   for (std::sregex_iterator it(svg.begin(), svg.end(), pattern), end;
@@ -49,7 +50,7 @@ std::vector<double> LineEnds(const std::string &svg,
   return xs;
 }
 
-const char *const kNakedColour = "#9b3fb5";
+const char *const kNakedColour = "#005560";
 
 } // namespace
 

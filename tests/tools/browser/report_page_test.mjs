@@ -780,6 +780,96 @@ test('volume nodes: brackets at the profile\'s edge, lines across only when aske
   await page.close();
 });
 
+// The sessions SVG as Chromium lays it out: every text inside the picture
+// and clear of the others, each level line 3:1 or more against the white
+// ground and every bar (at its opacity), the three points of control in
+// colours of their own; returns the marks counted by class.
+async function checkSvg(file, what) {
+  const page = await browser.newPage();
+  await page.setOfflineMode(true);
+  await page.goto(new URL(`file://${path.resolve(file)}`).href, { waitUntil: 'load' });
+  const found = await page.evaluate(() => {
+    const svg = document.querySelector('svg');
+    const [,, width, height] = svg.getAttribute('viewBox').split(' ').map(Number);
+    const texts = [...svg.querySelectorAll('text')].map((text) => {
+      const b = text.getBBox();
+      return { text: text.textContent, x: b.x, y: b.y, right: b.x + b.width, bottom: b.y + b.height };
+    });
+    const colour = (element, property) => getComputedStyle(element)[property];
+    const fills = [...new Set([...svg.querySelectorAll('rect')].filter((r) => r.getAttribute('fill') !== 'none')
+      .map((r) => `${colour(r, 'fill')}|${r.getAttribute('fill-opacity') ?? 1}`))];
+    const lines = [...svg.querySelectorAll('[class]')].filter((e) => ['line', 'polyline', 'path'].includes(e.tagName))
+      .map((e) => ({ name: e.getAttribute('class'), stroke: colour(e, 'stroke') }));
+    const counts = {};
+    for (const e of svg.querySelectorAll('[class]')) counts[e.getAttribute('class')] = (counts[e.getAttribute('class')] ?? 0) + 1;
+    return { width, height, texts, fills, lines, counts };
+  });
+  await page.close();
+  const outside = found.texts.filter((b) => b.x < -0.5 || b.y < -0.5 || b.right > found.width + 0.5 || b.bottom > found.height + 0.5);
+  assert.deepEqual(outside.map((b) => b.text), [], `${what}: labels outside the picture (${found.width} wide)`);
+  const overlaps = [];
+  found.texts.forEach((a, i) => found.texts.slice(i + 1).forEach((b) => {
+    if (a.x < b.right - 0.5 && b.x < a.right - 0.5 && a.y < b.bottom - 0.5 && b.y < a.bottom - 0.5) overlaps.push(`${a.text} / ${b.text}`);
+  }));
+  assert.deepEqual(overlaps.slice(0, 5), [], `${what}: labels overlapping`);
+  const rgb = (text) => text.match(/[\d.]+/g).slice(0, 3).map(Number);
+  const lin = (c) => { const v = c / 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+  const luminance = ([r, g, b]) => 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+  const contrast = (x, y) => {
+    const [a, b] = [luminance(x), luminance(y)].sort((p, q) => q - p);
+    return (a + 0.05) / (b + 0.05);
+  };
+  const grounds = found.fills.map((fill) => {
+    const [paint, opacity] = fill.split('|');
+    return [paint, rgb(paint).map((c) => c * Number(opacity) + 255 * (1 - Number(opacity)))];
+  });
+  const levels = ['poc', 'dev-poc', 'dev-va', 'va-edge', 'naked', 'node-high', 'node-low'];
+  for (const line of found.lines.filter((l) => levels.includes(l.name))) {
+    for (const [name, ground] of grounds) {
+      const ratio = contrast(rgb(line.stroke), ground);
+      assert.ok(ratio >= 3, `${what}: ${line.name} (${line.stroke}) against ${name} is ${ratio.toFixed(2)}:1`);
+    }
+  }
+  const pocs = ['poc', 'dev-poc', 'naked'].map((name) => found.lines.find((l) => l.name === name)?.stroke).filter(Boolean);
+  assert.equal(new Set(pocs).size, pocs.length, `${what}: ${pocs.join(', ')}`);
+  return found.counts;
+}
+
+test('the sessions SVG: labels inside and apart, lines told from every bar, nodes and imbalances per column', async () => {
+  const ticks = sample('side-ticks', 'svg-sides.csv', 40000, 5);
+  const csv = inScratch('svg-naked.csv');
+  // Two points of control left naked a tick apart, far from the last
+  // session: their labels in the right margin, one under the other.
+  fs.writeFileSync(csv, 'time,price,size\n' + ['2026-03-16T10:00:00Z,42107.0,9', '2026-03-16T11:00:00Z,42000.0,1',
+    '2026-03-17T10:00:00Z,42106.5,9', '2026-03-17T11:00:00Z,42000.5,1', '2026-03-18T10:00:00Z,42000.0,9',
+    '2026-03-18T11:00:00Z,42001.0,1'].join('\n') + '\n');
+  const base = ['--tick-size', '0.1', '--ticks-per-row', '10', '--session', 'day', '--developing', '1h'];
+  const cases = [[[csv], ['--tick-size', '0.5', '--ticks-per-row', '1', '--session', 'day'], 'svg-naked', 'volume']];
+  for (const palette of ['green-red', 'blue-orange']) {
+    for (const view of ['volume', 'delta', 'bidask']) {
+      cases.push([[ticks], [...base, '--profile', view, '--palette', palette], `svg-${view}-${palette}`, view]);
+    }
+  }
+  for (const [inputs, options, name, view] of cases) {
+    const svg = inScratch(`${name}.svg`);
+    const json = inScratch(`${name}.json`);
+    execFileSync(tool, [...inputs, ...options, '--svg', svg, '--format', 'json', '-o', json]);
+    const doc = JSON.parse(fs.readFileSync(json, 'utf8'));
+    const counts = await checkSvg(svg, name);
+    if (name === 'svg-naked') {
+      assert.equal(counts['naked-label'], 2, 'both naked points of control labelled');
+      continue;
+    }
+    // Each session's nodes and imbalances, as the JSON has them.
+    const nodes = doc.reduce((sum, entry) => sum + entry.profile.volume_nodes.length, 0);
+    assert.equal((counts['node-high'] ?? 0) + (counts['node-low'] ?? 0), nodes, `${name}: a bracket per node`);
+    const levels = doc.flatMap((entry) => entry.profile.levels);
+    assert.equal(counts['imbalance-buy'] ?? 0, levels.filter((row) => row.buying_imbalance).length, `${name}: buying imbalances`);
+    assert.equal(counts['imbalance-sell'] ?? 0, levels.filter((row) => row.selling_imbalance).length, `${name}: selling imbalances`);
+    assert.ok(nodes > 0 && counts['imbalance-buy'] > 0 && counts['dev-poc'] === doc.length, `${name} draws them all (${view})`);
+  }
+});
+
 test('600 daily sessions: every column wide enough for its bars, the chart scrolls and the page does not', async () => {
   const csv = inScratch('year.csv');
   const lines = ['time,price,size'];
