@@ -823,6 +823,7 @@ PYBIND11_MODULE(_volprofile, m) {
   using namespace volprofile;
   using namespace volprofile::python;
   m.doc() = "Volume profiles: traded volume over price (C++ core).";
+  m.attr("__version__") = VOLPROFILE_VERSION;
 
   PYBIND11_NUMPY_DTYPE(PriceLevel, price, high, low, volume);
   PYBIND11_NUMPY_DTYPE(TickLevel, price, high, low, volume);

@@ -24,7 +24,7 @@ from typing import Dict, Hashable, Iterable, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from ._volprofile import ArchiveError, Profile, ValueArea
+from ._volprofile import ArchiveError, Profile, ValueArea, __version__
 from ._volprofile import _order_flow_rows, _session_codes, _trade_side_codes
 from ._volprofile import _read_files, _tpo_session
 from ._volprofile import developing_levels, naked_points_of_control

@@ -7,6 +7,8 @@ import numpy as np
 import numpy.typing as npt
 import pandas as pd
 
+__version__: str
+
 TickSize = Union[str, int, float, Decimal]
 ArrayLike = npt.ArrayLike
 
