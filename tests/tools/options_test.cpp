@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "report_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <vector>
 
 using namespace volprofile::cli;
+using volprofile::ImbalanceComparison;
+using volprofile::ValueAreaStep;
 
 namespace {
 
@@ -44,6 +47,55 @@ TEST(Options, BecomeBuildOptions) {
   EXPECT_FALSE(build.m_tickSize.has_value());
   EXPECT_EQ(build.m_barPrice, BarPrice::kClose);
   EXPECT_EQ(build.m_cDelimiter, ';');
+}
+
+// Each text of the report options becomes its typed setting once; a text
+// the table would refuse (the Python module fills the settings itself)
+// gives the reason.
+TEST(Options, BecomeReportSettings) {
+  const struct {
+    std::vector<const char *> args;
+    bool bTpo;
+    ProfileView view;
+    OutputFormat format;
+    ImbalanceComparison comparison;
+    bool bBlueOrange;
+    bool bMarkNodes;
+  } cases[] = {
+      {{"a.csv"}, false, ProfileView::kVolume, OutputFormat::kTable,
+       ImbalanceComparison::kDiagonal, false, false},
+      {{"a.csv", "--profile", "delta", "--format", "csv", "--palette",
+        "blue-orange"},
+       false, ProfileView::kDelta, OutputFormat::kCsv,
+       ImbalanceComparison::kDiagonal, true, false},
+      {{"a.csv", "--profile", "bidask", "--format", "json",
+        "--imbalance-compare", "horizontal", "--nodes"},
+       false, ProfileView::kBidAsk, OutputFormat::kJson,
+       ImbalanceComparison::kHorizontal, false, true},
+      {{"a.csv", "--profile", "tpo", "--node-smoothing", "5"}, true,
+       ProfileView::kVolume, OutputFormat::kTable,
+       ImbalanceComparison::kDiagonal, false, true},
+  };
+  for (const auto &c : cases) {
+    ReportSettings settings;
+    ASSERT_EQ(MakeReportSettings(Parsed(c.args), settings), std::nullopt);
+    EXPECT_EQ(settings.m_bTpo, c.bTpo) << c.args.size();
+    EXPECT_EQ(settings.m_view, c.view) << c.args.size();
+    EXPECT_EQ(settings.m_format, c.format) << c.args.size();
+    EXPECT_EQ(settings.m_imbalance.m_comparison, c.comparison);
+    EXPECT_EQ(settings.m_bBlueOrange, c.bBlueOrange) << c.args.size();
+    EXPECT_EQ(settings.m_bMarkNodes, c.bMarkNodes) << c.args.size();
+  }
+  Options options = Parsed({"a.csv", "--value-area", "68", "--two-row-steps",
+                            "--imbalance-ratio", "2.5"});
+  ReportSettings settings;
+  ASSERT_EQ(MakeReportSettings(options, settings), std::nullopt);
+  EXPECT_EQ(settings.m_dShare, 68.0);
+  EXPECT_EQ(settings.m_step, ValueAreaStep::kTwoRows);
+  EXPECT_EQ(settings.m_imbalance.m_dRatio, 2.5);
+  options.m_format = "xml";
+  EXPECT_EQ(MakeReportSettings(options, settings),
+            "--format: \"xml\" is not one of csv, json, table");
 }
 
 TEST(Options, UnusableTogetherSayWhy) {

@@ -295,9 +295,11 @@ void RenderTpo(const ProfileBuilder &builder, const TimeOptions &time,
     Options options;
     options.m_profile = "tpo";
     options.m_format = format;
+    ReportSettings settings;
+    ASSERT_FALSE(MakeReportSettings(options, settings).has_value());
     std::vector<RenderedOutput> outputs;
-    RenderTpoSessions(options, builder.Unit(), time.m_nTpoPeriod, profiles,
-                      "title", outputs);
+    RenderTpoSessions(options, settings, builder.Unit(), time.m_nTpoPeriod,
+                      profiles, "title", outputs);
     for (const RenderedOutput &output : outputs) {
       (format[0] == 'j' ? o.m_tpoJson : o.m_tpoCsv) += output.content;
     }

@@ -44,8 +44,9 @@ bool UseColours() {
 
 } // namespace
 
-void AddOutputs(const Options &options, const std::string &title,
-                const ReportRenderers &renderers, const std::string *pSaved,
+void AddOutputs(const Options &options, OutputFormat format,
+                const std::string &title, const ReportRenderers &renderers,
+                const std::string *pSaved,
                 std::vector<RenderedOutput> &outputs) {
   if (!options.m_save.empty() && pSaved != nullptr) {
     outputs.push_back({options.m_save, *pSaved});
@@ -59,9 +60,9 @@ void AddOutputs(const Options &options, const std::string &title,
   }
   // "-" is standard output, as is no -o at all.
   const std::string output = options.m_output == "-" ? "" : options.m_output;
-  if (options.m_format == "csv") {
+  if (format == OutputFormat::kCsv) {
     outputs.push_back({output, renderers.m_csv()});
-  } else if (options.m_format == "json") {
+  } else if (format == OutputFormat::kJson) {
     outputs.push_back({output, renderers.m_json()});
   } else {
     outputs.push_back(

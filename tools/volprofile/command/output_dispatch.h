@@ -3,6 +3,7 @@
 
 #include "options.h"
 #include "output_file.h"
+#include "report_settings.h"
 
 #include <functional>
 #include <string>
@@ -23,10 +24,11 @@ struct ReportRenderers {
 // Appends every output the options ask for, in the order they are written:
 // --save (pSaved: the saved profile's bytes, nullptr when there is none),
 // --svg, --html (the page of the JSON, titled `title`), then -o (or standard
-// output) in --format; the table is as wide as --width or the terminal, in
+// output) in `format`; the table is as wide as --width or the terminal, in
 // colours only on a terminal.
-void AddOutputs(const Options &options, const std::string &title,
-                const ReportRenderers &renderers, const std::string *pSaved,
+void AddOutputs(const Options &options, OutputFormat format,
+                const std::string &title, const ReportRenderers &renderers,
+                const std::string *pSaved,
                 std::vector<RenderedOutput> &outputs);
 
 } // namespace cli

@@ -1,8 +1,8 @@
 #ifndef VOLPROFILE_TOOLS_COMMAND_REPORT_INPUT_H
 #define VOLPROFILE_TOOLS_COMMAND_REPORT_INPUT_H
 
-#include "options.h"
 #include "report.h"
+#include "report_settings.h"
 
 #include <string>
 
@@ -13,7 +13,7 @@ namespace cli {
 // profile and each session alike: rows of nTicksPerRow ticks, the run's
 // value area, order flow, volume nodes and view; pFlow: the rows' order
 // flow, nullptr without sides.
-ReportInput MakeReportInput(const Options &options, const Decimal &unit,
+ReportInput MakeReportInput(const ReportSettings &settings, const Decimal &unit,
                             int nTicksPerRow, double dVolumeRead,
                             int nVolumeDecimals, std::string title,
                             COrderFlowGrid *pFlow);

@@ -9,6 +9,7 @@
 #include "profile_archive.h"
 #include "profile_builder.h"
 #include "render.h"
+#include "report_settings.h"
 #include "report_input.h"
 #include "row_layout.h"
 #include "run_read.h"
@@ -29,11 +30,11 @@ namespace cli {
 
 namespace {
 
-std::string Title(const Options &options) {
+std::string Title(const Options &options, const ReportSettings &settings) {
   std::vector<std::string> names = options.m_inputs;
   names.insert(names.end(), options.m_loads.begin(), options.m_loads.end());
   std::string title =
-      options.m_profile == "tpo" ? "TPO profile of " : "Volume profile of ";
+      settings.m_bTpo ? "TPO profile of " : "Volume profile of ";
   for (std::size_t i = 0; i < names.size() && i < 3; ++i) {
     const std::string &name = names[i] == "-" ? "standard input" : names[i];
     title += (i > 0 ? ", " : "") + name.substr(name.find_last_of('/') + 1);
@@ -46,7 +47,9 @@ std::string Title(const Options &options) {
 
 // The run itself; its failures leave it as Failure or library exceptions.
 void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
-                       const TimeOptions &time) {
+                       const TimeOptions &time,
+                       const ReportSettings &settings) {
+  const std::string title = Title(options, settings);
   const std::unique_ptr<RunRead> pRead = ReadRun(
       PlanRun(build, time, options.m_nThreads, options.m_inputs,
               options.m_loads));
@@ -65,8 +68,8 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   std::vector<RenderedOutput> outputs;
   if (time.m_nTpoPeriod > 0) {
     // A TPO profile per session, or one of every row without --session.
-    RenderTpoSessions(options, builder.Unit(), time.m_nTpoPeriod, sessions,
-                      Title(options), outputs);
+    RenderTpoSessions(options, settings, builder.Unit(), time.m_nTpoPeriod,
+                      sessions, title, outputs);
     WriteOutputs(outputs);
     return;
   }
@@ -79,17 +82,17 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
                                options.m_profile));
   };
   if (bPerSession && !options.m_time.m_bComposite) {
-    if (options.m_profile != "volume" && !builder.HasSides()) {
+    if (settings.m_view != ProfileView::kVolume && !builder.HasSides()) {
       throw needsSides();
     }
-    RenderSessions(options, builder, sessions, Title(options), outputs);
+    RenderSessions(options, settings, builder, sessions, title, outputs);
     WriteOutputs(outputs);
     return;
   }
   if (bPerSession && !options.m_time.m_developing.empty()) {
     // A composite with developing levels is shown as one session spanning
     // those it merges, whose steps are theirs together.
-    if (options.m_profile != "volume" && !builder.HasSides()) {
+    if (settings.m_view != ProfileView::kVolume && !builder.HasSides()) {
       throw needsSides();
     }
     SessionProfiles composite;
@@ -97,7 +100,7 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
                        composite);
     Options one = options;
     one.m_time.m_nLast = 0;
-    RenderSessions(one, builder, composite, Title(options), outputs);
+    RenderSessions(one, settings, builder, composite, title, outputs);
     WriteOutputs(outputs);
     return;
   }
@@ -152,14 +155,14 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
     }
     pFlow = &flow;
   }
-  if (options.m_profile != "volume" && pFlow == nullptr) {
+  if (settings.m_view != ProfileView::kVolume && pFlow == nullptr) {
     throw needsSides();
   }
   const ReportInput input =
-      MakeReportInput(options, unit, nTicksPerRow, dVolumeRead,
-                      builder.VolumeDecimals(), Title(options), pFlow);
+      MakeReportInput(settings, unit, nTicksPerRow, dVolumeRead,
+                      builder.VolumeDecimals(), title, pFlow);
   const Report report = MakeReport(rows, input);
-  AddOutputs(options, report.m_title,
+  AddOutputs(options, settings.m_format, report.m_title,
              {[&] { return RenderCsv(report); },
               [&] { return RenderJson(report); },
               [&](int nWidth, bool bColours) {
@@ -187,8 +190,12 @@ int Run(const Options &options) {
   if (const auto why = MakeTimeOptions(options, time)) {
     return PrintFailure(Failure(kExitUsage, *why));
   }
+  ReportSettings settings;
+  if (const auto why = MakeReportSettings(options, settings)) {
+    return PrintFailure(Failure(kExitUsage, *why));
+  }
   try {
-    ReadBuildAndWrite(options, build, time);
+    ReadBuildAndWrite(options, build, time, settings);
     return kExitOk;
   } catch (const Failure &failure) {
     return PrintFailure(failure);

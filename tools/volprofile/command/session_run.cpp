@@ -129,7 +129,8 @@ SavedSession ToSaved(SessionProfile &profile, bool bSides) {
 
 } // namespace
 
-void RenderSessions(const Options &options, ProfileBuilder &builder,
+void RenderSessions(const Options &options, const ReportSettings &settings,
+                    ProfileBuilder &builder,
                     SessionProfiles &profiles, const std::string &title,
                     std::vector<RenderedOutput> &outputs) {
   const Decimal unit = builder.Unit();
@@ -175,9 +176,7 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
           nHeight > 0                  ? nHeight
           : options.m_nTicksPerRow > 0 ? options.m_nTicksPerRow
                                        : 1,
-          options.m_dShare,
-          options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow,
-          pProfile->m_session.m_name);
+          settings.m_dShare, settings.m_step, pProfile->m_session.m_name);
     }
     // Each session's order flow on its own rows, from its own sides.
     COrderFlowGrid flow;
@@ -194,7 +193,7 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
       pFlow = &flow;
     }
     const ReportInput input = MakeReportInput(
-        options, unit, nHeight, pProfile->m_dVolumeRead,
+        settings, unit, nHeight, pProfile->m_dVolumeRead,
         pProfile->m_nVolumeDecimals,
         fmt::format("{}: {}{}", title,
                     pProfile->m_symbol.empty() ? "" : pProfile->m_symbol + " ",
@@ -206,7 +205,7 @@ void RenderSessions(const Options &options, ProfileBuilder &builder,
   FindNakedPoints(report);
   report.m_nFirstShown =
       FirstOfLast(report.m_sessions.size(), options.m_time.m_nLast);
-  AddOutputs(options, title,
+  AddOutputs(options, settings.m_format, title,
              {[&] { return RenderSessionsCsv(report); },
               [&] { return RenderSessionsJson(report); },
               [&](int nWidth, bool) {

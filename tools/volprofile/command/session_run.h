@@ -4,6 +4,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "profile_builder.h"
+#include "report_settings.h"
 #include "session_profiles.h"
 
 #include <string>
@@ -18,7 +19,8 @@ namespace cli {
 // and the developing levels on those rows; --save stores the sessions.
 // Appends the rendered outputs.
 // Throws Failure (bad input) when no session holds volume.
-void RenderSessions(const Options &options, ProfileBuilder &builder,
+void RenderSessions(const Options &options, const ReportSettings &settings,
+                    ProfileBuilder &builder,
                     SessionProfiles &profiles, const std::string &title,
                     std::vector<RenderedOutput> &outputs);
 

@@ -76,7 +76,8 @@ TpoSessionReport MakeSession(const SessionProfile &profile,
 
 } // namespace
 
-TpoReport MakeTpoReport(const Options &options, const Decimal &unit,
+TpoReport MakeTpoReport(const Options &options,
+                        const ReportSettings &settings, const Decimal &unit,
                         Instant nPeriod, SessionProfiles &profiles,
                         const std::string &title) {
   std::vector<const SessionProfile *> shown;
@@ -97,15 +98,14 @@ TpoReport MakeTpoReport(const Options &options, const Decimal &unit,
   report.m_nPeriod = nPeriod;
   report.m_nInitialBalancePeriods =
       options.m_nInitialBalance > 0 ? options.m_nInitialBalance : 2;
-  report.m_dShare = options.m_dShare;
+  report.m_dShare = settings.m_dShare;
   report.m_title = title;
   report.m_zone = SessionZone(options.m_time);
   CTpoOptions tpo;
   tpo.m_nTicksPerRow = report.m_nTicksPerRow;
   tpo.m_nInitialBalancePeriods = report.m_nInitialBalancePeriods;
-  tpo.m_dValueAreaPercent = options.m_dShare;
-  tpo.m_valueAreaStep =
-      options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
+  tpo.m_dValueAreaPercent = settings.m_dShare;
+  tpo.m_valueAreaStep = settings.m_step;
   for (const SessionProfile *pProfile : shown) {
     report.m_sessions.push_back(MakeSession(*pProfile, tpo));
   }
@@ -114,13 +114,14 @@ TpoReport MakeTpoReport(const Options &options, const Decimal &unit,
   return report;
 }
 
-void RenderTpoSessions(const Options &options, const Decimal &unit,
+void RenderTpoSessions(const Options &options,
+                       const ReportSettings &settings, const Decimal &unit,
                        Instant nPeriod, SessionProfiles &profiles,
                        const std::string &title,
                        std::vector<RenderedOutput> &outputs) {
   const TpoReport report =
-      MakeTpoReport(options, unit, nPeriod, profiles, title);
-  AddOutputs(options, title,
+      MakeTpoReport(options, settings, unit, nPeriod, profiles, title);
+  AddOutputs(options, settings.m_format, title,
              {[&] { return RenderTpoCsv(report); },
               [&] { return RenderTpoJson(report); },
               [&](int nWidth, bool) { return RenderTpoTable(report, nWidth); },
