@@ -156,4 +156,87 @@ TEST(HostCompressedInput, DamagedOrCutShortFilesAreRefused) {
   }
 }
 
+// Bytes as hex text.
+std::string Bytes(const char *hex) {
+  std::string bytes;
+  for (const char *p = hex; p[0] != '\0' && p[1] != '\0'; p += 2) {
+    bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+// Data after the last member, stream or frame is read as the format's own
+// tool reads it: gzip ignores zero padding silently and other bytes with a
+// notice (a zlib stream is no member); xz takes zero padding in fours and
+// refuses anything else; zstd refuses anything but frames. A header asking
+// more memory than allowed is refused before the memory is taken.
+TEST(HostCompressedInput, DataAfterTheLastStreamAsItsOwnToolReadsIt) {
+  ToolRunner tool;
+  const std::string csv = "price,volume\n1,1\n2,2\n";
+  tool.Write("plain.csv", csv);
+  const ToolRunner::Result plain = tool.Run({"plain.csv", "--format", "csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string zlibStream = Bytes("789c33d631e6020001c4009d"); // "3,3\n"
+  const struct {
+    const char *compressor;
+    std::string after;
+    int status;          // 0: the plain file's profile
+    const char *message; // on standard error, or "" for none
+  } cases[] = {
+      {"gzip", zlibStream, 0, "data after the gzip data ignored"},
+      {"gzip", std::string(1000, '\0'), 0, ""},
+      {"gzip", "junk", 0, "data after the gzip data ignored"},
+      {"xz", std::string(8, '\0'), 0, ""},
+      {"xz", std::string(7, '\0'), 4, "stream padding is not a multiple"},
+      {"xz", "junk", 4, "data after the xz data is not xz data"},
+      {"zstd", "junk", 4, "data after the zstd data is not zstd data"},
+      {"zstd", std::string(8, '\0'), 4, "data after the zstd data is not"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.compressor << " then " << c.after.size() << " bytes");
+    ASSERT_EQ(std::system(("cd '" + tool.Path("") + "' && " + c.compressor +
+                           " -c plain.csv > packed")
+                              .c_str()),
+              0);
+    tool.Write("packed", tool.Read("packed") + c.after);
+    for (const char *threads : {"1", "4"}) {
+      const ToolRunner::Result got =
+          tool.Run({"-j", threads, "packed", "--format", "csv"});
+      EXPECT_EQ(got.status, c.status) << got.err;
+      EXPECT_EQ(got.out, c.status == 0 ? plain.out : "");
+      if (c.message[0] == '\0') {
+        EXPECT_EQ(got.err, "");
+      } else {
+        EXPECT_NE(got.err.find(std::string("volprofile: packed: ")),
+                  std::string::npos)
+            << got.err;
+        EXPECT_NE(got.err.find(c.message), std::string::npos) << got.err;
+      }
+    }
+  }
+  const struct {
+    const char *what;
+    std::string bytes;
+    const char *message;
+  } bombs[] = {
+      // An xz block header asking for a 4 GiB dictionary (its CRC mended).
+      {"xz", Bytes("fd377a585a0000016922de360200210128000000e6a011b30100107072"
+                   "6963652c766f6c756d650a312c310a0000000076e1b6f0000125113e45"
+                   "c5a29042990d010000000001595a"),
+       "packed: xz data needs 4097 MiB to decompress, more than the 256 MiB "
+       "allowed"},
+      // A zstd frame header asking for a 2 GiB window.
+      {"zstd", Bytes("28b52ffd00a8210000"),
+       "packed: zstd data needs a window larger than the 128 MiB allowed"},
+  };
+  for (const auto &bomb : bombs) {
+    SCOPED_TRACE(bomb.what);
+    tool.Write("packed", bomb.bytes);
+    const ToolRunner::Result got = tool.Run({"packed"});
+    EXPECT_EQ(got.status, 4) << got.err;
+    EXPECT_NE(got.err.find(bomb.message), std::string::npos) << got.err;
+  }
+}
+
 } // namespace

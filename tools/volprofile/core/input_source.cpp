@@ -8,6 +8,7 @@
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,6 +76,25 @@ public:
     m_nEnd = m_raw->Read(m_buffer.data(), m_buffer.size());
     return m_nEnd > 0;
   }
+  // Reads until at least n bytes are there (or the compressed bytes end);
+  // whether they are.
+  bool Ensure(std::size_t n) {
+    if (m_nEnd - m_nNext >= n) {
+      return true;
+    }
+    std::memmove(m_buffer.data(), m_buffer.data() + m_nNext, m_nEnd - m_nNext);
+    m_nEnd -= m_nNext;
+    m_nNext = 0;
+    while (m_nEnd < n) {
+      const std::size_t nRead =
+          m_raw->Read(m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+      if (nRead == 0) {
+        return false;
+      }
+      m_nEnd += nRead;
+    }
+    return true;
+  }
   const unsigned char *Data() const {
     return reinterpret_cast<const unsigned char *>(m_buffer.data()) + m_nNext;
   }
@@ -95,19 +115,38 @@ private:
                             why.empty() ? "" : ": ", why));
 }
 
+// Bytes after the last stream that start no other: the format's own tool
+// refuses them too (zstd: "unsupported format", xz: "file format not
+// recognized").
+[[noreturn]] void NotAfter(const std::string &name, const char *format) {
+  throw Failure(kExitBadInput,
+                fmt::format("{}: data after the {} data is not {} data", name,
+                            format, format));
+}
+
+// Whether the n bytes at p are `magic`.
+bool StartsWith(const unsigned char *p, std::size_t n,
+                std::initializer_list<unsigned char> magic) {
+  return n >= magic.size() && std::equal(magic.begin(), magic.end(), p);
+}
+
 [[noreturn]] void CutShort(const std::string &name, const char *format) {
   throw Failure(kExitBadInput,
                 fmt::format("{}: {} data ends early: the file is cut short",
                             name, format));
 }
 
-// gzip members one after another (as gzip itself reads them), with zlib.
+// gzip members one after another, with zlib, read as gzip itself reads
+// them: after a member, bytes that start no other member end the data, zero
+// bytes (padding) silently, others with a notice (gzip: "decompression OK,
+// trailing garbage ignored").
 class GzipStream : public ByteStream {
 public:
   GzipStream(std::unique_ptr<ByteStream> raw, std::string name)
       : m_in(std::move(raw)), m_name(std::move(name)) {
-    // 15 + 32: the largest window, gzip or zlib header detected.
-    if (inflateInit2(&m_z, 15 + 32) != Z_OK) {
+    // 15 + 16: the largest window, a gzip header only (a zlib stream after
+    // a member is no member).
+    if (inflateInit2(&m_z, 15 + 16) != Z_OK) {
       throw Failure(kExitInternal, "out of memory for gzip decompression");
     }
   }
@@ -124,7 +163,13 @@ public:
         CutShort(m_name, "gzip");
       }
       if (m_bMemberEnded) {
-        // More bytes after a member: the next member.
+        // More bytes after a member: the next member, if they start one.
+        if (!m_in.Ensure(2) || m_in.Data()[0] != 0x1f ||
+            m_in.Data()[1] != 0x8b) {
+          SkipTrailingData();
+          m_bDone = true;
+          break;
+        }
         inflateReset(&m_z);
         m_bMemberEnded = false;
       }
@@ -152,15 +197,36 @@ public:
     return nOut;
   }
 
+  std::string IgnoredData() const override {
+    return m_bIgnored ? "data after the gzip data ignored (it is not gzip)"
+                      : std::string();
+  }
+
 private:
+  // Reads the rest of the compressed bytes, noting any that is not zero.
+  void SkipTrailingData() {
+    while (m_in.Fill()) {
+      const unsigned char *p = m_in.Data();
+      m_bIgnored = m_bIgnored ||
+                   std::any_of(p, p + m_in.Size(),
+                               [](unsigned char b) { return b != 0; });
+      m_in.Consume(m_in.Size());
+    }
+  }
+
   CompressedInput m_in;
   std::string m_name;
   z_stream m_z{};
   bool m_bMemberEnded = false;
   bool m_bDone = false;
+  bool m_bIgnored = false;
 };
 
-// zstd frames one after another, with libzstd's streaming decoder.
+// zstd frames one after another, with libzstd's streaming decoder, read as
+// zstd itself reads them: frames (skippable ones too) to the end, anything
+// else after them refused, and a window beyond zstd's default limit (128
+// MiB, which zstd's own tool needs --long or --memory to pass) refused
+// before it is allocated.
 class ZstdStream : public ByteStream {
 public:
   ZstdStream(std::unique_ptr<ByteStream> raw, std::string name)
@@ -169,6 +235,7 @@ public:
     if (m_pStream == nullptr) {
       throw Failure(kExitInternal, "out of memory for zstd decompression");
     }
+    ZSTD_DCtx_setParameter(m_pStream, ZSTD_d_windowLogMax, kMostWindowLog);
   }
   ~ZstdStream() override { ZSTD_freeDStream(m_pStream); }
 
@@ -181,10 +248,28 @@ public:
         }
         CutShort(m_name, "zstd");
       }
+      if (m_bFrameEnded) {
+        // Another frame, or a skippable one, or data zstd refuses.
+        m_in.Ensure(4);
+        const unsigned char *p = m_in.Data();
+        if (!StartsWith(p, m_in.Size(), {0x28, 0xb5, 0x2f, 0xfd}) &&
+            !(m_in.Size() >= 4 && (p[0] & 0xf0) == 0x50 && p[1] == 0x2a &&
+              p[2] == 0x4d && p[3] == 0x18)) {
+          NotAfter(m_name, "zstd");
+        }
+      }
       ZSTD_inBuffer in{m_in.Data(), m_in.Size(), 0};
       const std::size_t result = ZSTD_decompressStream(m_pStream, &out, &in);
       m_in.Consume(in.pos);
       if (ZSTD_isError(result)) {
+        if (ZSTD_getErrorCode(result) ==
+            ZSTD_error_frameParameter_windowTooLarge) {
+          throw Failure(
+              kExitBadInput,
+              fmt::format("{}: zstd data needs a window larger than the {} "
+                          "MiB allowed",
+                          m_name, (1 << kMostWindowLog) >> 20));
+        }
         Damaged(m_name, "zstd", ZSTD_getErrorName(result));
       }
       // 0: a frame is complete (and the decoder ready for another).
@@ -194,20 +279,28 @@ public:
   }
 
 private:
+  // 2^27 bytes: libzstd's and zstd's own default.
+  static constexpr int kMostWindowLog = 27;
+
   CompressedInput m_in;
   std::string m_name;
   ZSTD_DStream *m_pStream;
   bool m_bFrameEnded = false;
 };
 
-// xz streams one after another, with liblzma.
+// xz streams one after another, with liblzma, read as xz itself reads
+// them (stream padding of zero bytes in fours between and after them; data
+// after them that starts no stream refused), each decoder held to
+// kMostXzMemory: the header of a stream says how large a dictionary it
+// needs, and a few bytes may claim gigabytes.
 class XzStream : public ByteStream {
 public:
+  // 256 MiB: four times what xz -9e needs (a 64 MiB dictionary).
+  static constexpr std::uint64_t kMostXzMemory = std::uint64_t{256} << 20;
+
   XzStream(std::unique_ptr<ByteStream> raw, std::string name)
       : m_in(std::move(raw)), m_name(std::move(name)) {
-    if (lzma_stream_decoder(&m_z, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
-      throw Failure(kExitInternal, "out of memory for xz decompression");
-    }
+    Start();
   }
   ~XzStream() override { lzma_end(&m_z); }
 
@@ -228,7 +321,13 @@ public:
       const lzma_ret status = lzma_code(&m_z, action);
       m_in.Consume(nInBefore - m_z.avail_in);
       if (status == LZMA_STREAM_END) {
-        m_bDone = true;
+        m_bDone = !NextStream();
+      } else if (status == LZMA_MEMLIMIT_ERROR) {
+        throw Failure(kExitBadInput,
+                      fmt::format("{}: xz data needs {} MiB to decompress, "
+                                  "more than the {} MiB allowed",
+                                  m_name, (lzma_memusage(&m_z) + (1 << 20) - 1) >> 20,
+                                  kMostXzMemory >> 20));
       } else if (status == LZMA_BUF_ERROR && action == LZMA_FINISH) {
         CutShort(m_name, "xz");
       } else if (status == LZMA_MEM_ERROR) {
@@ -243,6 +342,42 @@ public:
   }
 
 private:
+  void Start() {
+    if (lzma_stream_decoder(&m_z, kMostXzMemory, 0) != LZMA_OK) {
+      throw Failure(kExitInternal, "out of memory for xz decompression");
+    }
+  }
+
+  // After a stream: skips its padding and starts the next stream; false at
+  // the end of the data.
+  bool NextStream() {
+    std::size_t nPadding = 0;
+    while (m_in.Fill() && m_in.Data()[0] == 0) {
+      m_in.Consume(1);
+      ++nPadding;
+    }
+    if (nPadding % 4 != 0) {
+      Damaged(m_name, "xz", "stream padding is not a multiple of four bytes");
+    }
+    if (!m_in.Fill()) {
+      return false;
+    }
+    m_in.Ensure(6);
+    if (!StartsWith(m_in.Data(), m_in.Size(),
+                    {0xfd, 0x37, 0x7a, 0x58, 0x5a, 0x00})) {
+      NotAfter(m_name, "xz");
+    }
+    // A decoder of its own, writing on where this one stopped.
+    std::uint8_t *pOut = m_z.next_out;
+    const std::size_t nOut = m_z.avail_out;
+    lzma_end(&m_z);
+    m_z = LZMA_STREAM_INIT;
+    Start();
+    m_z.next_out = pOut;
+    m_z.avail_out = nOut;
+    return true;
+  }
+
   CompressedInput m_in;
   std::string m_name;
   lzma_stream m_z = LZMA_STREAM_INIT;

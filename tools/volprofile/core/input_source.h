@@ -20,6 +20,9 @@ public:
   // bytes cannot be read (cannot open) or compressed data is damaged or cut
   // short (bad input).
   virtual std::size_t Read(char *pOut, std::size_t nMax) = 0;
+  // After the end: what the stream left out and why, for a notice ("data
+  // after the gzip data ignored"), or empty.
+  virtual std::string IgnoredData() const { return std::string(); }
 };
 
 // What an input's first bytes say it holds.
@@ -51,6 +54,10 @@ public:
   // The size of the input as stored, for the progress bar; -1 when unknown.
   std::int64_t StoredSize() const { return m_nStoredSize; }
   InputCompression Compression() const { return m_compression; }
+  // What the stream left out at its end (ByteStream::IgnoredData), or empty.
+  std::string IgnoredData() const {
+    return m_stream ? m_stream->IgnoredData() : std::string();
+  }
   // True when the input can be read again from its start (a mapped file).
   bool Rereadable() const { return m_pMapped != nullptr || m_bEmptyFile; }
 

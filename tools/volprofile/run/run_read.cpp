@@ -3,6 +3,7 @@
 
 #include "failure.h"
 #include "input_source.h"
+#include "message_output.h"
 #include "parallel_reader.h"
 #include "progress.h"
 #include "saved_sessions.h"
@@ -48,6 +49,13 @@ void ReadInput(ProfileBuilder &builder, const RunPlan &plan,
                               ? input.StoredSize()
                               : -1);
   const auto update = [&](std::int64_t nBytes) { progress.Update(nBytes); };
+  // What the decompressor left out, as its format's own tool says it.
+  const auto noteIgnored = [&] {
+    const std::string ignored = input.IgnoredData();
+    if (!ignored.empty()) {
+      PrintMessage(fmt::format("volprofile: {}: {}\n", name, ignored));
+    }
+  };
   const bool bSpreadOnUnitFound = build.m_bSpread && !build.m_tickSize;
   if ((bSpreadOnUnitFound &&
        (!plan.m_bOnlyInput || input.Mapped() == nullptr)) ||
@@ -69,6 +77,7 @@ void ReadInput(ProfileBuilder &builder, const RunPlan &plan,
       }
       throw;
     }
+    noteIgnored();
     return;
   }
   ParallelReadOptions parallel;
@@ -82,6 +91,7 @@ void ReadInput(ProfileBuilder &builder, const RunPlan &plan,
     std::rewind(file);
     builder.ReadCsv(file, name, update);
   }
+  noteIgnored();
 }
 
 std::unique_ptr<RunRead> ReadRun(const RunPlan &plan) {
