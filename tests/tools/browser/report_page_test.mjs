@@ -899,7 +899,7 @@ test('600 daily sessions: every column wide enough for its bars, the chart scrol
       };
     });
     assert.equal(drawn.columns.length, 599, 'a border between each two sessions');
-    assert.ok(Math.min(...drawn.columns) >= 8, `columns of ${Math.min(...drawn.columns)} px`);
+    assert.ok(Math.min(...drawn.columns) >= 15.9, `columns of ${Math.min(...drawn.columns)} px, not 16 or more`);
     // Each session's busiest row is a bar of most of its column.
     assert.ok(drawn.widths.filter((w) => w >= 6).length >= 600, 'a bar of 6 px or more in each session');
     assert.ok(drawn.highlight > 0, `the chosen row's outline is ${drawn.highlight} wide`);
