@@ -28,5 +28,18 @@ RunPlan PlanRun(const BuildOptions &build, const TimeOptions &time,
   return plan;
 }
 
+InputReader ReaderOf(const RunPlan &plan, bool bMapped) {
+  if (plan.m_bRowByRow) {
+    return InputReader::kRowByRow;
+  }
+  if (!plan.m_build.m_bSpread || plan.m_build.m_tickSize) {
+    return InputReader::kParallel;
+  }
+  // Bars spread on the tick found from all the prices wait in the builder
+  // for the last one; the only input, a mapped file, is read twice instead.
+  return plan.m_bOnlyInput && bMapped ? InputReader::kParallelTwoPasses
+                                      : InputReader::kRowByRow;
+}
+
 } // namespace cli
 } // namespace volprofile

@@ -26,6 +26,17 @@ struct RunPlan {
   bool m_bOnlyInput = false;
 };
 
+// Which reader reads one input.
+enum class InputReader {
+  kRowByRow,         // the plain reader, each row in file order
+  kParallel,         // the parallel reader, in ranges on the plan's threads
+  kParallelTwoPasses // the parallel reader twice: for the tick, then spread
+};
+
+// The reader of one input by the plan; bMapped: the input is a mapped file
+// (which can be read twice), not a stream.
+InputReader ReaderOf(const RunPlan &plan, bool bMapped);
+
 // The plan of a run of these settings; nThreads 0: one thread per core.
 RunPlan PlanRun(const BuildOptions &build, const TimeOptions &time,
                 int nThreads, std::vector<std::string> inputs,

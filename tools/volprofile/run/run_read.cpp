@@ -56,15 +56,9 @@ void ReadInput(ProfileBuilder &builder, const RunPlan &plan,
       PrintMessage(fmt::format("volprofile: {}: {}\n", name, ignored));
     }
   };
-  const bool bSpreadOnUnitFound = build.m_bSpread && !build.m_tickSize;
-  if ((bSpreadOnUnitFound &&
-       (!plan.m_bOnlyInput || input.Mapped() == nullptr)) ||
-      plan.m_bRowByRow) {
-    // Bars spread on the tick found from all the prices wait in the builder
-    // for the last one (the only input, a mapped file, is read twice
-    // instead: for the tick, then spread on it), and developing levels take
-    // each session's rows in time order: the plain reader, on the
-    // (decompressed) bytes.
+  const InputReader reader = ReaderOf(plan, input.Mapped() != nullptr);
+  if (reader == InputReader::kRowByRow) {
+    // The plain reader, on the (decompressed) bytes.
     OwnedFile stream(input.Stream() ? input.StreamAsFile() : nullptr);
     if (input.Stream() && stream == nullptr) {
       throw Failure(kExitInternal, "out of memory");
@@ -83,7 +77,7 @@ void ReadInput(ProfileBuilder &builder, const RunPlan &plan,
   ParallelReadOptions parallel;
   parallel.m_nThreads = plan.m_nThreads;
   const ParallelRead read =
-      bSpreadOnUnitFound
+      reader == InputReader::kParallelTwoPasses
           ? ReadSpreadCsvInParallel(builder, build, input, name, parallel,
                                     update)
           : ReadCsvInParallel(builder, build, input, name, parallel, update);
