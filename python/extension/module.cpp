@@ -582,6 +582,36 @@ py::array OrderFlowRows(ProfileHandle &total, ProfileHandle &buying,
   return std::move(out);
 }
 
+// The fewest decimals d (at most nMost) for which every volume is a whole
+// number of 10^-d units, as a profile of volume_decimals=d takes them; None
+// when there are none, or a volume is negative, NaN or infinite.
+py::object ExactVolumeDecimals(const py::handle &volumesObject, int nMost) {
+  const py::array volumes = NumericArray(volumesObject, "volumes");
+  const NumericView view = View(volumes);
+  constexpr std::size_t kStep = 4096;
+  std::vector<std::int64_t> units(std::min(kStep, view.m_nCount));
+  int nFound = -1;
+  {
+    py::gil_scoped_release release;
+    for (int d = 0; d <= std::min(nMost, cli::kMaxDecimalDigits) && nFound < 0;
+         ++d) {
+      bool bWhole = true;
+      bool bRefused = false;
+      for (std::size_t b = 0; b < view.m_nCount && bWhole; b += kStep) {
+        const InputError error = ToScaledVolumes(
+            view, d, units.data(), b, std::min(view.m_nCount, b + kStep));
+        bWhole = !error;
+        bRefused = error && error.m_problem != InputProblem::kNotWhole;
+      }
+      if (bRefused) {
+        break;
+      }
+      nFound = bWhole ? d : -1;
+    }
+  }
+  return nFound < 0 ? py::object(py::none()) : py::object(py::int_(nFound));
+}
+
 // Sides of trades as the command reads a side column's fields ("B", "sell",
 // "bid", "1", "" for unknown): 1 buy, -1 sell, 0 unknown.
 py::array_t<std::int8_t> TradeSideCodes(const std::vector<std::string> &texts) {
@@ -1239,6 +1269,9 @@ levels are dropped first. Returns a new plain profile of price ranges.
         py::arg("selling"), py::arg("unknown"), py::arg("ticks_per_row"),
         py::arg("ratio"), py::arg("diagonal"), py::arg("min_volume"),
         "The order-flow rows of four profiles (see volprofile.order_flow)");
+  m.def("_exact_volume_decimals", &ExactVolumeDecimals, py::arg("volumes"),
+        py::arg("most") = 18,
+        "The fewest decimals that make every volume whole units, or None");
   m.def("_trade_side_codes", &TradeSideCodes, py::arg("texts"),
         "Sides spelt as the command reads them: 1 buy, -1 sell, 0 unknown");
   m.def("_session_array_levels", &SessionArrayLevels, py::arg("prices"),

@@ -242,3 +242,41 @@ def test_profiles_of_equal_levels_compare_equal_and_merge_whatever_their_decimal
         assert merged.volume_decimals == 3
         assert merged.levels()["volume"].tolist() == [6.125, 8.0]
     assert whole != finer
+
+
+@pytest.fixture(scope="module")
+def three_decimal_files(tmp_path_factory):
+    """The same rows of 3-decimal volumes in one file and in 16."""
+    folder = tmp_path_factory.mktemp("rows")
+    rng = np.random.default_rng(41)
+    count = 40_000
+    ticks = 18000 + np.cumsum(rng.integers(-2, 3, count))
+    lines = [f"{t * 0.25:.2f},{v / 1000:.3f}"
+             for t, v in zip(ticks, rng.integers(1, 5000, count))]
+    (folder / "one.csv").write_text("price,volume\n" + "\n".join(lines) + "\n")
+    parts = []
+    for k, chunk in enumerate(np.array_split(np.array(lines), 16)):
+        parts.append(folder / f"part{k:02}.csv")
+        parts[-1].write_text("price,volume\n" + "\n".join(chunk) + "\n")
+    return folder / "one.csv", parts
+
+
+def test_the_same_rows_give_the_same_profile_by_every_path(three_decimal_files):
+    import dask
+    import dask.dataframe as dd
+    import volprofile.dask as vpd
+
+    one, parts = three_decimal_files
+    expected = vp.read_csv(one, tick_size="0.25")
+    frame = pd.read_csv(one)
+    exact = vp.Profile("0.25", volume_decimals=3)
+    exact.add_ticks(frame["price"], frame["volume"])
+    assert exact.levels().tobytes() == expected.levels().tobytes()
+    with dask.config.set(scheduler="synchronous"):
+        got = {
+            "profile_files": vpd.profile_files(parts, tick_size="0.25"),
+            "vpd.profile": vpd.profile(dd.from_pandas(frame, npartitions=7),
+                                       tick_size="0.25"),
+        }
+    for path, profile in got.items():
+        assert profile.levels().tobytes() == expected.levels().tobytes(), path

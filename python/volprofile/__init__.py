@@ -25,7 +25,8 @@ from typing import Dict, Hashable, Iterable, Optional, Sequence, Tuple, Union
 import numpy as np
 
 from ._volprofile import ArchiveError, Profile, ValueArea, __version__
-from ._volprofile import _order_flow_rows, _session_codes, _trade_side_codes
+from ._volprofile import _exact_volume_decimals, _order_flow_rows
+from ._volprofile import _session_codes, _trade_side_codes
 from ._volprofile import _read_files, _tpo_session
 from ._volprofile import developing_levels, naked_points_of_control
 
@@ -276,6 +277,34 @@ def _point_of_control_or_none(profile: Profile):
         return profile.point_of_control()
     except ValueError:
         return None
+
+
+def _in_exact_units(profile: Profile) -> Profile:
+    """A plain profile whose level volumes are all whole numbers of
+    10^-d units (the exact decimal sums of the rows read, rounded once) as
+    the same levels in exact units of the fewest such decimals, which merge
+    exactly with others whatever their grouping; else the profile itself."""
+    if profile.volume_decimals is not None or profile.ticks_per_row or profile.folded:
+        return profile
+    levels = profile.levels(ticks=True)
+    decimals = _exact_volume_decimals(levels["volume"])
+    if decimals is None:
+        return profile
+    exact = Profile(profile.tick_size, volume_decimals=decimals)
+    exact.add_bars(levels["high"], levels["low"], levels["volume"],
+                   price=levels["price"], ticks=True)
+    return exact
+
+
+def _as_plain(profile: Profile) -> Profile:
+    """The same levels with double volumes (volume_decimals=None)."""
+    if profile.volume_decimals is None:
+        return profile
+    levels = profile.levels(ticks=True)
+    plain = Profile(profile.tick_size)
+    plain.add_bars(levels["high"], levels["low"], levels["volume"],
+                   price=levels["price"], ticks=True)
+    return plain
 
 
 def merge(profiles: Iterable[Profile]) -> Profile:

@@ -21,11 +21,20 @@ from typing import Dict, Hashable, Optional, Sequence, Union
 import dask
 import numpy as np
 
-from . import Profile, Profiles, merge, profiles_by, read_csv
+from . import Profile, Profiles, _as_plain, _exact_volume_decimals
+from . import _in_exact_units, merge, profiles_by, read_csv
 
 __all__ = ["profile", "profile_files", "tree_merge"]
 
 DEFAULT_SPLIT_EVERY = 8
+
+
+def _add(merged: Profile, other: Profile) -> Profile:
+    """merged + other; a profile of double volumes with one of exact units
+    (partitions of automatic decimals) gives double volumes."""
+    if (merged.volume_decimals is None) != (other.volume_decimals is None):
+        return _as_plain(merged) + _as_plain(other)
+    return merged + other
 
 
 def _merge_partials(partials: list):
@@ -34,13 +43,13 @@ def _merge_partials(partials: list):
         merged: Dict[Hashable, Profile] = {}
         for partial in partials:
             for key, value in partial.items():
-                if key in merged:
-                    merged[key] += value
-                else:
-                    merged[key] = value.copy()
+                merged[key] = _add(merged[key], value) if key in merged else value
         return Profiles(sorted(merged.items()),
                         key_names=getattr(partials[0], "key_names", ()))
-    return merge(partials)
+    result = partials[0]
+    for partial in partials[1:]:
+        result = _add(result, partial)
+    return result
 
 
 def tree_merge(partials: list, split_every: int = DEFAULT_SPLIT_EVERY):
@@ -60,11 +69,11 @@ def tree_merge(partials: list, split_every: int = DEFAULT_SPLIT_EVERY):
     return level[0]
 
 
-def _whole_volume_decimals(dtype) -> Optional[int]:
-    return 0 if np.issubdtype(dtype, np.integer) else None
-
-
 def _partition_profile(frame, key, price, volume, tick_size, volume_decimals):
+    if volume_decimals == "auto":
+        # Exact units wherever the partition's volumes allow them: decimal
+        # volumes then sum exactly, in any partitioning.
+        volume_decimals = _exact_volume_decimals(frame[volume].to_numpy())
     if key is None:
         partial = Profile(tick_size, volume_decimals=volume_decimals)
         partial.add_ticks(frame[price].to_numpy(), frame[volume].to_numpy())
@@ -93,12 +102,13 @@ def profile(
     """The profile of a Dask DataFrame of ticks, or with ``key`` a dict of
     profiles per key (as ``volprofile.profiles_by``).
 
-    ``volume_decimals="auto"`` sums integer volume columns exactly (whole
-    units, 0 decimals) and float ones as doubles; give ``None`` or a number
-    of decimals to choose. With ``compute=False`` returns the delayed result.
+    ``volume_decimals="auto"`` sums volumes exactly, as whole units of the
+    fewest decimals that hold every volume of a partition (integers: 0;
+    0.125: 3), so that decimal volumes give the same profile in any
+    partitioning; a partition of other volumes (1/3) makes the result's
+    volumes doubles. Give ``None`` or a number of decimals to choose. With
+    ``compute=False`` returns the delayed result.
     """
-    if volume_decimals == "auto":
-        volume_decimals = _whole_volume_decimals(ddf[volume].dtype)
     partials = [
         dask.delayed(_partition_profile)(
             part, key, price, volume, tick_size, volume_decimals
@@ -107,6 +117,12 @@ def profile(
     ]
     result = tree_merge(partials, split_every)
     return dask.compute(result)[0] if compute else result
+
+
+def _read_exact(path, **options) -> Profile:
+    """A file's profile, in exact units where its sums allow them, so that
+    the files' profiles merge to that of one file of all their rows."""
+    return _in_exact_units(read_csv(path, **options))
 
 
 def profile_files(
@@ -125,7 +141,7 @@ def profile_files(
     file each, are the parallelism; the profile is the same for any
     number)."""
     partials = [
-        dask.delayed(read_csv)(
+        dask.delayed(_read_exact)(
             os.fspath(path), tick_size=tick_size, threads=threads,
             **read_options
         )
