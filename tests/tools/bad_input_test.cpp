@@ -106,6 +106,13 @@ TEST(HostBadInput, SaysWhereAndExitsWithTheKind) {
        {"in.csv"},
        4,
        "volprofile: in.csv:2:11: price \"2.50\" lies outside the bar's range"},
+      {"bar open outside, opening sessions",
+       "time,open,high,low,close,volume\n"
+       "2026-03-09 10:00,2.50,2.00,1.00,1.50,3\n",
+       {"in.csv", "--session", "day"},
+       4,
+       "volprofile: in.csv:2:18: open \"2.50\" lies outside the bar's range "
+       "1.00 to 2.00"},
       {"empty file",
        "",
        {"in.csv"},

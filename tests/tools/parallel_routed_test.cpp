@@ -288,14 +288,15 @@ TEST(ParallelRoutedReader, TheTickRuleRestartsAtEachSessionAndInstrument) {
 
 // With sessions, a bar file's open column opens each session (its earliest
 // bar's open) and the close column closes it, whatever price the bars are
-// stored at; an open is a price like the others, so one off the grid is a
-// bad row.
+// stored at; an open is a price like the others, so one off the grid or
+// outside its bar's range is a bad row.
 TEST(ParallelRoutedReader, BarsOpenAndCloseSessionsWithTheirOpenAndClose) {
   const ScratchFile file("date,time,open,high,low,close,volume\n"
                          "2026-03-09,09:31,10.75,12,10.5,11.5,5\n"
                          "2026-03-09,09:30,10.5,11,10,10.75,5\n"
                          "2026-03-09,09:32,10.6,12,10.5,11.5,5\n"
-                         "2026-03-09,09:33,11,11.5,11,11.25,5\n");
+                         "2026-03-09,09:33,11,11.5,11,11.25,5\n"
+                         "2026-03-09,09:29,12.25,12,10.5,11.5,5\n");
   BuildOptions options;
   Decimal quarter;
   ASSERT_TRUE(ParseDecimal("0.25", quarter));
@@ -305,12 +306,16 @@ TEST(ParallelRoutedReader, BarsOpenAndCloseSessionsWithTheirOpenAndClose) {
   const Outcome plain =
       ExpectAsPlain({&file}, options, Sessions(SessionKind::kDay));
   ASSERT_FALSE(plain.m_bFailed) << plain.m_message;
-  EXPECT_EQ(plain.m_nSkipped, 1);
-  ASSERT_EQ(plain.m_skipped.size(), 1u);
+  EXPECT_EQ(plain.m_nSkipped, 2);
+  ASSERT_EQ(plain.m_skipped.size(), 2u);
   EXPECT_NE(plain.m_skipped[0].find("in.csv:4:"), std::string::npos);
   EXPECT_NE(plain.m_skipped[0].find("open \"10.6\" is not a multiple"),
             std::string::npos)
       << plain.m_skipped[0];
+  EXPECT_NE(plain.m_skipped[1].find("in.csv:6:18: open \"12.25\" lies "
+                                    "outside the bar's range 10.5 to 12"),
+            std::string::npos)
+      << plain.m_skipped[1];
   ASSERT_EQ(plain.m_sessions.size(), 2u);
   const SessionPrices &day = plain.m_sessions[1].m_prices;
   EXPECT_EQ(day.m_nOpen, 42);  // 10.5, the 09:30 bar's open

@@ -1730,7 +1730,8 @@ private:
     if constexpr (bBar) {
       nHigh = nTicks[1];
       nLow = nTicks[2];
-      if (nHigh < nLow || nPrice < nLow || nPrice > nHigh) {
+      if (nHigh < nLow || nPrice < nLow || nPrice > nHigh ||
+          (bOpen && (nTicks[3] < nLow || nTicks[3] > nHigh))) {
         return Outcome::kFallback; // the plain path says what is wrong
       }
       m_result.m_nWidestBar = std::max(

@@ -382,6 +382,14 @@ ProfileBuilder::AddRow(const std::vector<Field> &fields,
                                 Printable(lowField.m_text),
                                 Printable(highField.m_text))};
   }
+  // An open that opens a session lies within its bar, as its close does.
+  if (bOpenPrice && (nOpen < nLow || nOpen > nHigh)) {
+    return RowError{pOpenField->m_nColumn,
+                    fmt::format("open {} lies outside the bar's range {} to {}",
+                                Quoted(pOpenField->m_text),
+                                Printable(lowField.m_text),
+                                Printable(highField.m_text))};
+  }
   m_nRowHigh = nHigh;
   m_nRowLow = nLow;
   m_nRowPrice = m_nRowClose = nClose;
