@@ -14,9 +14,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -91,13 +91,23 @@ std::string Version1(const std::vector<CSession> &from,
   return bytes;
 }
 
-// A version-4 file built from the documented layout, whatever its sides
-// hold, sealed with zlib's CRC-32 (so that only the checks of the content
-// can refuse it).
-std::string Version4(const std::vector<SavedSession> &sessions,
-                     const Decimal &unit = Quarter()) {
+// How a sessions file of the documented layout is written: its version (3
+// without sides, 4 with them), the flag of known prices as stored (-1: from
+// each session) and bytes after the last session, before the checksum.
+struct Layout {
+  int nVersion = 4;
+  int nPricedFlag = -1;
+  std::string trailing;
+};
+
+// A version-3 or version-4 file built from the documented layout, whatever
+// its sessions hold, sealed with zlib's CRC-32 (so that only the checks of
+// the content can refuse it).
+std::string SessionsFile(const std::vector<SavedSession> &sessions,
+                         const Layout &layout,
+                         const Decimal &unit = Quarter()) {
   std::string bytes = "VPROFILE";
-  AppendLittleEndian(bytes, 4, 2);
+  AppendLittleEndian(bytes, static_cast<std::uint64_t>(layout.nVersion), 2);
   AppendLittleEndian(bytes, static_cast<std::uint64_t>(unit.m_nMantissa), 8);
   AppendLittleEndian(bytes, static_cast<std::uint64_t>(unit.m_nScale), 2);
   AppendLittleEndian(bytes, sessions.size(), 2);
@@ -108,27 +118,40 @@ std::string Version4(const std::vector<SavedSession> &sessions,
     }
     AppendLittleEndian(bytes, static_cast<std::uint64_t>(session.m_nStart), 8);
     AppendLittleEndian(bytes, static_cast<std::uint64_t>(session.m_nEnd), 8);
-    AppendLittleEndian(bytes, session.m_bPriced ? 1 : 0, 2);
-    for (std::int64_t n : {session.m_nOpenTime, session.m_nCloseTime,
-                           session.m_nOpen, session.m_nHigh, session.m_nLow,
-                           session.m_nClose}) {
+    AppendLittleEndian(bytes,
+                       layout.nPricedFlag >= 0
+                           ? static_cast<std::uint64_t>(layout.nPricedFlag)
+                           : (session.m_bPriced ? 1 : 0),
+                       2);
+    for (std::int64_t n :
+         {session.m_nOpenTime, session.m_nCloseTime, session.m_nOpen,
+          session.m_nHigh, session.m_nLow, session.m_nClose}) {
       AppendLittleEndian(bytes, static_cast<std::uint64_t>(n), 8);
     }
+    if (layout.nVersion == 3) {
+      AppendLevels(bytes, session.m_levels);
+      continue;
+    }
     AppendLittleEndian(bytes, BitsOf(session.m_dVolumeRead), 8);
-    AppendLittleEndian(bytes,
-                       static_cast<std::uint64_t>(session.m_nVolumeDecimals),
-                       2);
+    AppendLittleEndian(
+        bytes, static_cast<std::uint64_t>(session.m_nVolumeDecimals), 2);
     for (const std::vector<CSession> *levels :
          {&session.m_levels, &session.m_buying, &session.m_selling,
           &session.m_unknown}) {
       AppendLevels(bytes, *levels);
     }
   }
+  bytes += layout.trailing;
   const auto nCrc = static_cast<std::uint32_t>(
       crc32(0, reinterpret_cast<const Bytef *>(bytes.data()),
             static_cast<uInt>(bytes.size())));
   AppendLittleEndian(bytes, nCrc, 4);
   return bytes;
+}
+
+std::string Version4(const std::vector<SavedSession> &sessions,
+                     const Decimal &unit = Quarter()) {
+  return SessionsFile(sessions, Layout{}, unit);
 }
 
 // One session with sides, in quarters: a tick at 1.00 bought and sold, a
@@ -277,6 +300,109 @@ TEST(SavedProfile, LevelsNoCsvRowCouldMakeAreRefused) {
   ExpectSameLevels(loaded, edges);
 }
 
+// What no run could have written, sealed with a good checksum so that the
+// checks of the content meet it: bounds and prices of a session, the flag
+// of known prices, an open, high, low and close that no bars make, and
+// bytes after the last session. Each is damage (exit 5) with its message,
+// from the library and from the tool, in version 3 and in version 4.
+TEST(SavedProfile, SessionHeadersNoRunCouldWriteAreRefusedBehindAGoodChecksum) {
+  using Change = std::function<void(SavedSession &, Layout &)>;
+  struct Case {
+    const char *name;
+    Change change;
+    const char *message;
+  };
+  constexpr std::int64_t kBeyond = std::int64_t{INT32_MAX} + 1;
+  constexpr std::int64_t kBelow = std::int64_t{INT32_MIN} - 1;
+  const char *const kBounds = "session 2 has bad bounds or prices";
+  const Case cases[] = {
+      {"a start at its end",
+       [](SavedSession &s, Layout &) { s.m_nEnd = s.m_nStart; }, kBounds},
+      {"a start after its end",
+       [](SavedSession &s, Layout &) { s.m_nStart = s.m_nEnd + 1; }, kBounds},
+      {"an open beyond 32 bits",
+       [&](SavedSession &s, Layout &) { s.m_nOpen = kBeyond; }, kBounds},
+      {"a high beyond 32 bits",
+       [&](SavedSession &s, Layout &) { s.m_nHigh = kBeyond; }, kBounds},
+      {"a low beyond 32 bits",
+       [&](SavedSession &s, Layout &) { s.m_nLow = kBelow; }, kBounds},
+      {"a close beyond 32 bits",
+       [&](SavedSession &s, Layout &) { s.m_nClose = kBelow; }, kBounds},
+      {"a priced flag of 2",
+       [](SavedSession &, Layout &l) { l.nPricedFlag = 2; },
+       "a session's prices are neither known nor unknown"},
+      {"a high below its low",
+       [](SavedSession &s, Layout &) {
+         s.m_nHigh = 3;
+         s.m_nOpen = s.m_nClose = 4;
+       },
+       "session 2: its high 0.75 is below its low 1.00"},
+      {"an open above the high",
+       [](SavedSession &s, Layout &) { s.m_nOpen = 10; },
+       "session 2: its open 2.50 lies outside its range 1.00 to 2.25"},
+      {"an open below the low",
+       [](SavedSession &s, Layout &) { s.m_nOpen = 3; },
+       "session 2: its open 0.75 lies outside its range 1.00 to 2.25"},
+      {"a close above the high",
+       [](SavedSession &s, Layout &) { s.m_nClose = 10; },
+       "session 2: its close 2.50 lies outside its range 1.00 to 2.25"},
+      {"a close below the low",
+       [](SavedSession &s, Layout &) { s.m_nClose = 3; },
+       "session 2: its close 0.75 lies outside its range 1.00 to 2.25"},
+      {"bytes after the last session",
+       [](SavedSession &, Layout &l) { l.trailing = std::string(5, '\0'); },
+       "bytes of levels for a count of"},
+  };
+  // Two sessions, the second priced from its levels; each case changes the
+  // second.
+  SavedSession first = SessionWithSides();
+  first.m_nStart = 0;
+  first.m_nEnd = 10;
+  SavedSession second = SessionWithSides();
+  second.m_name = "2026-03-10";
+  second.m_nStart = 10;
+  second.m_nEnd = 20;
+  second.m_bPriced = true;
+  second.m_nOpenTime = 11;
+  second.m_nCloseTime = 19;
+  second.m_nOpen = 6;
+  second.m_nHigh = 9;
+  second.m_nLow = 4;
+  second.m_nClose = 9;
+  ToolRunner tool;
+  for (int nVersion : {3, 4}) {
+    Layout good;
+    good.nVersion = nVersion;
+    ASSERT_EQ(TryLoadSessions(SessionsFile({first, second}, good)).second, "")
+        << "version " << nVersion;
+    for (const Case &c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", version " << nVersion);
+      SavedSession changed = second;
+      Layout layout = good;
+      c.change(changed, layout);
+      const std::string bytes = SessionsFile({first, changed}, layout);
+      const auto [status, message] = TryLoadSessions(bytes);
+      EXPECT_EQ(status, kExitBadArchive) << message;
+      EXPECT_NE(message.find("p.vpf: damaged saved profile: "),
+                std::string::npos)
+          << message;
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+      tool.Write("p.vpf", bytes);
+      const ToolRunner::Result run = tool.Run({"--load", "p.vpf"});
+      EXPECT_EQ(run.status, kExitBadArchive) << run.err;
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+  }
+  // A file of no session is its header alone: a byte more is damage.
+  Layout trailing;
+  trailing.trailing = "x";
+  const auto [status, message] = TryLoadSessions(SessionsFile({}, trailing));
+  EXPECT_EQ(status, kExitBadArchive);
+  EXPECT_NE(message.find("it has bytes after its last session"),
+            std::string::npos)
+      << message;
+}
+
 TEST(SavedProfile, BadTickSizesAreRefusedWithAGoodChecksum) {
   const Decimal units[] = {
       {0, 0}, {-25, 2}, {250, 3}, {1, 19}, {1000000000000000000, 0}};
@@ -381,8 +507,8 @@ TEST(SavedProfile, EachLoadTakesOneFile) {
   ToolRunner tool;
   tool.Write("a.csv", "price,volume\n1.25,3\n1.50,2\n");
   tool.Write("b.csv", "price,volume\n1.50,4\n2.75,1\n");
-  ASSERT_EQ(tool.Run({"a.csv", "--save", "a.vpf", "--tick-size", "0.25"})
-                .status, 0);
+  ASSERT_EQ(
+      tool.Run({"a.csv", "--save", "a.vpf", "--tick-size", "0.25"}).status, 0);
   const ToolRunner::Result after =
       tool.Run({"--load", "a.vpf", "b.csv", "--format", "csv"});
   const ToolRunner::Result before =
@@ -480,8 +606,8 @@ std::map<std::string, std::string> CsvLine(const std::string &csv,
   const auto split = [](const std::string &line) {
     std::vector<std::string> fields;
     std::size_t nAt = 0;
-    for (std::size_t nComma; (nComma = line.find(',', nAt)) !=
-                             std::string::npos;
+    for (std::size_t nComma;
+         (nComma = line.find(',', nAt)) != std::string::npos;
          nAt = nComma + 1) {
       fields.push_back(line.substr(nAt, nComma - nAt));
     }
@@ -564,11 +690,10 @@ TEST(SavedProfile, SessionsLoadWithTheirOwnSides) {
       EXPECT_EQ(std::stod(line["delta"]), want.buying - want.selling);
     }
   };
-  expect({"--load", "sides.vpf"},
-         {{"2026-03-09", "1.00", 3.0, 0.5, 0},
-          {"2026-03-09", "1.50", 1.0, 1.5, 0},
-          {"2026-03-10", "1.00", 0.5, 3.0, 0},
-          {"2026-03-10", "1.50", 1.5, 1.0, 0}});
+  expect({"--load", "sides.vpf"}, {{"2026-03-09", "1.00", 3.0, 0.5, 0},
+                                   {"2026-03-09", "1.50", 1.0, 1.5, 0},
+                                   {"2026-03-10", "1.00", 0.5, 3.0, 0},
+                                   {"2026-03-10", "1.50", 1.5, 1.0, 0}});
   expect({"--load", "plain.vpf", "--load", "third.vpf"},
          {{"2026-03-09", "1.00", 0, 0, 3.5},
           {"2026-03-10", "1.50", 0, 0, 2.5},
@@ -629,8 +754,7 @@ TEST(SavedProfile, RowsOfEveryTimeKeepTheirSidesBesideLoadedSessions) {
     run.insert(run.end(), {"--load", "days.vpf", "--format", "csv"});
     const ToolRunner::Result result = tool.Run(run);
     ASSERT_EQ(result.status, 0) << result.err;
-    std::map<std::string, std::string> bought =
-        CsvLine(result.out, "", "1.00");
+    std::map<std::string, std::string> bought = CsvLine(result.out, "", "1.00");
     std::map<std::string, std::string> sold = CsvLine(result.out, "", "1.25");
     ASSERT_FALSE(bought.empty() || sold.empty()) << result.out;
     EXPECT_EQ(bought["buying"], "3");
@@ -652,8 +776,8 @@ TEST(SavedProfile, RowsOfEveryTimeKeepTheirSidesBesideLoadedSessions) {
             std::string::npos)
       << symbols.out;
   const ToolRunner::Result composite =
-      tool.Run({"ticks.csv", "--load", "days.vpf", "--composite",
-                "--format", "csv", "--tick-size", "0.25"});
+      tool.Run({"ticks.csv", "--load", "days.vpf", "--composite", "--format",
+                "csv", "--tick-size", "0.25"});
   const ToolRunner::Result one = tool.Run(
       {"ticks.csv", "days.csv", "--format", "csv", "--tick-size", "0.25"});
   ASSERT_EQ(one.status, 0) << one.err;
@@ -665,18 +789,17 @@ TEST(SavedProfile, RowsOfEveryTimeKeepTheirSidesBesideLoadedSessions) {
 // same sessions with the same order flow in every output.
 TEST(SavedProfile, APerSessionRunWithSidesComesBackFromItsSave) {
   ToolRunner tool;
-  tool.Write("ticks.csv",
-             "time,symbol,price,volume,side\n"
-             "2026-03-09T10:00:00Z,ES,1.00,3,B\n"
-             "2026-03-09T11:00:00Z,NQ,2.00,1,S\n"
-             "2026-03-09T12:00:00Z,ES,1.25,2,S\n"
-             "2026-03-09T13:00:00Z,ES,1.00,1,S\n"
-             "2026-03-10T10:00:00Z,ES,1.50,4,S\n"
-             "2026-03-10T10:30:00Z,NQ,2.25,2.5,B\n"
-             "2026-03-10T11:00:00Z,ES,1.25,1,B\n"
-             "2026-03-10T12:00:00Z,ES,1.50,0.5,N\n");
-  const std::vector<std::string> sessions = {"--session", "day",
-                                             "--tick-size", "0.25"};
+  tool.Write("ticks.csv", "time,symbol,price,volume,side\n"
+                          "2026-03-09T10:00:00Z,ES,1.00,3,B\n"
+                          "2026-03-09T11:00:00Z,NQ,2.00,1,S\n"
+                          "2026-03-09T12:00:00Z,ES,1.25,2,S\n"
+                          "2026-03-09T13:00:00Z,ES,1.00,1,S\n"
+                          "2026-03-10T10:00:00Z,ES,1.50,4,S\n"
+                          "2026-03-10T10:30:00Z,NQ,2.25,2.5,B\n"
+                          "2026-03-10T11:00:00Z,ES,1.25,1,B\n"
+                          "2026-03-10T12:00:00Z,ES,1.50,0.5,N\n");
+  const std::vector<std::string> sessions = {"--session", "day", "--tick-size",
+                                             "0.25"};
   std::vector<std::string> save = {"ticks.csv", "--save", "run.vpf"};
   save.insert(save.end(), sessions.begin(), sessions.end());
   ASSERT_EQ(tool.Run(save).status, 0);
@@ -758,9 +881,7 @@ TEST(SavedProfile, SidesThatDoNotAddUpToTheProfileAreRefused) {
        },
        "unknown level 2: its price 2.25 is not above"},
       {"the profile out of order",
-       [](SavedSession &s) {
-         std::swap(s.m_levels[0], s.m_levels[1]);
-       },
+       [](SavedSession &s) { std::swap(s.m_levels[0], s.m_levels[1]); },
        "level 2: its price 1.00 is not above the price 1.50"},
       {"a side range beyond its level's",
        [](SavedSession &s) { s.m_buying[1] = CSession(6, 9, 5, 1.0); },
@@ -792,7 +913,8 @@ TEST(SavedProfile, SidesThatDoNotAddUpToTheProfileAreRefused) {
          s.m_buying[0].m_dVolume = -1.0;
          s.m_selling[0].m_dVolume = 4.5;
        },
-       "buying level 1: its volume is not a finite number of at least 0", false},
+       "buying level 1: its volume is not a finite number of at least 0",
+       false},
       {"a side volume of no number",
        [kNaN](SavedSession &s) { s.m_unknown[0].m_dVolume = kNaN; },
        "unknown level 1: its volume is not a finite number", false},
@@ -815,9 +937,9 @@ TEST(SavedProfile, SidesThatDoNotAddUpToTheProfileAreRefused) {
     c.change(bad);
     const auto [status, message] = TryLoadSessions(Version4({bad}));
     EXPECT_EQ(status, kExitBadArchive);
-    EXPECT_NE(message.find(std::string("p.vpf: damaged saved profile: ") +
-                           c.message),
-              std::string::npos)
+    EXPECT_NE(
+        message.find(std::string("p.vpf: damaged saved profile: ") + c.message),
+        std::string::npos)
         << message;
     // The tool would not have written it either.
     if (c.bSaveRefuses) {
@@ -946,12 +1068,14 @@ TEST(SavedProfile, LoadedSidesAddToTheSidesReadRowByRow) {
                       "2,1,N\n");
   tool.Write("b.csv", "price,volume,side\n1.5,4,S\n2,0.25,B\n3,1,B\n");
   tool.Write("plain.csv", "price,volume\n1,3\n1.5,2\n");
-  ASSERT_EQ(tool.Run({"a.csv", "--save", "a.vpf", "--tick-size", "0.25"})
-                .status, 0);
-  ASSERT_EQ(tool.Run({"b.csv", "--save", "b.vpf", "--tick-size", "0.25"})
-                .status, 0);
-  ASSERT_EQ(tool.Run({"plain.csv", "--save", "plain.vpf", "--tick-size", "0.25"})
-                .status, 0);
+  ASSERT_EQ(
+      tool.Run({"a.csv", "--save", "a.vpf", "--tick-size", "0.25"}).status, 0);
+  ASSERT_EQ(
+      tool.Run({"b.csv", "--save", "b.vpf", "--tick-size", "0.25"}).status, 0);
+  ASSERT_EQ(
+      tool.Run({"plain.csv", "--save", "plain.vpf", "--tick-size", "0.25"})
+          .status,
+      0);
   EXPECT_EQ(tool.Read("plain.vpf")[8], 2);
   tool.Write("plain1.vpf",
              Version1({CSession(4, 4, 4, 3.0), CSession(6, 6, 6, 2.0)}));
@@ -994,11 +1118,9 @@ TEST(SavedProfile, LoadedSidesAddToTheSidesReadRowByRow) {
   // A file without a side column read after one with: its volume is
   // unknown, not left out of the sides (the parallel reader once dropped
   // it, so that the sides no longer added up to the total).
-  const ToolRunner::Result both =
-      tool.Run({"a.csv", "plain.csv", "--format", "csv", "--tick-size",
-                "0.25"});
-  EXPECT_NE(both.out.find("\n1.00,1.00,1.00,6,1,1,3,0,3,3,"),
-            std::string::npos)
+  const ToolRunner::Result both = tool.Run(
+      {"a.csv", "plain.csv", "--format", "csv", "--tick-size", "0.25"});
+  EXPECT_NE(both.out.find("\n1.00,1.00,1.00,6,1,1,3,0,3,3,"), std::string::npos)
       << both.out;
   ASSERT_EQ(tool.Run({"a.csv", "plain.csv", "--save", "both.vpf"}).status, 0);
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <sstream>
 
 namespace volprofile {
@@ -294,6 +295,30 @@ void ReadLevels(CArchive &ar, ByteBuffer &buffer, const std::string &name,
 
 bool FitsPrice(std::int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
 
+// Refuses a session's open, high, low and close that no rows could have
+// made: the CSV reader refuses a bar whose high is below its low, or whose
+// close or (opening a session) open lies outside its range, and a tick is
+// its own open, high, low and close. Session `n` counts from 0.
+void CheckSessionPrices(const SavedSession &session, std::uint32_t n,
+                        const Decimal &unit, const std::string &name) {
+  const std::string what = fmt::format("session {}", n + 1);
+  if (session.m_nHigh < session.m_nLow) {
+    Damaged(name, fmt::format("{}: its high {} is below its low {}", what,
+                              FormatTicks(session.m_nHigh, unit),
+                              FormatTicks(session.m_nLow, unit)));
+  }
+  const std::pair<const char *, std::int64_t> ends[] = {
+      {"open", session.m_nOpen}, {"close", session.m_nClose}};
+  for (const auto &[label, nPrice] : ends) {
+    if (nPrice < session.m_nLow || nPrice > session.m_nHigh) {
+      Damaged(name, fmt::format("{}: its {} {} lies outside its range {} to {}",
+                                what, label, FormatTicks(nPrice, unit),
+                                FormatTicks(session.m_nLow, unit),
+                                FormatTicks(session.m_nHigh, unit)));
+    }
+  }
+}
+
 // Every version: one session for versions 1 and 2.
 void LoadAny(std::string_view bytes, const std::string &name,
              std::vector<SavedSession> &sessions, Decimal &unit) {
@@ -374,6 +399,9 @@ void LoadAny(std::string_view bytes, const std::string &name,
             !FitsPrice(session.m_nLow) || !FitsPrice(session.m_nClose)) {
           Damaged(name, fmt::format("session {} has bad bounds or prices",
                                     n + 1));
+        }
+        if (session.m_bPriced) {
+          CheckSessionPrices(session, n, unit, name);
         }
         if (bSides) {
           const std::int64_t nBits = ReadWide(ar, name);
