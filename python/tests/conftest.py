@@ -11,6 +11,20 @@ import pytest
 DATA = Path(os.environ.get("VOLPROFILE_DATA", Path(__file__).parents[2] / "data"))
 
 
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    """Where VOLPROFILE_NO_SKIPS is set (.ci/run sets it), a skipped case
+    fails: on CI a case that did not run is a failure, never a pass."""
+    outcome = yield
+    report = outcome.get_result()
+    if (os.environ.get("VOLPROFILE_NO_SKIPS") and report.skipped
+            and not hasattr(report, "wasxfail")):
+        reason = report.longrepr[2] if isinstance(report.longrepr, tuple) \
+            else str(report.longrepr)
+        report.outcome = "failed"
+        report.longrepr = f"skipped where VOLPROFILE_NO_SKIPS is set: {reason}"
+
+
 @pytest.fixture(scope="session")
 def data_dir() -> Path:
     return DATA

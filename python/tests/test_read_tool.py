@@ -44,26 +44,42 @@ def big_ticks(tmp_path_factory):
     return path
 
 
-def test_threads_and_compressed_files_give_the_tools_profile(big_ticks, tmp_path):
-    saved = tmp_path / "tool.vprofile"
+def _packed(big_ticks, tmp_path, compression):
+    """big_ticks as it is, or compressed into tmp_path."""
+    if compression == "plain":
+        return big_ticks
+    if compression == "zstd":
+        # No zstd module in the standard library: the zstd command writes it,
+        # and its case skips (fails where VOLPROFILE_NO_SKIPS is set) without.
+        if not shutil.which("zstd"):
+            pytest.skip("zstd is not installed")
+        path = tmp_path / "ticks.csv.zst"
+        subprocess.run(["zstd", "-q", "-o", path, big_ticks], check=True)
+        return path
+    opener, suffix = {"gzip": (gzip.open, "gz"), "xz": (lzma.open, "xz")}[
+        compression]
+    path = tmp_path / f"ticks.csv.{suffix}"
+    with open(big_ticks, "rb") as plain, opener(path, "wb") as out:
+        out.write(plain.read())
+    return path
+
+
+@pytest.fixture(scope="module")
+def big_ticks_profile(big_ticks, tmp_path_factory):
+    """The tool's profile of big_ticks, saved and loaded back."""
+    saved = tmp_path_factory.mktemp("saved") / "tool.vprofile"
     tool(big_ticks, "--tick-size", "0.25", "--threads", 3, save=saved)
-    expected = vp.Profile.load(saved)
-    files = [big_ticks]
-    with open(big_ticks, "rb") as plain:
-        data = plain.read()
-    with gzip.open(tmp_path / "ticks.csv.gz", "wb") as out:
-        out.write(data)
-    with lzma.open(tmp_path / "ticks.csv.xz", "wb") as out:
-        out.write(data)
-    files += [tmp_path / "ticks.csv.gz", tmp_path / "ticks.csv.xz"]
-    if shutil.which("zstd"):
-        subprocess.run(["zstd", "-q", "-o", tmp_path / "ticks.csv.zst", big_ticks],
-                       check=True)
-        files.append(tmp_path / "ticks.csv.zst")
-    for path in files:
-        for threads in (1, 4, None):
-            profile = vp.read_csv(path, tick_size="0.25", threads=threads)
-            assert profile == expected, (path.name, threads)
+    return vp.Profile.load(saved)
+
+
+@pytest.mark.parametrize("compression", ["plain", "gzip", "xz", "zstd"])
+def test_threads_and_compressed_files_give_the_tools_profile(
+        big_ticks, big_ticks_profile, tmp_path, compression):
+    expected = big_ticks_profile
+    path = _packed(big_ticks, tmp_path, compression)
+    for threads in (1, 4, None):
+        profile = vp.read_csv(path, tick_size="0.25", threads=threads)
+        assert profile == expected, (path.name, threads)
 
 
 def test_several_files_are_read_into_one_profile(data_dir, tmp_path):

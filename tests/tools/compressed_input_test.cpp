@@ -1,6 +1,7 @@
 // Compressed inputs, found by their first bytes, and inputs from pipes, run
 // through the host: the same profile as the plain file, and damaged or cut
 // short compressed files refused with exit status 4.
+#include "support/required_program.h"
 #include "tool_runner.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 #include <string>
 
 namespace {
-
-bool Have(const std::string &program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) ==
-         0;
-}
 
 // Ticks with decimal volumes: large enough for several ranges at every
 // thread count.
@@ -40,46 +36,55 @@ nlohmann::json Profile(const std::string &out) {
   return doc;
 }
 
-const char *const kCompressors[][2] = {
+// A compressor's command and the suffix of its files: each format is a
+// case of its own, so that a missing command skips its own case alone.
+struct Compressor {
+  const char *command;
+  const char *suffix;
+};
+
+const Compressor kCompressors[] = {
     {"gzip", "gz"}, {"zstd", "zst"}, {"xz", "xz"}};
 
-TEST(HostCompressedInput, GivesTheProfileOfThePlainFile) {
+class HostCompressedInput : public ::testing::TestWithParam<Compressor> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostCompressedInput,
+                         ::testing::ValuesIn(kCompressors),
+                         [](const ::testing::TestParamInfo<Compressor> &info) {
+                           return std::string(info.param.command);
+                         });
+
+TEST_P(HostCompressedInput, GivesTheProfileOfThePlainFile) {
+  const char *const compressor[] = {GetParam().command, GetParam().suffix};
+  VOLPROFILE_SKIP_WITHOUT_PROGRAM(compressor[0]);
   ToolRunner tool;
   tool.Write("ticks.csv", Ticks());
   const ToolRunner::Result plain = tool.Run({"--format", "json", "ticks.csv"});
   ASSERT_EQ(plain.status, 0) << plain.err;
-  for (const auto &compressor : kCompressors) {
-    SCOPED_TRACE(compressor[0]);
-    if (!Have(compressor[0])) {
-      GTEST_SKIP() << compressor[0] << " is not installed";
-    }
-    // Named without the usual suffix: the first bytes decide.
-    const std::string packed = std::string("ticks.") + compressor[1] + ".data";
-    ASSERT_EQ(std::system(("cd '" + tool.Path("") + "' && " + compressor[0] +
-                           " -c ticks.csv > " + packed)
-                              .c_str()),
-              0);
-    for (const char *threads : {"1", "3", "8"}) {
-      const ToolRunner::Result got =
-          tool.Run({"--format", "json", "-j", threads, packed});
-      EXPECT_EQ(got.status, 0) << got.err;
-      EXPECT_TRUE(Profile(got.out) == Profile(plain.out))
-          << threads << " threads";
-    }
-    // From standard input, a pipe.
-    const ToolRunner::Result piped =
-        tool.Run({"--format", "json", "-"}, tool.Read(packed));
-    EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_TRUE(Profile(piped.out) == Profile(plain.out));
+  // Named without the usual suffix: the first bytes decide.
+  const std::string packed = std::string("ticks.") + compressor[1] + ".data";
+  ASSERT_EQ(std::system(("cd '" + tool.Path("") + "' && " + compressor[0] +
+                         " -c ticks.csv > " + packed)
+                            .c_str()),
+            0);
+  for (const char *threads : {"1", "3", "8"}) {
+    const ToolRunner::Result got =
+        tool.Run({"--format", "json", "-j", threads, packed});
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_TRUE(Profile(got.out) == Profile(plain.out))
+        << threads << " threads";
   }
+  // From standard input, a pipe.
+  const ToolRunner::Result piped =
+      tool.Run({"--format", "json", "-"}, tool.Read(packed));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(Profile(piped.out) == Profile(plain.out));
 }
 
 // --spread without --tick-size reads on the plain reader: from the
 // decompressed bytes too, and a damaged file still fails as such.
-TEST(HostCompressedInput, SpreadBarsWithoutATickSizeReadTheDecompressedBytes) {
-  if (!Have("gzip")) {
-    GTEST_SKIP() << "gzip is not installed";
-  }
+TEST(HostCompressedSpread, SpreadBarsWithoutATickSizeReadTheDecompressedBytes) {
+  VOLPROFILE_SKIP_WITHOUT_PROGRAM("gzip");
   ToolRunner tool;
   std::string bars = "high,low,close,volume\n";
   for (int i = 0; i < 2000; ++i) {
@@ -111,48 +116,44 @@ TEST(HostCompressedInput, SpreadBarsWithoutATickSizeReadTheDecompressedBytes) {
       "volprofile: cut.gz: gzip data ends early: the file is cut short\n");
 }
 
-TEST(HostCompressedInput, DamagedOrCutShortFilesAreRefused) {
+TEST_P(HostCompressedInput, DamagedOrCutShortFilesAreRefused) {
+  const char *const compressor[] = {GetParam().command, GetParam().suffix};
+  VOLPROFILE_SKIP_WITHOUT_PROGRAM(compressor[0]);
   ToolRunner tool;
   tool.Write("ticks.csv", Ticks());
-  for (const auto &compressor : kCompressors) {
-    SCOPED_TRACE(compressor[0]);
-    if (!Have(compressor[0])) {
-      GTEST_SKIP() << compressor[0] << " is not installed";
+  const std::string packed = std::string("ticks.") + compressor[1];
+  ASSERT_EQ(std::system(("cd '" + tool.Path("") + "' && " + compressor[0] +
+                         " -c ticks.csv > " + packed)
+                            .c_str()),
+            0);
+  const std::string bytes = tool.Read(packed);
+  std::string damaged = bytes;
+  for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) {
+    damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+  }
+  const struct {
+    const char *what;
+    std::string content;
+  } cases[] = {
+      {"cut in the middle", bytes.substr(0, bytes.size() / 2)},
+      {"last byte missing", bytes.substr(0, bytes.size() - 1)},
+      {"damaged", damaged},
+      {"header only", bytes.substr(0, 10)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    tool.Write("bad.data", c.content);
+    for (const char *threads : {"1", "8"}) {
+      const ToolRunner::Result got = tool.Run({"-j", threads, "bad.data"});
+      EXPECT_EQ(got.status, 4) << got.err;
+      EXPECT_TRUE(got.out.empty());
+      EXPECT_NE(got.err.find("volprofile: bad.data: "), std::string::npos)
+          << got.err;
+      EXPECT_NE(got.err.find(compressor[0]), std::string::npos) << got.err;
     }
-    const std::string packed = std::string("ticks.") + compressor[1];
-    ASSERT_EQ(std::system(("cd '" + tool.Path("") + "' && " + compressor[0] +
-                           " -c ticks.csv > " + packed)
-                              .c_str()),
-              0);
-    const std::string bytes = tool.Read(packed);
-    std::string damaged = bytes;
-    for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) {
-      damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
-    }
-    const struct {
-      const char *what;
-      std::string content;
-    } cases[] = {
-        {"cut in the middle", bytes.substr(0, bytes.size() / 2)},
-        {"last byte missing", bytes.substr(0, bytes.size() - 1)},
-        {"damaged", damaged},
-        {"header only", bytes.substr(0, 10)},
-    };
-    for (const auto &c : cases) {
-      SCOPED_TRACE(c.what);
-      tool.Write("bad.data", c.content);
-      for (const char *threads : {"1", "8"}) {
-        const ToolRunner::Result got = tool.Run({"-j", threads, "bad.data"});
-        EXPECT_EQ(got.status, 4) << got.err;
-        EXPECT_TRUE(got.out.empty());
-        EXPECT_NE(got.err.find("volprofile: bad.data: "), std::string::npos)
-            << got.err;
-        EXPECT_NE(got.err.find(compressor[0]), std::string::npos) << got.err;
-      }
-      const ToolRunner::Result piped = tool.Run({"-"}, c.content);
-      EXPECT_EQ(piped.status, 4) << piped.err;
-      EXPECT_TRUE(piped.out.empty());
-    }
+    const ToolRunner::Result piped = tool.Run({"-"}, c.content);
+    EXPECT_EQ(piped.status, 4) << piped.err;
+    EXPECT_TRUE(piped.out.empty());
   }
 }
 

@@ -1,6 +1,7 @@
 // The volprofile host run as a user runs it, its outputs read back and
 // compared with the library's own result for the same data.
 #include "reference.h"
+#include "support/required_program.h"
 #include "tool_runner.h"
 
 #include <gtest/gtest.h>
@@ -476,9 +477,7 @@ TEST(Host, DrawsTheProfileAsSvg) {
   }
   EXPECT_EQ(bars, rows.size());
 
-  if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "rsvg-convert is not installed";
-  }
+  VOLPROFILE_SKIP_WITHOUT_PROGRAM("rsvg-convert");
   const std::string command = "rsvg-convert -o '" + tool.Path("profile.png") +
                               "' '" + tool.Path("profile.svg") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -494,9 +493,7 @@ TEST(Host, DrawsProgressOnlyOnATerminal) {
   ASSERT_EQ(piped.status, 0);
   EXPECT_TRUE(piped.err.empty()) << piped.err;
 
-  if (std::system("command -v script >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "script (util-linux) is not installed";
-  }
+  VOLPROFILE_SKIP_WITHOUT_PROGRAM("script");
   // Under a terminal the bar shows; slow the input down so that it draws.
   const std::string command =
       "cd '" + tool.Path("") + "' && script -qec \"(head -n 100001 '" +

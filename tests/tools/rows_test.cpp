@@ -2,6 +2,7 @@
 // rows kept, the value area and point of control by their rows' edges,
 // volumes as people and programs read them, folded levels at their spans,
 // inputs that are not CSV, and names that need escaping.
+#include "support/required_program.h"
 #include "tool_runner.h"
 
 #include <nlohmann/json.hpp>
@@ -470,11 +471,10 @@ TEST(Rows, TitlesAreEscapedForJsonAndSvg) {
                      "d\xEF\xBF\xBD&lt;&amp;&gt;.csv</text>"),
             std::string::npos)
       << svg.substr(0, 600);
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-    const std::string check =
-        "xmllint --noout '" + tool.Path("p.svg") + "' 2>/dev/null";
-    EXPECT_EQ(std::system(check.c_str()), 0);
-  }
+  VOLPROFILE_SKIP_WITHOUT_PROGRAM("xmllint");
+  const std::string check =
+      "xmllint --noout '" + tool.Path("p.svg") + "' 2>/dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 // --spread without --tick-size spreads on the tick found from all the

@@ -3,6 +3,7 @@
 // tails, the TPO point of control and value area against a volume profile
 // of the counts, bars against ticks, the split into sessions, and the
 // table's width.
+#include "support/required_program.h"
 #include "tool_runner.h"
 
 #include <nlohmann/json.hpp>
@@ -579,11 +580,10 @@ TEST(TpoTool, SvgDrawsEveryLetterAndTheMarks) {
   EXPECT_EQ(Occurrences(svg, "fill=\"#c2185b\""), 1u);
   EXPECT_EQ(Occurrences(svg, "stroke=\"#e8772e\""), 2u);
   EXPECT_NE(svg.find(">2026-03-10</text>"), std::string::npos);
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-    const std::string check =
-        "xmllint --noout '" + tool.Path("days.svg") + "' 2>/dev/null";
-    EXPECT_EQ(std::system(check.c_str()), 0);
-  }
+  VOLPROFILE_SKIP_WITHOUT_PROGRAM("xmllint");
+  const std::string check =
+      "xmllint --noout '" + tool.Path("days.svg") + "' 2>/dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 } // namespace
