@@ -1,5 +1,6 @@
 // Storing and loading an array of levels through a file, beside fwrite and
-// fread of the same number of bytes.
+// fread of the same number of bytes; and loading an archive whose count
+// claims far more levels than it holds, beside the honest archive.
 #include "support/harness.h"
 #include "support/inputs.h"
 #include "support/session_access.h"
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -116,11 +118,68 @@ void StoreAndLoad(const Options &options, int n) {
            });
 }
 
+// A count that claims 2^31 - 1 levels (the 32-bit form) over the images of
+// n: the load is refused at the end of the file. It may cost no more than
+// an honest load of the same bytes, whatever the count claims.
+std::string Claimed(const std::string &honest, std::uint32_t nClaimed) {
+  std::string bytes = "\xFF\xFF";
+  for (int i = 0; i < 4; ++i) {
+    bytes.push_back(static_cast<char>((nClaimed >> (8 * i)) & 0xFF));
+  }
+  // The honest archive's count is the 16-bit form below 0xFFFF, the 32-bit
+  // form (6 bytes) from there.
+  return bytes + honest.substr(honest.size() % kImageBytes);
+}
+
+void LoadFrom(CArray<CSession, CSession &> &levels, const std::string &bytes,
+              bool &bRefused) {
+  std::stringbuf buffer(bytes);
+  CArchive ar(buffer, CArchive::load);
+  try {
+    levels.Serialize(ar);
+  } catch (CException *e) {
+    bRefused = true;
+    e->Delete();
+  }
+}
+
+void LoadClaimedCount(const Options &options, int n) {
+  const auto &ticks = Ticks(Shape::kWalk, n);
+  OpenSessionArray profile;
+  profile.Load(ticks);
+  std::stringbuf stored;
+  {
+    CArchive ar(stored, CArchive::store);
+    profile.m_arrSession.Serialize(ar);
+    ar.Close();
+  }
+  const std::string honest = stored.str();
+  const std::string claimed = Claimed(honest, 0x7FFFFFFFu);
+  const auto run = [](const std::string &bytes, bool bRefusal) {
+    return [bytes, bRefusal](benchmark::State &state) {
+      OpenSessionArray loaded;
+      bool bRefused = false;
+      RunTimed(
+          state, [&] { loaded.fnRemoveAll(); },
+          [&] { LoadFrom(loaded.m_arrSession, bytes, bRefused); });
+      if (bRefused != bRefusal) {
+        state.SkipWithError(bRefusal ? "the claimed count was not refused"
+                                     : "the honest archive was refused");
+      }
+    };
+  };
+  Register(options, "archive_load_claimed", "walk", "volprofile", n,
+           run(claimed, true));
+  Register(options, "archive_load_claimed", "walk", "honest_count", n,
+           run(honest, false));
+}
+
 } // namespace
 
 void RegisterBenchmarks(const Options &options) {
   for (int n : Sizes(options, 1000, 10000000)) {
     StoreAndLoad(options, n);
+    LoadClaimedCount(options, n);
   }
 }
 

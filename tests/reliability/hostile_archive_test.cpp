@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,7 +81,8 @@ protected:
   }
 
   // Loads `bytes` into an array that holds other elements, checks the
-  // outcome against `expected` and returns it; records the time taken.
+  // outcome against `expected` and returns it. (What such a load costs
+  // beside an honest one is bench_archive's archive_load_claimed.)
   Ending LoadAndCheck(const std::string &bytes, const Ending &expected) {
     Array target;
     Fill(target, 3, 70);
@@ -93,7 +92,6 @@ protected:
     volprofile::ResetAllocationPeak();
 
     Ending ending{Ending::kLoaded, 0};
-    const auto start = std::chrono::steady_clock::now();
     {
       std::stringbuf buffer(bytes);
       CArchive ar(buffer, CArchive::load);
@@ -113,10 +111,6 @@ protected:
         e->Delete();
       }
     }
-    const std::chrono::duration<double, std::milli> took =
-        std::chrono::steady_clock::now() - start;
-    m_slowestMs = took.count() > m_slowestMs ? took.count() : m_slowestMs;
-
     const std::size_t grown =
         volprofile::GetAllocationCounters().peakBytes - liveBefore;
     EXPECT_LE(grown, 4 * bytes.size() + 1024)
@@ -140,15 +134,9 @@ protected:
     return ending;
   }
 
-  ~HostileArchive() override {
-    std::printf("[ archive  ] %-18s slowest load %.3f ms\n", Kind::Name(),
-                m_slowestMs);
-  }
-
   Array m_source;
   std::string m_archive;
   std::string m_images;
-  double m_slowestMs = 0.0;
 };
 
 template <class Kind> constexpr int HostileArchive<Kind>::kElements;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -42,6 +43,11 @@ struct Compressor {
   const char *command;
   const char *suffix;
 };
+
+// Named by its command in the cases' names.
+void PrintTo(const Compressor &compressor, std::ostream *out) {
+  *out << compressor.command;
+}
 
 const Compressor kCompressors[] = {
     {"gzip", "gz"}, {"zstd", "zst"}, {"xz", "xz"}};
