@@ -425,13 +425,17 @@ TEST(Host, OutputThroughALinkOrIntoAPipeKeepsThemWhatTheyAre) {
   ToolRunner tool;
   tool.Write("in.csv", "price,volume\n1.5,2\n1.75,3\n");
   tool.Write("real.csv", "old");
-  // The reader gives up after a while: when an assertion below fails before
-  // the tool writes, nothing opens the pipe, and a reader waiting for ever
-  // would hold the test (its standard error is CTest's) until CTest's own
-  // timeout.
-  const std::string setup = "cd '" + tool.Path("") +
-                            "' && ln -s real.csv link.csv && mkfifo pipe && "
-                            "(timeout 20 cat pipe > piped.csv 2>/dev/null &)";
+  // The reader holds reader.lock while it runs and leaves its status in
+  // reader.status; it gives up after a while: when an assertion below fails
+  // before the tool writes, nothing opens the pipe, and a reader waiting for
+  // ever would hold the test (its standard error is CTest's) until CTest's
+  // own timeout. It has the lock before it opens the pipe, so before the
+  // tool's write to the pipe can end.
+  const std::string setup =
+      "cd '" + tool.Path("") +
+      "' && ln -s real.csv link.csv && mkfifo pipe && "
+      "( (flock 9; timeout 20 cat pipe > piped.csv; echo $? > reader.status) "
+      "9> reader.lock 2>/dev/null &)";
   ASSERT_EQ(std::system(setup.c_str()), 0);
   ASSERT_EQ(tool.Run({"in.csv", "--tick-size", "0.25", "--format", "csv", "-o",
                       "link.csv"})
@@ -441,9 +445,12 @@ TEST(Host, OutputThroughALinkOrIntoAPipeKeepsThemWhatTheyAre) {
                       "pipe"})
                 .status,
             0);
+  // Waits for the reader's exit (its lock), then for its status: 0 when it
+  // read the pipe to its end.
   const std::string check = "cd '" + tool.Path("") +
                             "' && test -L link.csv && test -p pipe && "
-                            "sleep 0.2";
+                            "timeout 20 flock reader.lock true && "
+                            "test \"$(cat reader.status)\" = 0";
   EXPECT_EQ(std::system(check.c_str()), 0);
   const std::string expected =
       "price,high,low,volume,point_of_control,value_area\n"
@@ -494,13 +501,22 @@ TEST(Host, DrawsProgressOnlyOnATerminal) {
   EXPECT_TRUE(piped.err.empty()) << piped.err;
 
   VOLPROFILE_SKIP_WITHOUT_PROGRAM("script");
-  // Under a terminal the bar shows; slow the input down so that it draws.
+  // Under a terminal the bar shows. The input goes on (the file's last
+  // thousand rows, again and again) until the bar's first frame is on the
+  // terminal, so that the tool reads for as long as the bar takes to show;
+  // past 20 s it ends, and the check below fails.
+  const std::string rows = "'" VOLPROFILE_DATA_DIR "/synthetic_ticks.csv'";
+  tool.Write("feed.sh", "cat " + rows +
+                            "\n"
+                            "until grep -q '<stdin>' terminal.txt; do\n"
+                            "  tail -n 1000 " +
+                            rows +
+                            " || exit 1\n"
+                            "done\n");
   const std::string command =
-      "cd '" + tool.Path("") + "' && script -qec \"(head -n 100001 '" +
-      VOLPROFILE_DATA_DIR
-      "/synthetic_ticks.csv'; sleep 0.4; tail -n +100002 '" +
-      VOLPROFILE_DATA_DIR
-      "/synthetic_ticks.csv') | '" VOLPROFILE_TOOL
+      "cd '" + tool.Path("") +
+      "' && : > terminal.txt && script -qfec \"timeout 20 sh feed.sh | "
+      "'" VOLPROFILE_TOOL
       "' - --format csv -o out.csv\" /dev/null > terminal.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_NE(tool.Read("terminal.txt").find("<stdin>"), std::string::npos);

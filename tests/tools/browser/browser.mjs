@@ -58,8 +58,14 @@ export async function openPage(browser, file, viewport = { width: 1280, height: 
   await page.setViewport(viewport);
   const started = Date.now();
   await page.goto(new URL(`file://${path.resolve(file)}`).href, { waitUntil: 'load' });
-  await page.waitForFunction(() => document.body.dataset.rendered === 'true', { timeout: 10000 })
-    .catch(() => {});
+  // The page marks its first drawing; a page that never draws fails here,
+  // with what it reported, rather than in whichever check comes next.
+  try {
+    await page.waitForFunction(() => document.body.dataset.rendered === 'true', { timeout: 10000 });
+  } catch (error) {
+    throw new Error(`${file}: the page did not mark itself rendered (${error.message}); `
+      + `its errors: ${seen.errors.join('; ') || 'none'}`);
+  }
   seen.openMs = Date.now() - started;
   return { page, seen };
 }
