@@ -30,15 +30,25 @@ struct FileCloser {
   void operator()(std::FILE *file) const { std::fclose(file); }
 };
 
-// An option check's message in the module's words: each --option as the
-// keyword of read_csv that stands for it.
+// A message of the tool in the module's words: each --option as the
+// keyword of read_csv that stands for it. Quoted text (a field, a file
+// name, an option's value) is kept as it is.
 std::string InKeywords(std::string why) {
   static const std::pair<const char *, const char *> kNames[] = {
       {"--from", "time_from"}, {"--to", "time_to"}, {"--tz", "tz"}};
   std::string out;
   std::size_t i = 0;
+  bool bQuoted = false;
   while (i < why.size()) {
-    if (why.compare(i, 2, "--") != 0) {
+    if (why[i] == '\\' && bQuoted && i + 1 < why.size()) {
+      out += why.substr(i, 2);
+      i += 2;
+      continue;
+    }
+    if (why[i] == '"') {
+      bQuoted = !bQuoted;
+    }
+    if (bQuoted || why.compare(i, 2, "--") != 0) {
       out += why[i++];
       continue;
     }
@@ -71,7 +81,6 @@ std::string InKeywords(std::string why) {
   case cli::kExitBadArchive:
     throw ArchiveFailure(failure.what(), CArchiveException::badSchema);
   case cli::kExitBadInput:
-    throw std::invalid_argument(failure.what());
   case cli::kExitUsage:
     throw std::invalid_argument(InKeywords(failure.what()));
   default:

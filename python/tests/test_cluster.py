@@ -87,3 +87,22 @@ def test_cluster_profile_of_files(client, trades, tmp_path):
     assert result == one_process(trades)
     with pytest.raises(ValueError, match=r"part0.csv:2:.*not a multiple"):
         vpd.profile_files(paths[:1], tick_size="0.5")
+
+
+def test_a_worker_without_the_module_is_one_clear_error(trades):
+    forget = ("[__import__('sys').path.remove(p) for p in list(__import__('sys').path)"
+              " if __import__('os').path.isdir(__import__('os').path.join(p, 'volprofile'))]"
+              " and None or [__import__('sys').modules.pop(m) for m in"
+              " list(__import__('sys').modules) if m.startswith('volprofile')] and None")
+    with LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        client.run(eval, forget)
+        with pytest.raises(RuntimeError, match="cannot be imported on 1 of 1 workers"):
+            vpd.profile(dd.from_pandas(trades, npartitions=2), tick_size="0.25")
+
+
+def test_profile_files_reads_relative_paths_from_the_client(client, tmp_path, monkeypatch):
+    (tmp_path / "a.csv").write_text("price,volume\n1.00,2\n")
+    monkeypatch.chdir(tmp_path)
+    profile = vpd.profile_files(["a.csv"], tick_size="0.25")
+    assert profile.levels()["volume"].tolist() == [2.0]

@@ -273,3 +273,18 @@ print(read["profile"].levels(ticks=True).tolist())
                                text=True, timeout=60)
     assert completed.returncode == 0, completed.stderr
     assert completed.stdout.strip() == "[(18001, 18001, 18001, 4.0), (18002, 18002, 18002, 2.0)]"
+
+
+@pytest.mark.parametrize(
+    "rows, options, message",
+    [("time,price,volume\n09:30:00,1.0,1\n",
+      dict(time_format="%Y-%m-%dT%H:%M:%S", session="day"),
+      r'time "09:30:00" does not match time_format "%Y-%m-%dT%H:%M:%S"'),
+     ("price,volume\n--tick-size,1\n", {}, r'"--tick-size"')],
+)
+def test_messages_of_bad_rows_name_the_keywords(tmp_path, rows, options, message):
+    path = tmp_path / "rows.csv"
+    path.write_text(rows)
+    with pytest.raises(ValueError, match=message) as raised:
+        vp.read_csv(path, tick_size=1, **options)
+    assert "--time-format" not in str(raised.value)

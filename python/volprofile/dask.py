@@ -109,14 +109,43 @@ def profile(
     volumes doubles. Give ``None`` or a number of decimals to choose. With
     ``compute=False`` returns the delayed result.
     """
+    # Only the columns the profiles need: dd.read_csv then parses no others.
+    keys = [] if key is None else (list(key) if isinstance(key, (list, tuple))
+                                   else [key])
+    needed = list(dict.fromkeys(keys + [price, volume]))
     partials = [
         dask.delayed(_partition_profile)(
             part, key, price, volume, tick_size, volume_decimals
         )
-        for part in ddf.to_delayed()
+        for part in ddf[needed].to_delayed()
     ]
     result = tree_merge(partials, split_every)
-    return dask.compute(result)[0] if compute else result
+    return _compute(result) if compute else result
+
+
+def _compute(result):
+    """Computes result after checking that every worker of the current
+    distributed client, if there is one, imports this package: otherwise
+    one clear error here, not a worker that dies in its log."""
+    try:
+        from distributed import get_client
+
+        client = get_client()
+    except (ImportError, ValueError):
+        client = None
+    if client is not None:
+        # eval is a builtin, so the probe itself needs nothing on the worker.
+        found = client.run(eval, "__import__('volprofile').__version__",
+                           on_error="return")
+        missing = {worker: error for worker, error in found.items()
+                   if isinstance(error, BaseException)}
+        if missing:
+            worker, error = sorted(missing.items())[0]
+            raise RuntimeError(
+                f"volprofile cannot be imported on {len(missing)} of "
+                f"{len(found)} workers ({worker}: {error!r}); install it "
+                "there or set PYTHONPATH for the workers")
+    return dask.compute(result)[0]
 
 
 def _read_exact(path, **options) -> Profile:
@@ -139,13 +168,15 @@ def profile_files(
     size is required, so that every file's profile is on the same grid.
     Each file is read on ``threads`` threads (default 1: the workers, one
     file each, are the parallelism; the profile is the same for any
-    number)."""
+    number). Relative paths are taken from the client's working folder;
+    the workers must see the files at those paths."""
+    # Relative paths mean the client's folder, not each worker's.
     partials = [
         dask.delayed(_read_exact)(
-            os.fspath(path), tick_size=tick_size, threads=threads,
-            **read_options
+            os.path.abspath(os.fspath(path)), tick_size=tick_size,
+            threads=threads, **read_options
         )
         for path in paths
     ]
     result = tree_merge(partials, split_every)
-    return dask.compute(result)[0] if compute else result
+    return _compute(result) if compute else result
