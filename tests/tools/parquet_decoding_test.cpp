@@ -1,14 +1,19 @@
 // The Parquet decoder's parts on bytes written out by hand from the
 // format's definitions: the level and delta encodings, the texts of typed
-// values, and footers whose counts exceed their bytes.
+// values, and footers whose counts exceed their bytes; and a file's text
+// made on several threads.
 #include <column_cursor.h>
 #include <page_encodings.h>
+#include <parquet_input.h>
 #include <parquet_error.h>
 #include <parquet_metadata.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -190,6 +195,40 @@ TEST(ParquetFooter, CountsBeyondItsBytesAreRefusedBeforeAllocating) {
     } catch (const ParquetError &error) {
       EXPECT_NE(std::string(error.what()).find(c.first), std::string::npos)
           << error.what();
+    }
+  }
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadAll(volprofile::cli::ByteStream &stream) {
+  std::string text;
+  char buffer[1000]; // smaller than a row group's text
+  for (std::size_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+TEST(ParquetText, ThreadsGiveTheTextOfOneThread) {
+  for (const char *name :
+       {"duckdb_snappy_decimal32", "duckdb_zstd_v2_plain", "polars_zstd"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(VOLPROFILE_PARQUET_DIR) + "/" + name +
+                         ".parquet",
+                     std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+    const std::string one = ReadAll(*volprofile::cli::OpenParquetText(
+        bytes.data(), bytes.size(), name, PageLimits(), 1));
+    // Every row and the header: 1200 trades.
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1201);
+    for (int nThreads : {2, 5}) {
+      EXPECT_EQ(ReadAll(*volprofile::cli::OpenParquetText(
+                    bytes.data(), bytes.size(), name, PageLimits(), nThreads)),
+                one);
     }
   }
 }

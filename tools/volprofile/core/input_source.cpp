@@ -404,7 +404,7 @@ InputCompression DetectCompression(const unsigned char *bytes,
   return InputCompression::kNone;
 }
 
-OpenedInput::OpenedInput(int fd, const std::string &name) {
+OpenedInput::OpenedInput(int fd, const std::string &name, int nThreads) {
   struct stat info {};
   const bool bRegular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (bRegular) {
@@ -455,10 +455,13 @@ OpenedInput::OpenedInput(int fd, const std::string &name) {
         (void)::madvise(p, m_nMapped, MADV_NOHUGEPAGE);
         if (IsParquetFile(m_pMapped, m_nMapped)) {
           // Whatever its name: its rows become the CSV reader's text. The
-          // mapping stays held for the stream, which is read as a stream.
+          // mapping stays held for the stream, which is read as a stream
+          // (the progress bar counts its bytes without a total).
           m_pHeld = m_pMapped;
           m_pMapped = nullptr;
-          m_stream = OpenParquetText(m_pHeld, m_nMapped, name);
+          m_stream = OpenParquetText(m_pHeld, m_nMapped, name,
+                                     parquet::PageLimits(), nThreads);
+          m_nStoredSize = -1; // the size of its text is not known
         }
         return;
       }

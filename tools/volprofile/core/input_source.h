@@ -40,8 +40,10 @@ InputCompression DetectCompression(const unsigned char *bytes,
 class OpenedInput {
 public:
   // Reads the file descriptor fd (which stays the caller's) named `name` in
-  // messages. Throws Failure (cannot open) when it cannot be read.
-  OpenedInput(int fd, const std::string &name);
+  // messages; a Parquet file's rows are made into text on nThreads threads.
+  // Throws Failure (cannot open) when it cannot be read, (bad input) when a
+  // Parquet file's footer cannot.
+  OpenedInput(int fd, const std::string &name, int nThreads = 1);
   ~OpenedInput();
   OpenedInput(const OpenedInput &) = delete;
   OpenedInput &operator=(const OpenedInput &) = delete;

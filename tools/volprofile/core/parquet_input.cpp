@@ -5,8 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
 #include <cstring>
-#include <optional>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace volprofile {
@@ -17,46 +21,87 @@ namespace {
 constexpr char kMagic[] = "PAR1";
 constexpr std::size_t kMagicSize = 4;
 
+// The rows of a file's row groups as text, made by worker threads a few row
+// groups ahead of the reader and handed out in file order. A row group's
+// failure reaches the reader when it gets to that row group, so the first
+// failure in file order is the one reported, at any thread count.
 class ParquetTextStream : public ByteStream {
 public:
   ParquetTextStream(const char *pData, std::size_t nSize, std::string name,
-                    const parquet::PageLimits &limits)
+                    const parquet::PageLimits &limits, int nThreads)
       : m_pFile(reinterpret_cast<const std::uint8_t *>(pData)), m_nSize(nSize),
         m_name(std::move(name)), m_limits(limits) {
     Guarded([&] {
       ReadFooter();
       for (std::size_t c = 0; c < m_meta.m_columns.size(); ++c) {
-        if (m_meta.m_columns[c].m_kind != parquet::ValueKind::kUnsupported) {
+        const parquet::ColumnSchema &column = m_meta.m_columns[c];
+        if (column.m_kind != parquet::ValueKind::kUnsupported) {
           m_read.push_back(c);
+          // Only texts may hold a delimiter, a quote or a line break.
+          m_quoted.push_back(
+              column.m_kind != parquet::ValueKind::kDecimal &&
+              (column.m_type == parquet::PhysicalType::kByteArray ||
+               column.m_type == parquet::PhysicalType::kFixedLenByteArray));
         }
       }
       for (std::size_t i = 0; i < m_read.size(); ++i) {
-        AppendField(m_meta.m_columns[m_read[i]].m_name, i);
+        AppendField(m_meta.m_columns[m_read[i]].m_name, i, true, m_text);
       }
-      m_line += '\n';
+      m_text += '\n';
     });
+    m_slots.resize(m_meta.m_rowGroups.size());
+    // A row group ahead for each thread, and one more: the reader takes the
+    // next one while the threads make those after it.
+    m_nAhead = static_cast<std::size_t>(std::max(1, nThreads)) + 1;
+    if (nThreads > 1) {
+      try {
+        for (int i = 0; i < nThreads; ++i) {
+          m_workers.emplace_back([this] { Work(); });
+        }
+      } catch (const std::system_error &) {
+        // Fewer threads than asked (none: the reader makes each row group
+        // itself when it gets to it).
+      }
+    }
+  }
+
+  ~ParquetTextStream() override {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bStop = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &worker : m_workers) {
+      worker.join();
+    }
   }
 
   std::size_t Read(char *pOut, std::size_t nMax) override {
     std::size_t nDone = 0;
     while (nDone < nMax) {
-      if (m_nLinePos == m_line.size()) {
-        m_line.clear();
-        m_nLinePos = 0;
-        if (!Guarded([&] { return NextLine(); })) {
+      if (m_nTextPos == m_text.size()) {
+        if (!NextText()) {
           break;
         }
+        continue;
       }
-      const std::size_t n = std::min(nMax - nDone, m_line.size() - m_nLinePos);
-      std::memcpy(pOut + nDone, m_line.data() + m_nLinePos, n);
-      m_nLinePos += n;
+      const std::size_t n = std::min(nMax - nDone, m_text.size() - m_nTextPos);
+      std::memcpy(pOut + nDone, m_text.data() + m_nTextPos, n);
+      m_nTextPos += n;
       nDone += n;
     }
     return nDone;
   }
 
 private:
-  template <typename Step> auto Guarded(Step &&step) -> decltype(step()) {
+  struct Slot {
+    bool m_bStarted = false;
+    bool m_bDone = false;
+    std::string m_text;
+    std::exception_ptr m_failure;
+  };
+
+  template <typename Step> auto Guarded(Step &&step) const -> decltype(step()) {
     try {
       return step();
     } catch (const parquet::ParquetError &error) {
@@ -79,59 +124,120 @@ private:
         pFooter, nFooter, static_cast<std::uint64_t>(pFooter - m_pFile));
   }
 
-  void AppendField(std::string_view text, std::size_t nIndex) {
+  void AppendField(std::string_view text, std::size_t nIndex, bool bQuoted,
+                   std::string &out) const {
     if (nIndex > 0) {
-      m_line += ',';
+      out += ',';
+    }
+    if (!bQuoted ||
+        text.find_first_of(",\"\r\n") == std::string_view::npos) {
+      out += text;
+      return;
     }
     if (text.find_first_of("\r\n") != std::string_view::npos) {
       parquet::Refuse(fmt::format("a text of column {} (or its name) holds a "
                                   "line break, which is not supported",
                                   m_meta.m_columns[m_read[nIndex]].m_name));
     }
-    if (text.find_first_of(",\"") == std::string_view::npos) {
-      m_line += text;
-      return;
-    }
-    m_line += '"';
+    out += '"';
     for (char c : text) {
       if (c == '"') {
-        m_line += '"';
+        out += '"';
       }
-      m_line += c;
+      out += c;
     }
-    m_line += '"';
+    out += '"';
   }
 
-  // The next row's line, opening the next row group when one is done;
-  // false after the last.
-  bool NextLine() {
-    while (m_nRowsLeft == 0) {
-      if (m_nGroup == m_meta.m_rowGroups.size()) {
-        return false;
+  // Appends the lines of row group g's rows to `out`.
+  void GroupText(std::size_t g, std::string &out) const {
+    const parquet::RowGroupMeta &group = m_meta.m_rowGroups[g];
+    std::vector<parquet::ColumnCursor> cursors;
+    cursors.reserve(m_read.size());
+    for (std::size_t c : m_read) {
+      if (group.m_columns[c].m_nValues != group.m_nRows) {
+        parquet::Refuse(fmt::format("row group {} is damaged: column {} "
+                                    "holds {} values for {} rows",
+                                    g + 1, m_meta.m_columns[c].m_name,
+                                    group.m_columns[c].m_nValues,
+                                    group.m_nRows));
       }
-      const parquet::RowGroupMeta &group = m_meta.m_rowGroups[m_nGroup++];
-      m_cursors.clear();
-      for (std::size_t c : m_read) {
-        if (group.m_columns[c].m_nValues != group.m_nRows) {
-          parquet::Refuse(fmt::format("row group {} is damaged: column {} "
-                                      "holds {} values for {} rows",
-                                      m_nGroup, m_meta.m_columns[c].m_name,
-                                      group.m_columns[c].m_nValues,
-                                      group.m_nRows));
-        }
-        m_cursors.emplace_back(m_pFile, m_nSize, group.m_columns[c],
-                               m_meta.m_columns[c], m_limits);
-      }
-      m_nRowsLeft = group.m_nRows;
+      cursors.emplace_back(m_pFile, m_nSize, group.m_columns[c],
+                           m_meta.m_columns[c], m_limits);
     }
-    --m_nRowsLeft;
     std::string_view text;
     bool bNull = false;
-    for (std::size_t i = 0; i < m_cursors.size(); ++i) {
-      m_cursors[i].Next(text, bNull);
-      AppendField(text, i);
+    for (std::int64_t nRow = 0; nRow < group.m_nRows; ++nRow) {
+      for (std::size_t i = 0; i < cursors.size(); ++i) {
+        cursors[i].Next(text, bNull);
+        AppendField(text, i, m_quoted[i], out);
+      }
+      out += '\n';
     }
-    m_line += '\n';
+  }
+
+  void Make(std::size_t g, Slot &slot) const {
+    try {
+      Guarded([&] { GroupText(g, slot.m_text); });
+    } catch (...) {
+      slot.m_failure = std::current_exception();
+    }
+  }
+
+  // A worker: makes the next row group not yet started, within m_nAhead of
+  // the reader's.
+  void Work() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [&] {
+        return m_bStop || m_nNextStart == m_slots.size() ||
+               m_nNextStart < m_nGroup + m_nAhead;
+      });
+      if (m_bStop || m_nNextStart == m_slots.size()) {
+        return;
+      }
+      const std::size_t g = m_nNextStart++;
+      Slot &slot = m_slots[g];
+      slot.m_bStarted = true;
+      lock.unlock();
+      Make(g, slot);
+      lock.lock();
+      slot.m_bDone = true;
+      m_changed.notify_all();
+    }
+  }
+
+  // Moves on to the next row group's text; false after the last.
+  bool NextText() {
+    if (m_nGroup == m_slots.size()) {
+      return false;
+    }
+    const std::size_t g = m_nGroup;
+    Slot &slot = m_slots[g];
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      if (!slot.m_bStarted && (m_workers.empty() || m_nNextStart == g)) {
+        // Made here: no workers, or none has taken it yet.
+        slot.m_bStarted = true;
+        m_nNextStart = std::max(m_nNextStart, g + 1);
+        lock.unlock();
+        Make(g, slot);
+        lock.lock();
+        slot.m_bDone = true;
+      }
+      m_changed.wait(lock, [&] { return slot.m_bDone; });
+    }
+    if (slot.m_failure) {
+      std::rethrow_exception(slot.m_failure);
+    }
+    m_text.swap(slot.m_text);
+    std::string().swap(slot.m_text);
+    m_nTextPos = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_nGroup;
+    }
+    m_changed.notify_all();
     return true;
   }
 
@@ -141,11 +247,18 @@ private:
   parquet::PageLimits m_limits;
   parquet::FileMeta m_meta;
   std::vector<std::size_t> m_read; // the columns written, in schema order
-  std::vector<parquet::ColumnCursor> m_cursors;
-  std::size_t m_nGroup = 0; // the row groups opened
-  std::int64_t m_nRowsLeft = 0;
-  std::string m_line;
-  std::size_t m_nLinePos = 0;
+  std::vector<bool> m_quoted;      // whether each may need quotes
+  std::string m_text;              // being read: the header, a row group's
+  std::size_t m_nTextPos = 0;
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Slot> m_slots;   // one a row group
+  std::size_t m_nGroup = 0;    // the row group the reader takes next
+  std::size_t m_nNextStart = 0; // the first row group not yet started
+  std::size_t m_nAhead = 1;
+  bool m_bStop = false;
+  std::vector<std::thread> m_workers;
 };
 
 } // namespace
@@ -159,12 +272,14 @@ bool IsParquetFile(const char *pData, std::size_t nSize) {
 std::unique_ptr<ByteStream> OpenParquetText(const char *pData,
                                             std::size_t nSize,
                                             const std::string &name,
-                                            const parquet::PageLimits &limits) {
+                                            const parquet::PageLimits &limits,
+                                            int nThreads) {
   if (!IsParquetFile(pData, nSize)) {
     throw Failure(kExitBadInput,
                   fmt::format("{}: is not a Parquet file", name));
   }
-  return std::make_unique<ParquetTextStream>(pData, nSize, name, limits);
+  return std::make_unique<ParquetTextStream>(pData, nSize, name, limits,
+                                             nThreads);
 }
 
 } // namespace cli

@@ -21,12 +21,16 @@ bool IsParquetFile(const char *pData, std::size_t nSize);
 // value written as parquet::AppendValueText says and quoted where it holds a
 // comma or a quote; a null is an empty field. Columns whose type is not read
 // (nested, repeated, or of a logical type without a text) are left out. The
-// bytes (a mapped file) must outlive the stream. Throws Failure (bad input,
-// naming the file) when the footer cannot be read; Read throws it for a page
-// that cannot be, or a text holding a line break.
+// bytes (a mapped file) must outlive the stream. With nThreads above 1, as
+// many threads make the texts of the row groups ahead of the reader (at most
+// nThreads + 1 row groups' texts are held at once); where the system starts
+// fewer, fewer make them. Throws Failure (bad input, naming the file) when
+// the footer cannot be read; Read throws it for a page that cannot be, or a
+// text holding a line break, at the first such row group in file order.
 std::unique_ptr<ByteStream>
 OpenParquetText(const char *pData, std::size_t nSize, const std::string &name,
-                const parquet::PageLimits &limits = parquet::PageLimits());
+                const parquet::PageLimits &limits = parquet::PageLimits(),
+                int nThreads = 1);
 
 } // namespace cli
 } // namespace volprofile

@@ -100,21 +100,38 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
+// Two digits of n (0 to 99).
+void AppendTwo(std::int64_t n, std::string &out) {
+  const char digits[2] = {static_cast<char>('0' + n / 10),
+                          static_cast<char>('0' + n % 10)};
+  out.append(digits, 2);
+}
+
 void AppendDate(std::int64_t nDays, std::string &out) {
   const date::year_month_day day{
       date::sys_days{date::days{static_cast<int>(nDays)}}};
-  fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}",
-                 static_cast<int>(day.year()),
-                 static_cast<unsigned>(day.month()),
-                 static_cast<unsigned>(day.day()));
+  const int nYear = static_cast<int>(day.year());
+  if (nYear < 0 || nYear > 9999) {
+    fmt::format_to(std::back_inserter(out), "{:04}", nYear);
+  } else {
+    AppendTwo(nYear / 100, out);
+    AppendTwo(nYear % 100, out);
+  }
+  out += '-';
+  AppendTwo(static_cast<unsigned>(day.month()), out);
+  out += '-';
+  AppendTwo(static_cast<unsigned>(day.day()), out);
 }
 
 // nTicks since midnight, of nPerSecond to a second (10^nDigits).
 void AppendTimeOfDay(std::int64_t nTicks, std::int64_t nPerSecond, int nDigits,
                      std::string &out) {
   const std::int64_t nSeconds = nTicks / nPerSecond;
-  fmt::format_to(std::back_inserter(out), "{:02}:{:02}:{:02}", nSeconds / 3600,
-                 nSeconds / 60 % 60, nSeconds % 60);
+  AppendTwo(nSeconds / 3600, out);
+  out += ':';
+  AppendTwo(nSeconds / 60 % 60, out);
+  out += ':';
+  AppendTwo(nSeconds % 60, out);
   AppendFraction(nTicks % nPerSecond, nDigits, out);
 }
 
@@ -195,7 +212,9 @@ bool AppendValueText(const ColumnSchema &column, const std::uint8_t *p,
                          : static_cast<std::uint32_t>(n),
                      out);
     } else {
-      fmt::format_to(std::back_inserter(out), "{}", n);
+      char text[24];
+      const std::to_chars_result result = std::to_chars(text, text + 24, n);
+      out.append(text, static_cast<std::size_t>(result.ptr - text));
     }
     return true;
   }

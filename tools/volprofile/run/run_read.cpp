@@ -42,7 +42,7 @@ void ReadInput(ProfileBuilder &builder, const RunPlan &plan,
     throw Failure(kExitCannotOpen, fmt::format("{}: cannot open: {}", path,
                                                std::strerror(errno)));
   }
-  OpenedInput input(::fileno(file), name);
+  OpenedInput input(::fileno(file), name, plan.m_nThreads);
   // The bar counts the bytes as they are parsed: decompressed ones have no
   // known total.
   Progress progress(name, input.Compression() == InputCompression::kNone
