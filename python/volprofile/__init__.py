@@ -115,7 +115,8 @@ def read_csv(path: _PathOrPaths, **options) -> Profile:
     """Reads CSV files of ticks or bars with the volprofile tool's reader.
 
     ``path`` is a file or a list of files (read in order into one profile);
-    files may be compressed (gzip, zstd, xz: found from their first bytes).
+    files may be compressed (gzip, zstd, xz: found from their first bytes)
+    or Parquet files (found from their magic; read as the tool reads them).
     The keywords are the tool's options (``volprofile --help``), in snake
     case, and mean what they mean there:
 
