@@ -1,7 +1,9 @@
 // The end-to-end benchmark's DuckDB baseline: the same profile as the tool's,
-// written as one SQL statement over DuckDB's CSV reader, to a CSV file.
+// written as one SQL statement over DuckDB's CSV reader (its Parquet reader
+// for a .parquet FILE), to a CSV file; and the writer of its Parquet inputs.
 //
 //   node duckdb_profile.js MODULES ticks|spread FILE TICK THREADS OUT
+//   node duckdb_profile.js MODULES parquet CSV OUT zstd|snappy
 //   node duckdb_profile.js MODULES version
 //
 // MODULES is the node_modules folder that holds @duckdb/node-api (see
@@ -16,7 +18,8 @@ function literal(text) {
 }
 
 function statement(mode, file, tick, out) {
-  const source = 'read_csv(' + literal(file) + ')';
+  const source = (file.endsWith('.parquet') ? 'read_parquet(' : 'read_csv(') +
+                 literal(file) + ')';
   let query;
   if (mode === 'ticks') {
     query = 'SELECT price, sum(size) AS volume FROM ' + source +
@@ -42,6 +45,16 @@ async function main() {
   if (mode === 'version') {
     const reader = await connection.runAndReadAll('SELECT version()');
     console.log(String(reader.getRows()[0][0]));
+    return;
+  }
+  if (mode === 'parquet') {
+    // file: the CSV; tick: the Parquet file; threads: the codec.
+    if (threads !== 'zstd' && threads !== 'snappy') {
+      throw new Error('the codec must be zstd or snappy');
+    }
+    await connection.run('COPY (SELECT * FROM read_csv(' + literal(file) +
+                         ')) TO ' + literal(tick) +
+                         ' (FORMAT parquet, COMPRESSION ' + threads + ')');
     return;
   }
   if (!/^[0-9]+$/.test(threads) || !/^[0-9.]+$/.test(tick)) {

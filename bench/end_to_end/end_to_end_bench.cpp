@@ -203,9 +203,13 @@ const std::vector<PrintedLevel> &Reference(const Input &input) {
   }
   std::vector<PrintedLevel> levels = ReadProfile(plan.profile, plan.priceColumn,
                                                  plan.volumeColumn, input.tick);
-  // The .gz holds the plain file's bytes: its profile must be the plain one.
-  if (input.shape == InputShape::kTicksGzip) {
-    const Input plain = EnsureInput(InputShape::kTicks, input.rows);
+  // The .gz and the Parquet files hold the plain file's rows: their profile
+  // must be the plain one.
+  if (input.shape == InputShape::kTicksGzip || IsParquet(input.shape)) {
+    const Input plain = EnsureInput(IsParquet(input.shape)
+                                        ? CsvShapeOf(input.shape)
+                                        : InputShape::kTicks,
+                                    input.rows);
     const std::string difference =
         ProfileDifference(Reference(plain), levels, 0.0, input.tick);
     if (!difference.empty()) {
@@ -365,8 +369,11 @@ void Discover(const Options &options) {
   if (g_setup.duckdbModules.empty()) {
     std::fprintf(stderr,
                  "bench_end_to_end: DuckDB is not installed, its rows "
-                 "are skipped (%s)\n",
+                 "and the Parquet files' are skipped (%s)\n",
                  why.c_str());
+  } else {
+    SetParquetWriter({"node", VOLPROFILE_E2E_SOURCE_DIR "/duckdb_profile.js",
+                      g_setup.duckdbModules, "parquet"});
   }
   (void)options;
 }
@@ -395,14 +402,30 @@ void RegisterBenchmarks(const Options &options) {
                                         {InputShape::kBars, 5000000},
                                         {InputShape::kTicksGzip, 20000000}};
   const bool duckdb = !g_setup.duckdbModules.empty();
-  for (const File &file : files) {
+  std::vector<File> all = files;
+  if (duckdb) {
+    // The tick and forex files as Parquet, which DuckDB writes: the tool
+    // and DuckDB rows only (awk and the newline scan read no Parquet).
+    for (const File &file : files) {
+      if (file.shape == InputShape::kTicks) {
+        all.push_back({InputShape::kTicksParquetZstd, file.rows});
+        all.push_back({InputShape::kTicksParquetSnappy, file.rows});
+      } else if (file.shape == InputShape::kForex) {
+        all.push_back({InputShape::kForexParquetZstd, file.rows});
+        all.push_back({InputShape::kForexParquetSnappy, file.rows});
+      }
+    }
+  }
+  for (const File &file : all) {
     struct Row {
       Implementation implementation;
       int threads;
     };
-    std::vector<Row> rows = {{Implementation::kTool, 1},
-                             {Implementation::kAwk, 1},
-                             {Implementation::kNewlineScan, 1}};
+    std::vector<Row> rows = {{Implementation::kTool, 1}};
+    if (!IsParquet(file.shape)) {
+      rows.push_back({Implementation::kAwk, 1});
+      rows.push_back({Implementation::kNewlineScan, 1});
+    }
     if (duckdb) {
       rows.push_back({Implementation::kDuckdb, 1});
     }

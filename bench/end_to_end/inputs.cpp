@@ -293,8 +293,39 @@ const char *ShapeName(InputShape shape) {
     return "bars_spread";
   case InputShape::kTicksGzip:
     return "ticks_gz";
+  case InputShape::kTicksParquetZstd:
+    return "ticks_parquet_zstd";
+  case InputShape::kTicksParquetSnappy:
+    return "ticks_parquet_snappy";
+  case InputShape::kForexParquetZstd:
+    return "forex_parquet_zstd";
+  case InputShape::kForexParquetSnappy:
+    return "forex_parquet_snappy";
   }
   return "?";
+}
+
+InputShape CsvShapeOf(InputShape shape) {
+  switch (shape) {
+  case InputShape::kTicksParquetZstd:
+  case InputShape::kTicksParquetSnappy:
+    return InputShape::kTicks;
+  case InputShape::kForexParquetZstd:
+  case InputShape::kForexParquetSnappy:
+    return InputShape::kForex;
+  default:
+    return shape;
+  }
+}
+
+bool IsParquet(InputShape shape) { return CsvShapeOf(shape) != shape; }
+
+namespace {
+std::vector<std::string> g_parquetWriter;
+} // namespace
+
+void SetParquetWriter(std::vector<std::string> argv) {
+  g_parquetWriter = std::move(argv);
 }
 
 std::string DataFolder() {
@@ -308,18 +339,25 @@ Input EnsureInput(InputShape shape, std::int64_t rows) {
   Input input;
   input.shape = shape;
   input.rows = rows;
-  const bool forex = shape == InputShape::kForex;
+  const bool forex = CsvShapeOf(shape) == InputShape::kForex;
   input.tickSize = forex ? "0.00001" : "0.25";
   input.tick = forex ? 0.00001 : 0.25;
   const char *stem = forex                        ? "forex"
                      : shape == InputShape::kBars ? "bars"
                                                   : "ticks";
   const std::string folder = DataFolder();
+  const bool snappy = shape == InputShape::kTicksParquetSnappy ||
+                      shape == InputShape::kForexParquetSnappy;
   input.path = folder + "/v" + std::to_string(kGeneratorVersion) + "-" + stem +
                "-" + std::to_string(rows) +
-               (shape == InputShape::kTicksGzip ? ".csv.gz" : ".csv");
+               (shape == InputShape::kTicksGzip ? ".csv.gz"
+                : IsParquet(shape)              ? (snappy ? ".snappy.parquet"
+                                                          : ".zstd.parquet")
+                                                : ".csv");
   if (shape == InputShape::kTicksGzip) {
     input.textBytes = EnsureInput(InputShape::kTicks, rows).bytes;
+  } else if (IsParquet(shape)) {
+    input.textBytes = EnsureInput(CsvShapeOf(shape), rows).bytes;
   }
   if (Exists(input.path, input.bytes)) {
     if (input.textBytes == 0) {
@@ -348,6 +386,25 @@ Input EnsureInput(InputShape shape, std::int64_t rows) {
     const Outcome outcome = Run(gzip);
     if (outcome.status != 0) {
       throw std::runtime_error(gzip.Text() + " failed: " + outcome.stderrTail);
+    }
+    break;
+  }
+  case InputShape::kTicksParquetZstd:
+  case InputShape::kTicksParquetSnappy:
+  case InputShape::kForexParquetZstd:
+  case InputShape::kForexParquetSnappy: {
+    if (g_parquetWriter.empty()) {
+      throw std::runtime_error("no writer of Parquet files (DuckDB) for " +
+                               input.path);
+    }
+    Command write;
+    write.argv = g_parquetWriter;
+    write.argv.insert(write.argv.end(),
+                      {EnsureInput(CsvShapeOf(shape), rows).path, partial,
+                       snappy ? "snappy" : "zstd"});
+    const Outcome outcome = Run(write);
+    if (outcome.status != 0) {
+      throw std::runtime_error(write.Text() + " failed: " + outcome.stderrTail);
     }
     break;
   }
