@@ -82,6 +82,15 @@ await run(`COPY (SELECT ts AS time, CASE WHEN i = 4 THEN NULL ELSE price END AS 
     CASE WHEN i = 8 THEN NULL ELSE size END AS size FROM trades WHERE i < 50 ORDER BY i)
   TO '${file('duckdb_nulls.parquet')}' (FORMAT parquet, COMPRESSION snappy)`);
 
+// A store partitioned by symbol (hive/symbol=ESH6/data_0.parquet): the
+// symbol lives in the folder's name only. Its CSV holds the rows in the
+// order the folder's files are read, one symbol after the other.
+fs.rmSync(path.join(out, 'hive'), { recursive: true, force: true });
+await run(`COPY (SELECT ts AS time, price, size, side, symbol FROM trades ORDER BY i)
+  TO '${file('hive')}' (FORMAT parquet, COMPRESSION zstd, PARTITION_BY (symbol))`);
+await run(`COPY (SELECT ts AS time, price, size, side, symbol FROM trades
+    ORDER BY symbol, i) TO '${file('hive.csv')}' (FORMAT csv, HEADER)`);
+
 // Polars' own writer, from the rows as DuckDB read them back from CSV.
 const base = path.join(out, 'polars_base.csv');
 await run(`COPY (SELECT epoch_ms(ts) AS time_ms, price::DOUBLE AS price,

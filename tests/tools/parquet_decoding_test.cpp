@@ -1,8 +1,9 @@
 // The Parquet decoder's parts on bytes written out by hand from the
 // format's definitions: the level and delta encodings, the texts of typed
-// values, and footers whose counts exceed their bytes; and a file's text
-// made on several threads.
+// values, and footers whose counts exceed their bytes; a file's text made
+// on several threads; the partition columns of a path.
 #include <column_cursor.h>
+#include <input_folders.h>
 #include <page_encodings.h>
 #include <parquet_input.h>
 #include <parquet_error.h>
@@ -230,6 +231,26 @@ TEST(ParquetText, ThreadsGiveTheTextOfOneThread) {
                     bytes.data(), bytes.size(), name, PageLimits(), nThreads)),
                 one);
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ParquetPartitions, KeyValueFoldersOfThePathAreColumns) {
+  using Columns = std::vector<std::pair<std::string, std::string>>;
+  const std::vector<std::pair<const char *, Columns>> cases = {
+      {"store/date=2026-01-05/symbol=ES%2CH6/part-0.parquet",
+       {{"date", "2026-01-05"}, {"symbol", "ES,H6"}}},
+      // The file's own name is no partition; neither is "=value".
+      {"store/=x/a=b.parquet", {}},
+      {"/data/venue=CME/empty=/f.parquet", {{"venue", "CME"}, {"empty", ""}}},
+      {"f.parquet", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(volprofile::cli::PartitionColumns(c.first), c.second);
   }
 }
 

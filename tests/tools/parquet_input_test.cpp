@@ -1,12 +1,14 @@
 // Parquet files run through the host: each fixture (written by DuckDB or by
 // polars, tests/tools/parquet/, made by scripts/make-parquet-fixtures) gives
 // the output of the same rows as CSV at every thread count, whatever its
-// name; nulls are bad rows; damaged files are refused with status 4.
+// name; nulls are bad rows; damaged files are refused with status 4; a
+// partitioned folder is its files, its key=value folders their columns.
 #include "tool_runner.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -147,6 +149,47 @@ TEST(HostParquetInput, RefusesDamagedFilesByName) {
   EXPECT_NE(cut.err.find("is a Parquet file, read only from a whole file"),
             std::string::npos)
       << cut.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostParquetInput, AFolderIsItsFilesWithTheirPartitionsAsColumns) {
+  // hive/symbol=ESH6/data_0.parquet and hive/symbol=NQH6/...: the symbol is
+  // in the folders' names alone.
+  ToolRunner tool;
+  const std::string folder = tool.Path("store");
+  ASSERT_EQ(std::system(("cp -r '" + std::string(VOLPROFILE_PARQUET_DIR) +
+                         "/hive' '" + folder + "'")
+                            .c_str()),
+            0);
+  // A writer's marks and hidden files are not inputs.
+  tool.Write("store/_SUCCESS", "");
+  tool.Write("store/symbol=ESH6/.data_0.parquet.crc", "not a profile");
+  tool.Write("hive.csv", Fixture("hive.csv"));
+  for (const std::vector<std::string> &view : kViews) {
+    std::vector<std::string> args = {"--format", "json", "--threads", "1"};
+    args.insert(args.end(), view.begin(), view.end());
+    args.push_back("hive.csv");
+    const ToolRunner::Result expected = tool.Run(args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    args.back() = "store";
+    for (const char *threads : {"1", "8"}) {
+      SCOPED_TRACE(std::string("-j") + threads);
+      args[3] = threads;
+      const ToolRunner::Result got = tool.Run(args);
+      ASSERT_EQ(got.status, 0) << got.err;
+      EXPECT_EQ(WithoutTitles(nlohmann::json::parse(got.out)),
+                WithoutTitles(nlohmann::json::parse(expected.out)));
+    }
+  }
+  ASSERT_EQ(std::system(("mkdir '" + tool.Path("empty") + "'").c_str()), 0);
+  const ToolRunner::Result empty = tool.Run({"empty"});
+  EXPECT_EQ(empty.status, 3);
+  EXPECT_NE(empty.err.find("empty: the folder holds no file to read"),
+            std::string::npos)
+      << empty.err;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "input_source.h"
 
 #include "failure.h"
+#include "input_folders.h"
 #include "parquet_input.h"
 
 #include <fmt/format.h>
@@ -460,7 +461,8 @@ OpenedInput::OpenedInput(int fd, const std::string &name, int nThreads) {
           m_pHeld = m_pMapped;
           m_pMapped = nullptr;
           m_stream = OpenParquetText(m_pHeld, m_nMapped, name,
-                                     parquet::PageLimits(), nThreads);
+                                     parquet::PageLimits(), nThreads,
+                                     PartitionColumns(name));
           m_nStoredSize = -1; // the size of its text is not known
         }
         return;

@@ -36,7 +36,8 @@ InputCompression DetectCompression(const unsigned char *bytes,
 // whole (its pages are dropped again as ranges are done with); anything
 // else, a pipe, a terminal or a compressed file, is a stream, decompressed
 // as it is read. A Parquet file (IsParquetFile) is mapped and read as the
-// stream of its rows' CSV text (OpenParquetText).
+// stream of its rows' CSV text (OpenParquetText), the key=value folders of
+// its path (PartitionColumns) as columns.
 class OpenedInput {
 public:
   // Reads the file descriptor fd (which stays the caller's) named `name` in

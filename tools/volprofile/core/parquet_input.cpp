@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -28,7 +29,8 @@ constexpr std::size_t kMagicSize = 4;
 class ParquetTextStream : public ByteStream {
 public:
   ParquetTextStream(const char *pData, std::size_t nSize, std::string name,
-                    const parquet::PageLimits &limits, int nThreads)
+                    const parquet::PageLimits &limits, int nThreads,
+                    const PartitionValues &partitions)
       : m_pFile(reinterpret_cast<const std::uint8_t *>(pData)), m_nSize(nSize),
         m_name(std::move(name)), m_limits(limits) {
     Guarded([&] {
@@ -47,7 +49,21 @@ public:
       for (std::size_t i = 0; i < m_read.size(); ++i) {
         AppendField(m_meta.m_columns[m_read[i]].m_name, i, true, m_text);
       }
+      // A partition's value ends every row, unless the file has a column
+      // of its name.
+      for (const auto &partition : partitions) {
+        const bool bOwn = std::any_of(
+            m_meta.m_columns.begin(), m_meta.m_columns.end(),
+            [&](const parquet::ColumnSchema &column) {
+              return column.m_name == partition.first;
+            });
+        if (!bOwn) {
+          AppendConstant(partition.first, m_text);
+          AppendConstant(partition.second, m_rowEnd);
+        }
+      }
       m_text += '\n';
+      m_rowEnd += '\n';
     });
     m_slots.resize(m_meta.m_rowGroups.size());
     // A row group ahead for each thread, and one more: the reader takes the
@@ -149,6 +165,30 @@ private:
     out += '"';
   }
 
+  // A partition's name or value as one more field.
+  void AppendConstant(const std::string &text, std::string &out) const {
+    if (text.find_first_of("\r\n") != std::string::npos) {
+      parquet::Refuse(fmt::format("a partition folder's name or value holds "
+                                  "a line break: {}",
+                                  text));
+    }
+    if (!out.empty() || !m_read.empty()) {
+      out += ',';
+    }
+    if (text.find_first_of(",\"") == std::string::npos) {
+      out += text;
+      return;
+    }
+    out += '"';
+    for (char c : text) {
+      if (c == '"') {
+        out += '"';
+      }
+      out += c;
+    }
+    out += '"';
+  }
+
   // Appends the lines of row group g's rows to `out`.
   void GroupText(std::size_t g, std::string &out) const {
     const parquet::RowGroupMeta &group = m_meta.m_rowGroups[g];
@@ -172,7 +212,7 @@ private:
         cursors[i].Next(text, bNull);
         AppendField(text, i, m_quoted[i], out);
       }
-      out += '\n';
+      out += m_rowEnd;
     }
   }
 
@@ -248,6 +288,7 @@ private:
   parquet::FileMeta m_meta;
   std::vector<std::size_t> m_read; // the columns written, in schema order
   std::vector<bool> m_quoted;      // whether each may need quotes
+  std::string m_rowEnd;            // the partitions' values and a line end
   std::string m_text;              // being read: the header, a row group's
   std::size_t m_nTextPos = 0;
 
@@ -273,13 +314,14 @@ std::unique_ptr<ByteStream> OpenParquetText(const char *pData,
                                             std::size_t nSize,
                                             const std::string &name,
                                             const parquet::PageLimits &limits,
-                                            int nThreads) {
+                                            int nThreads,
+                                            const PartitionValues &partitions) {
   if (!IsParquetFile(pData, nSize)) {
     throw Failure(kExitBadInput,
                   fmt::format("{}: is not a Parquet file", name));
   }
   return std::make_unique<ParquetTextStream>(pData, nSize, name, limits,
-                                             nThreads);
+                                             nThreads, partitions);
 }
 
 } // namespace cli

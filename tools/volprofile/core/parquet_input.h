@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace volprofile {
 namespace cli {
@@ -27,10 +29,14 @@ bool IsParquetFile(const char *pData, std::size_t nSize);
 // fewer, fewer make them. Throws Failure (bad input, naming the file) when
 // the footer cannot be read; Read throws it for a page that cannot be, or a
 // text holding a line break, at the first such row group in file order.
+// Each of `partitions` (a partitioned store's key=value folders) is one more
+// column holding its value in every row, unless the file has a column of
+// its name.
+using PartitionValues = std::vector<std::pair<std::string, std::string>>;
 std::unique_ptr<ByteStream>
 OpenParquetText(const char *pData, std::size_t nSize, const std::string &name,
                 const parquet::PageLimits &limits = parquet::PageLimits(),
-                int nThreads = 1);
+                int nThreads = 1, const PartitionValues &partitions = {});
 
 } // namespace cli
 } // namespace volprofile

@@ -1,6 +1,8 @@
 // The plan of a run: threads, readers and their order, decided once.
 #include "run_plan.h"
 
+#include "input_folders.h"
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -18,8 +20,9 @@ RunPlan PlanRun(const BuildOptions &build, const TimeOptions &time,
       nThreads > 0
           ? nThreads
           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  plan.m_bOnlyInput = inputs.size() == 1 && loads.empty();
-  plan.m_inputs = std::move(inputs);
+  // A folder's files are inputs of their own.
+  plan.m_inputs = ExpandFolders(inputs);
+  plan.m_bOnlyInput = plan.m_inputs.size() == 1 && loads.empty();
   plan.m_loads = std::move(loads);
   // The parallel reader routes rows by time, session and symbol itself;
   // only developing levels at every bar need each session's rows in order.

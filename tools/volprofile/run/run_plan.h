@@ -16,7 +16,7 @@ struct RunPlan {
   BuildOptions m_build;
   TimeOptions m_time;
   int m_nThreads = 1; // the parallel reader's threads, at least 1
-  std::vector<std::string> m_inputs; // CSV files in order; "-": stdin
+  std::vector<std::string> m_inputs; // files in order; "-": stdin
   std::vector<std::string> m_loads;  // saved profiles, after the inputs
   // Every row of every input through the row-by-row reader in file order:
   // developing levels at every bar follow each session's rows as they come.
@@ -38,6 +38,8 @@ enum class InputReader {
 InputReader ReaderOf(const RunPlan &plan, bool bMapped);
 
 // The plan of a run of these settings; nThreads 0: one thread per core.
+// Each folder among the inputs becomes its files (ExpandFolders), which
+// throws Failure (cannot open) for one that cannot be listed or is empty.
 RunPlan PlanRun(const BuildOptions &build, const TimeOptions &time,
                 int nThreads, std::vector<std::string> inputs,
                 std::vector<std::string> loads);
