@@ -131,6 +131,15 @@ py::array NumericArray(const py::handle &object, const char *name) {
     PyErr_Clear();
     throw py::type_error(std::string(name) + " must be a numeric array");
   }
+  if (array.ndim() == 1 && std::string("OUS").find(array.dtype().kind()) !=
+                               std::string::npos) {
+    // Nullable pandas columns, texts and decimal.Decimal values: made
+    // numeric by the package (volprofile._numeric_values).
+    array = py::array::ensure(
+        py::module_::import("volprofile")
+            .attr("_numeric_values")(object, name),
+        py::array::c_style);
+  }
   const char cKind = array.dtype().kind();
   if (cKind != 'i' && cKind != 'u' && cKind != 'f') {
     throw py::type_error(std::string(name) +

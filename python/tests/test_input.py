@@ -28,12 +28,12 @@ INT32_MAX = 2**31 - 1
         ([1, 2], [np.inf, 1], ValueError, r"volumes\[0\] is infinite"),
         ([1, 2, 3], [1, 2], ValueError, "differ in length"),
         (np.zeros((2, 2)), np.zeros((2, 2)), ValueError, "one-dimensional"),
-        (["4500"], [1], TypeError, "integers or floats"),
+        (["4500.1"], [1], ValueError, r"prices\[0\] = 4500.1 is not a multiple"),
         ([True], [1], TypeError, "integers or floats"),
         ([1 + 2j], [1], TypeError, "integers or floats"),
-        (np.array([1], dtype=object), [1], TypeError, "integers or floats"),
+        (np.array([object()], dtype=object), [1], TypeError, "not object"),
         (np.array([1.0], dtype=np.float16), [1], TypeError, "float32 or float64"),
-        ([1], ["a"], TypeError, "volumes must be an array of integers or floats"),
+        ([1], ["a"], ValueError, r"volumes\[0\] = 'a' is not a number"),
     ],
 )
 def test_bad_ticks_raise_and_add_nothing(prices, volumes, error, message):

@@ -2,6 +2,7 @@
 right one or an error."""
 
 import pickle
+from decimal import Decimal
 
 import numpy as np
 import pandas as pd
@@ -280,3 +281,30 @@ def test_the_same_rows_give_the_same_profile_by_every_path(three_decimal_files):
         }
     for path, profile in got.items():
         assert profile.levels().tobytes() == expected.levels().tobytes(), path
+
+
+@pytest.mark.parametrize(
+    "prices, volumes",
+    [(pd.Series([1, 2, 1], dtype="Int64"), pd.Series([1, 2, 3], dtype="Int64")),
+     (pd.Series([1.0, 2.0, 1.0], dtype="Float64"), pd.Series([1.0, 2, 3], dtype="Float64")),
+     (pd.Series(["1.00", "2", " 1.0"], dtype="string"), ["1", "2", "3"]),
+     ([Decimal("1.00"), Decimal("2"), Decimal("1")], [Decimal("1"), 2, 3.0])],
+)
+def test_columns_pandas_gives(prices, volumes):
+    profile = vp.Profile("0.25")
+    profile.add_ticks(prices, volumes)
+    assert profile.levels()[["price", "volume"]].tolist() == [(1.0, 4.0), (2.0, 2.0)]
+
+
+@pytest.mark.parametrize(
+    "prices, error, message",
+    [(pd.Series([1, None], dtype="Int64"), ValueError, r"prices\[1\] is NaN"),
+     (["1.0", "x"], ValueError, r"prices\[1\] = 'x' is not a number"),
+     (pd.Series([True, False], dtype="boolean"), TypeError, "not boolean"),
+     ([object(), 1], TypeError, "not object")],
+)
+def test_columns_pandas_gives_that_are_refused(prices, error, message):
+    profile = vp.Profile("0.25")
+    with pytest.raises(error, match=message):
+        profile.add_ticks(prices, [1, 1])
+    assert len(profile) == 0

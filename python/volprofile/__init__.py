@@ -66,6 +66,50 @@ _READ_OPTIONS = (
 )
 
 
+def _numeric_values(values, name: str) -> np.ndarray:
+    """What pandas and Python give besides numeric numpy arrays, as one:
+    nullable Int64/Float64 columns (a missing value is NaN, which the
+    checks then name), and texts or decimal.Decimal values read as decimal
+    numbers. The array functions call this for arrays of another dtype."""
+    import pandas as pd
+
+    if isinstance(values, (pd.Series, pd.Index)):
+        array = values.array
+    else:
+        array = pd.array(np.asarray(values, dtype=object)
+                         if not hasattr(values, "dtype") else values)
+    dtype = array.dtype
+    if pd.api.types.is_bool_dtype(dtype):
+        raise TypeError(f"{name} must be an array of integers or floats, not "
+                        f"{dtype}")
+    if pd.api.types.is_integer_dtype(dtype):
+        if not array.isna().any():
+            return array.to_numpy(dtype=np.int64)
+        return array.to_numpy(dtype=np.float64, na_value=np.nan)
+    if pd.api.types.is_float_dtype(dtype):
+        return array.to_numpy(dtype=np.float64, na_value=np.nan)
+    import decimal
+
+    out = np.empty(len(array), dtype=np.float64)
+    for i, value in enumerate(array):
+        if value is None or value is pd.NA or (isinstance(value, float) and value != value):
+            out[i] = np.nan
+        elif isinstance(value, (bool, np.bool_)):
+            raise TypeError(f"{name} must be an array of integers or floats, "
+                            f"not booleans ({name}[{i}] = {value!r})")
+        elif isinstance(value, (int, float, np.integer, np.floating, decimal.Decimal)):
+            out[i] = float(value)
+        elif isinstance(value, str):
+            try:
+                out[i] = float(decimal.Decimal(value.strip()))
+            except decimal.InvalidOperation:
+                raise ValueError(f"{name}[{i}] = {value!r} is not a number") from None
+        else:
+            raise TypeError(f"{name} must be an array of integers or floats, "
+                            f"not {type(value).__name__} ({name}[{i}] = {value!r})")
+    return out
+
+
 def _profile_from_bytes(data: bytes) -> Profile:
     """What unpickling a Profile calls (every pickle protocol records it)."""
     return Profile.from_bytes(data)
