@@ -906,6 +906,17 @@ test('600 daily sessions: every column wide enough for its bars, the chart scrol
     assert.ok(drawn.scrolls, 'the chart scrolls in its box');
     // The third session is in view and under the tooltip.
     assert.equal((await tooltipFields(page)).heading, doc[2].session.name);
+    // Scrolled to the end, the price labels are still at the box's left.
+    const labelsAt = await page.evaluate(async () => {
+      const box = document.getElementById('chart-box');
+      box.scrollLeft = box.scrollWidth;
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const label = document.querySelector('#chart .price-axis .axis-label').getBoundingClientRect();
+      const shown = box.getBoundingClientRect();
+      return { label: label.left, box: shown.left, scrolled: box.scrollLeft };
+    });
+    assert.ok(labelsAt.scrolled > 0 && labelsAt.label >= labelsAt.box && labelsAt.label < labelsAt.box + 80,
+      `price labels at ${JSON.stringify(labelsAt)}`);
     await checkQuiet(seen, file, page);
     await page.close();
   }

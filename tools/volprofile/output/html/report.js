@@ -471,8 +471,14 @@
   const letters = svgElement('g', { class: 'letters', 'data-layer': 'letters' }, plot);
   const highlight = svgElement('rect', { class: 'highlight', visibility: 'hidden' }, plot);
   const framePath = svgElement('path', { class: 'frame' }, svg);
-  const axisLabels = svgElement('g', {}, svg);
+  // The price labels stay in view when the chart scrolls sideways in its
+  // box: their group moves by the scroll, over a ground of the page's colour.
+  const axis = svgElement('g', { class: 'price-axis' }, svg);
+  const axisGround = svgElement('rect', { class: 'axis-ground', x: 0, y: 0 }, axis);
+  const axisLabels = svgElement('g', {}, axis);
+  const followScroll = () => axis.setAttribute('transform', `translate(${box.scrollLeft} 0)`);
   const headers = svgElement('g', {}, svg);
+  svg.appendChild(axis); // over the headers that scroll under it
 
   // ---- Geometry ---------------------------------------------------------------
 
@@ -546,6 +552,9 @@
 
   function drawAxis() {
     axisLabels.replaceChildren();
+    axisGround.setAttribute('width', layout.left - 1);
+    axisGround.setAttribute('height', layout.height);
+    followScroll();
     const span = state.view.high - state.view.low;
     let step = niceStep(span / Math.max(2, plotHeight() / 42));
     if (model.tick) step = Math.max(step, model.tick);
@@ -1298,5 +1307,6 @@
     : `Volume profiles of ${sessions.length} sessions: ${model.title}`);
   fillSummary();
   draw();
+  box.addEventListener('scroll', followScroll, { passive: true });
   new ResizeObserver(() => redraw()).observe(box);
 })();
