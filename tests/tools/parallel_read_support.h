@@ -119,8 +119,8 @@ bool ReadThroughParallel(ProfileBuilder &builder, const BuildOptions &options,
 Outcome Read(const ScratchFile &file, const Reading &reading,
              const HowRead &how);
 
-// Where a pipe comes in: one read through a pipe (3 threads, ranges of 64
-// bytes), none, or each read of the grid through a pipe as well.
+// Where a pipe comes in: one read through a pipe (the grid's pipe threads
+// and range size), none, or each read of the grid through a pipe as well.
 enum class Pipes { kOne, kNone, kEveryRead };
 
 // The thread counts and range sizes a comparison goes through. Ranges of 1
@@ -130,6 +130,8 @@ struct Grid {
   std::vector<int> m_threads = {1, 2, 3, 8};
   std::vector<std::size_t> m_ranges = {1, 7, 64, 4096, kRangeBytes};
   Pipes m_pipes = Pipes::kOne;
+  int m_nPipeThreads = 3; // the one read through a pipe
+  std::size_t m_nPipeRangeBytes = 64;
 };
 
 // Calls `check` with each parallel read of `grid`, traced with its threads,
@@ -151,7 +153,7 @@ void ForEveryParallelRead(const Grid &grid, const CheckFn &check) {
   }
   if (grid.m_pipes == Pipes::kOne) {
     SCOPED_TRACE("through a pipe");
-    check(HowRead{true, 3, 64, true});
+    check(HowRead{true, grid.m_nPipeThreads, grid.m_nPipeRangeBytes, true});
   }
 }
 

@@ -479,7 +479,8 @@ TEST(ParallelReader, BadRowsAreReportedAsThePlainReaderReportsThem) {
       BuildOptions options = base;
       options.m_bSkipBad = bSkip;
       const Outcome plain = ExpectEveryParallelReadAsPlain(
-          {&file}, Of(options), Grid{Grid{}.m_threads, {1, 100, kRangeBytes}});
+          {&file}, Of(options),
+          Grid{Grid{}.m_threads, {1, 100, kRangeBytes}, Pipes::kOne, 8, 100});
       EXPECT_EQ(plain.m_bFailed, !bSkip) << plain.m_message;
       if (bSkip) {
         EXPECT_GT(plain.m_nSkipped, 10);
