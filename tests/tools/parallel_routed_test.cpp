@@ -4,6 +4,7 @@
 // session), the messages of bad rows and the count of skipped ones, at every
 // thread count and at range sizes down to one byte.
 #include "parallel_read_support.h"
+#include "failure.h"
 #include "profile_builder.h"
 #include "session_profiles.h"
 #include "time_router.h"
@@ -428,6 +429,26 @@ TEST(ParallelRoutedReader, DevelopingLevelsAsOnThePlainReader) {
   const ScratchFile second(finer);
   EXPECT_FALSE(
       ExpectAsPlain({&first, &second}, BuildOptions{}, newYork).m_bFailed);
+}
+
+// Developing levels at every bar follow each session's rows in file order:
+// the parallel reader refuses them, file or pipe, rather than read them in
+// ranges, and the plain reader reads them.
+TEST(ParallelRoutedReader, RefusesDevelopingLevelsAtEveryBar) {
+  TimeOptions time;
+  time.m_sessions.m_kind = SessionKind::kDay;
+  time.m_developing = DevelopingStep{true, 0};
+  const ScratchFile file("time,price,volume\n"
+                         "2026-03-09T14:30:00Z,10,1\n"
+                         "2026-03-09T14:31:00Z,11,2\n");
+  const Reading reading{BuildOptions(), time, true};
+  const Outcome plain = Read(file, reading, HowRead{});
+  EXPECT_FALSE(plain.m_bFailed) << plain.m_message;
+  for (const bool bPipe : {false, true}) {
+    const Outcome parallel = Read(file, reading, HowRead{true, 2, 16, bPipe});
+    EXPECT_TRUE(parallel.m_bFailed) << bPipe;
+    EXPECT_EQ(parallel.m_nStatus, kExitInternal) << parallel.m_message;
+  }
 }
 
 } // namespace

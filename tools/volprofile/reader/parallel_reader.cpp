@@ -3,7 +3,6 @@
 // calling thread merges the accumulators in range order.
 #include "parallel_reader.h"
 
-#include "replayed_input.h"
 
 #include "csv_fields.h"
 #include "failure.h"
@@ -987,34 +986,10 @@ ReadCsvInParallel(ProfileBuilder &builder, const BuildOptions &options,
   }
   if (bRouted && pRouter->Options().m_developing.has_value() &&
       pRouter->Options().m_developing->m_bEveryBar) {
-    // Developing levels at every bar need each session's rows in time
-    // order: by the plain reader, from the start of a file, or from the
-    // header on of a stream that has given it.
-    if (input.Rereadable()) {
-      return ParallelRead::kReadAgainPlain;
-    }
-    std::string start(static_cast<std::size_t>(header.m_nLine - 1),
-                      header.m_cLineEnd);
-    start += header.m_line;
-    start += header.m_cLineEnd;
-    start += feed->Pending();
-    ReplayedInput replayed(std::move(start), *input.Stream());
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
-        replayed.AsFile(), &std::fclose);
-    if (file == nullptr) {
-      throw Failure(kExitInternal, "out of memory");
-    }
-    try {
-      builder.ReadCsv(file.get(), name, progress);
-    } catch (const Failure &) {
-      // A stream that failed (damaged compressed data) says so, rather
-      // than the read error the reader saw.
-      if (replayed.Failure()) {
-        std::rethrow_exception(replayed.Failure());
-      }
-      throw;
-    }
-    return ParallelRead::kDone;
+    // Developing levels at every bar follow each session's rows in time
+    // order: a run's plan gives such inputs to the row-by-row reader.
+    throw Failure(kExitInternal, "developing levels at every bar are read "
+                                 "row by row, not in parallel ranges");
   }
 
   std::optional<RowRouter::Setup> route;

@@ -78,10 +78,8 @@ enum class ParallelRead {
 // give a bar file's bar length as the plain reader finds it. The tick rule then runs over each (symbol,
 // session) on its own. With --developing in steps of a length of time each
 // bundle keeps each step's volume per price, merged in range order too.
-// Only --developing bar, whose steps follow each session's rows in time
-// order, leaves such a file to ProfileBuilder::ReadCsv, row by row: a stream
-// from its header on, a mapped file by returning kReadAgainPlain before any
-// row.
+// Not for --developing bar, whose steps follow each session's rows in time
+// order (a Failure, internal): a run's plan reads such inputs row by row.
 //
 // Returns kReadAgainPlain (for a mapped file only, nothing added then) when
 // the builder refuses the levels, which the checks while merging should
