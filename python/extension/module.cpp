@@ -1020,10 +1020,25 @@ decimal), or int32 ticks of the tick size with ticks=True.
           "to_pandas",
           [](ProfileHandle &self, bool bTicks) {
             py::array levels = Levels(self, bTicks);
-            return py::module_::import("pandas").attr("DataFrame")(levels);
+            return py::module_::import("pandas")
+                .attr("DataFrame")(levels)
+                .attr("set_index")("price");
           },
           py::kw_only(), py::arg("ticks") = false,
-          "The levels as a pandas DataFrame (columns price, high, low, volume)")
+          "The levels as a pandas DataFrame indexed by price (columns high, "
+          "low, volume); reset_index() makes price a column")
+      .def(
+          "to_series",
+          [](ProfileHandle &self, bool bTicks) {
+            py::array levels = Levels(self, bTicks);
+            py::module_ pandas = py::module_::import("pandas");
+            py::object index = pandas.attr("Index")(levels["price"],
+                                                    py::arg("name") = "price");
+            return pandas.attr("Series")(levels["volume"], py::arg("index") = index,
+                                         py::arg("name") = "volume");
+          },
+          py::kw_only(), py::arg("ticks") = false,
+          "The volumes as a pandas Series indexed by price")
       .def(
           "point_of_control",
           [](ProfileHandle &self, bool bTicks) {

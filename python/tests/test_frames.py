@@ -22,16 +22,24 @@ def trades():
     })
 
 
-def test_to_pandas_is_the_levels(trades):
+def test_to_pandas_is_the_levels_indexed_by_price(trades):
     profile = vp.Profile(0.25)
-    profile.add_ticks(trades["price"].to_numpy(), trades["volume"].to_numpy())
+    profile.add_ticks(trades["price"], trades["volume"])
     frame = profile.to_pandas()
-    assert list(frame.columns) == ["price", "high", "low", "volume"]
+    assert frame.index.name == "price" and list(frame.columns) == ["high", "low", "volume"]
     expected = trades.groupby("price")["volume"].sum()
-    np.testing.assert_array_equal(frame["price"], expected.index)
+    pd.testing.assert_series_equal(profile.to_series(), expected.astype(float))
     np.testing.assert_array_equal(frame["volume"], expected.to_numpy())
-    assert frame["price"].dtype == np.float64
-    assert profile.to_pandas(ticks=True)["price"].dtype == np.int32
+    assert frame.index.dtype == np.float64
+    assert np.issubdtype(profile.to_pandas(ticks=True).index.dtype, np.integer)
+    assert len(profile) == len(expected)
+    assert [level["price"] for level in profile] == expected.index.tolist()
+    assert profile[0]["price"] == expected.index[0] and profile[-1]["volume"] == expected.iloc[-1]
+    assert np.asarray(profile).tobytes() == profile.levels().tobytes()
+    area = profile.value_area()
+    low, high = area.low, area.high
+    assert (low, high) == tuple(area)[1:3] and area._asdict()["volume"] == area.volume
+    assert profile.to_series().loc[low:high].sum() == area.volume
 
 
 @pytest.mark.parametrize("key", ["symbol", ["symbol", "session"]])

@@ -288,3 +288,19 @@ def test_messages_of_bad_rows_name_the_keywords(tmp_path, rows, options, message
     with pytest.raises(ValueError, match=message) as raised:
         vp.read_csv(path, tick_size=1, **options)
     assert "--time-format" not in str(raised.value)
+
+
+def test_a_report_is_short_and_its_session_table_has_the_value_area(tmp_path):
+    path = tmp_path / "days.csv"
+    rows = [f"2026-03-0{day}T1{hour}:00:00Z,{100 + day + (hour % 3) * 0.25:.2f},{hour}"
+            for day in (2, 3) for hour in range(6)]
+    path.write_text("time,price,volume\n" + "\n".join(rows) + "\n")
+    report = vp.read_csv_report(path, tick_size="0.25", session="day")
+    assert len(repr(report)) < 200 and "sessions=" in repr(report)
+    assert "<table" in report._repr_html_()
+    table = report.session_table
+    columns = list(table.columns)
+    assert columns.index("value_area_low") == columns.index("point_of_control") + 1
+    for row in table.itertuples():
+        area = report.sessions[(row.symbol, row.session)].value_area()
+        assert (row.value_area_low, row.value_area_high) == (area.low_edge, area.high_edge)

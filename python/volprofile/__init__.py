@@ -20,11 +20,12 @@ from __future__ import annotations
 
 import os
 from dataclasses import dataclass
-from typing import Dict, Hashable, Iterable, Optional, Sequence, Tuple, Union
+from typing import (Dict, Hashable, Iterable, NamedTuple, Optional, Sequence,
+                    Tuple, Union)
 
 import numpy as np
 
-from ._volprofile import ArchiveError, Profile, ValueArea, __version__
+from ._volprofile import ArchiveError, Profile, __version__
 from ._volprofile import _exact_volume_decimals, _order_flow_rows
 from ._volprofile import _session_codes, _trade_side_codes
 from ._volprofile import _read_files, _tpo_session
@@ -64,6 +65,50 @@ _READ_OPTIONS = (
     "session_tz", "time_from", "time_to", "symbol", "developing",
     "ticks_per_row", "value_area", "two_row_steps", "load",
 )
+
+
+class ValueArea(NamedTuple):
+    """The run of rows around the point of control that holds a share of
+    the volume (``Profile.value_area``). Prices are floats, or ticks."""
+
+    point_of_control: Union[float, int]
+    low: Union[float, int]
+    """The lowest row's price (a grid: its low edge)."""
+    high: Union[float, int]
+    """The highest row's price (a grid: its label)."""
+    low_edge: Union[float, int]
+    high_edge: Union[float, int]
+    volume: float
+    total_volume: float
+    levels: int
+    """Rows in the area, empty ones included."""
+
+
+_library_value_area = Profile.value_area
+
+
+def _value_area(self, share: float = 70.0, *, two_rows: bool = False,
+                ticks: bool = False) -> ValueArea:
+    area = _library_value_area(self, share, two_rows=two_rows, ticks=ticks)
+    return ValueArea(*(getattr(area, name) for name in ValueArea._fields))
+
+
+_value_area.__doc__ = _library_value_area.__doc__
+Profile.value_area = _value_area
+# A profile is a sequence of its levels, lowest price first.
+Profile.__iter__ = lambda self: iter(self.levels())
+Profile.__getitem__ = lambda self, index: self.levels()[index]
+Profile.__array__ = lambda self, dtype=None: (
+    self.levels() if dtype is None else self.levels().astype(dtype))
+
+
+def _profile_html(self) -> str:
+    frame = self.to_pandas()
+    return (f"<p><code>{repr(self)}</code></p>"
+            + (frame.head(20)._repr_html_() if len(frame) else ""))
+
+
+Profile._repr_html_ = _profile_html
 
 
 def _numeric_values(values, name: str) -> np.ndarray:
@@ -204,7 +249,7 @@ def read_csv_counted(path: _PathOrPaths, **options):
     return read["profile"], read["skipped_rows"]
 
 
-@dataclass
+@dataclass(repr=False)
 class CsvReport:
     """Everything a read of the tool gives (``read_csv_report``)."""
 
@@ -218,8 +263,10 @@ class CsvReport:
     session_table: "pandas.DataFrame"
     """One row per session: symbol, session, start and end (UTC), open,
     high, low, close, volume_read, point_of_control (of the session's
-    price levels) and point_of_control_reached_by (the first later session
-    of the symbol whose range held it; None while it stays naked)."""
+    price levels), point_of_control_reached_by (the first later session
+    of the symbol whose range held it; None while it stays naked), and
+    value_area_low and value_area_high (the edges of the value area of
+    the ``value_area`` share, default 70)."""
     developing: "pandas.DataFrame"
     """With ``developing``: symbol, session, end (UTC), point_of_control,
     value_area_low, value_area_high at the end of each step."""
@@ -229,6 +276,17 @@ class CsvReport:
     volume_read: float
     skipped_rows: int
     skipped_messages: list
+
+    def __repr__(self) -> str:
+        sides = "" if self.sides is None else ", sides"
+        return (f"CsvReport({self.profile!r}, sessions={len(self.sessions)}, "
+                f"developing={len(self.developing)}{sides}, "
+                f"volume_read={self.volume_read:g}, "
+                f"skipped_rows={self.skipped_rows})")
+
+    def _repr_html_(self) -> str:
+        return (f"<p><code>{repr(self)}</code></p>"
+                + self.session_table.head(20)._repr_html_())
 
     def order_flow(self, *, ticks_per_row: Optional[int] = None,
                    imbalance_ratio: float = 3.0, diagonal: bool = True,
@@ -278,6 +336,10 @@ def read_csv_report(path: _PathOrPaths, **options) -> CsvReport:
         "point_of_control": [_point_of_control_or_none(s["profile"])
                              for s in rows],
     })
+    share = options.get("value_area") or 70.0
+    areas = [_value_area_or_none(s["profile"], share) for s in rows]
+    table["value_area_low"] = [a and a.low_edge for a in areas]
+    table["value_area_high"] = [a and a.high_edge for a in areas]
     table["point_of_control_reached_by"] = _reached_by(
         table, read["profile"].tick_size)
     developing = []
@@ -315,6 +377,13 @@ def _reached_by(table, tick_size):
         for position, by in zip(group.index, touched):
             reached[position] = None if by < 0 else names[by]
     return reached
+
+
+def _value_area_or_none(profile: Profile, share: float):
+    try:
+        return profile.value_area(share)
+    except ValueError:
+        return None
 
 
 def _point_of_control_or_none(profile: Profile):
@@ -448,7 +517,7 @@ def to_frame(profiles: Dict[Hashable, Profile], key=None, *, ticks=False):
             raise ValueError(
                 f"to_frame: key names {len(columns)} column(s) {columns}, but "
                 f"the keys are {shape} ({group_key!r})")
-        frame = profile.to_pandas(ticks=ticks)
+        frame = profile.to_pandas(ticks=ticks).reset_index()
         for column, value in reversed(list(zip(columns, values))):
             frame.insert(0, column, value)
         frames.append(frame)
