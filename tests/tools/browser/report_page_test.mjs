@@ -444,6 +444,15 @@ test('a week of one-minute bars by session: tooltips, summaries, developing leve
     assert.ok(marks.includes(mark), `a week of bars draws ${mark}`);
   }
   await checkLayout(page, 'a week of bars');
+  // At a phone's width the page still fits and every label left is clear.
+  await page.setViewport({ width: 390, height: 800 });
+  await frame(page);
+  await frame(page);
+  await checkLayout(page, 'a week of bars at 390 px');
+  await checkMarks(page, 'a week of bars at 390 px');
+  await page.setViewport({ width: 1280, height: 800 });
+  await frame(page);
+  await frame(page);
   // A line of the developing point of control through every step of each
   // session, and a ray from each point of control but the last session's
   // (which no later session can reach) to the session that reached it.
