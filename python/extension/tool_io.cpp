@@ -158,7 +158,7 @@ FilesRead ReadFiles(const cli::Options &options) {
         read.m_nClose = pSession->m_nClose;
         read.m_developing = cli::WalkSteps(
             pSession->m_steps, time.m_nDevelopingTicksPerRow, time.m_dShare,
-            time.m_step, pSession->m_session.m_name);
+            time.m_step, time.m_tie, pSession->m_session.m_name);
         result.m_sessions.push_back(std::move(read));
       }
     } else {

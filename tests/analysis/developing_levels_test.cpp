@@ -12,6 +12,7 @@ using volprofile::BuildRowGrid;
 using volprofile::CDevelopingProfile;
 using volprofile::CGridValueArea;
 using volprofile::FindGridValueArea;
+using volprofile::ValueAreaTie;
 using volprofile::ValueAreaStep;
 
 namespace {
@@ -20,11 +21,12 @@ namespace {
 // merged, laid out as rows, read by FindGridValueArea.
 CGridValueArea Rebuilt(const std::vector<std::pair<int, double>> &ticks,
                        int ticksPerRow, double share, ValueAreaStep step,
+                       ValueAreaTie tie,
                        CSessionArray &grid) {
   auto profile = MakeProfile(ticks);
   profile->fnSortAndMerge();
   BuildRowGrid(*profile, ticksPerRow, grid);
-  return FindGridValueArea(grid, ticksPerRow, share, step);
+  return FindGridValueArea(grid, ticksPerRow, share, step, tie);
 }
 
 void ExpectSame(const CGridValueArea &got, const CGridValueArea &want,
@@ -71,6 +73,9 @@ TEST(DevelopingProfile, EqualsTheProfileRebuiltAtEachStep) {
     const double share =
         trial % 4 == 0 ? 100.0 : (trial % 4 == 1 ? 30.0 : 70.0);
     const ValueAreaStep step = steps[trial % 2];
+    // Ties between the sides are frequent with these volumes: both rules.
+    const ValueAreaTie tie =
+        trial % 4 < 2 ? ValueAreaTie::kBothSides : ValueAreaTie::kAbove;
     CDevelopingProfile developing(ticksPerRow);
     std::vector<std::pair<int, double>> ticks;
     int price = static_cast<int>(random() % 200) - 100;
@@ -95,13 +100,13 @@ TEST(DevelopingProfile, EqualsTheProfileRebuiltAtEachStep) {
       if (!positive) {
         // Nothing traded yet: both refuse.
         EXPECT_TRUE(Raises<CInvalidArgException>([&] {
-          developing.fnFindLevels(share, step);
+          developing.fnFindLevels(share, step, tie);
         })) << where;
         continue;
       }
       const CGridValueArea expected =
-          Rebuilt(ticks, ticksPerRow, share, step, want);
-      ExpectSame(developing.fnFindLevels(share, step), expected, where);
+          Rebuilt(ticks, ticksPerRow, share, step, tie, want);
+      ExpectSame(developing.fnFindLevels(share, step, tie), expected, where);
       ExpectSameRows(got, want, where);
       EXPECT_EQ(developing.fnGetRowCount(), want.fnGetSize()) << where;
     }

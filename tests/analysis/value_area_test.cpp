@@ -8,6 +8,7 @@
 using volprofile::CValueArea;
 using volprofile::FindValueArea;
 using volprofile::ValueAreaStep;
+using volprofile::ValueAreaTie;
 
 namespace {
 
@@ -18,6 +19,7 @@ struct AreaCase {
   ValueAreaStep step;
   int first, last;
   double volume;
+  ValueAreaTie tie = ValueAreaTie::kBothSides;
 };
 
 } // namespace
@@ -34,6 +36,17 @@ TEST(ValueArea, GrowsFromThePointOfControlTowardTheHeavierSide) {
       // Equal sides are taken in the same step.
       {"tie takes both", {1, 3, 10, 3, 1}, 70, one, 1, 3, 16},
       {"tie takes both two rows", {1, 3, 10, 3, 1}, 70, two, 0, 4, 18},
+      // Or the side above alone; the side below is compared again next.
+      {"tie takes above", {1, 3, 10, 3, 1}, 70, one, 2, 3, 13,
+       ValueAreaTie::kAbove},
+      {"tie takes above two rows", {1, 3, 10, 3, 1}, 70, two, 2, 4, 14,
+       ValueAreaTie::kAbove},
+      // 10; 3 = 3: above (13); 3 below beats 2 above (16); 2 = 2: above (18).
+      {"ties after a side is taken", {2, 3, 10, 3, 2}, 90, one, 1, 4, 18,
+       ValueAreaTie::kAbove},
+      // The side below is taken when it holds more, whatever the rule.
+      {"no tie", {1, 2, 6, 10, 4, 3, 1}, 70, one, 2, 4, 20,
+       ValueAreaTie::kAbove},
       // Point of control at the bottom end: only the upper side grows.
       {"reaches the lower end", {10, 2, 3, 1}, 80, one, 0, 2, 15},
       {"reaches the upper end", {1, 3, 2, 10}, 80, one, 1, 3, 15},
@@ -45,7 +58,7 @@ TEST(ValueArea, GrowsFromThePointOfControlTowardTheHeavierSide) {
   };
   for (const AreaCase &c : cases) {
     auto profile = MakeProfileFrom(1, c.volumes);
-    const CValueArea area = FindValueArea(*profile, c.share, c.step);
+    const CValueArea area = FindValueArea(*profile, c.share, c.step, c.tie);
     double total = 0;
     for (double v : c.volumes) {
       total += v;

@@ -275,7 +275,8 @@ SessionOutcome SessionOf(SessionProfile &profile, const TimeOptions &time) {
   }
   for (const DevelopingPoint &point :
        WalkSteps(profile.m_steps, time.m_nDevelopingTicksPerRow, time.m_dShare,
-                 time.m_step, profile.m_session.m_name)) {
+                 time.m_step, time.m_tie,
+                 profile.m_session.m_name)) {
     one.m_points +=
         fmt::format(" {}:{}/{}/{}", point.m_nEnd, point.m_nPointOfControl,
                     point.m_nAreaLow, point.m_nAreaHigh);

@@ -411,3 +411,63 @@ TEST(SessionLevels, RowsPerSessionAndSymbol) {
   EXPECT_NE(folded.err.find("--common-rows and --fold"), std::string::npos)
       << folded.err;
 }
+
+// Equal rows above and below the value area: the side above alone by
+// default, both with --value-area-tie both; the same in the developing
+// levels and the TPO profile.
+TEST(SessionLevels, ValueAreaTies) {
+  ToolRunner tool;
+  // Volumes 1, 3, 10, 3, 1 at 1 to 5: after the POC (3) the sides tie.
+  tool.Write("tie.csv", "time,price,volume\n"
+                        "2026-01-05T10:00:00Z,1,1\n"
+                        "2026-01-05T10:01:00Z,2,3\n"
+                        "2026-01-05T10:02:00Z,3,10\n"
+                        "2026-01-05T10:03:00Z,4,3\n"
+                        "2026-01-05T10:04:00Z,5,1\n");
+  struct Case {
+    std::vector<std::string> m_options;
+    double m_dLow, m_dHigh;
+  };
+  const std::vector<Case> cases = {
+      {{}, 3, 4},
+      {{"--value-area-tie", "above"}, 3, 4},
+      {{"--value-area-tie", "both"}, 2, 4},
+      {{"--two-row-steps"}, 3, 5},
+      {{"--two-row-steps", "--value-area-tie", "both"}, 1, 5},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> args =
+        With({"tie.csv", "--tick-size", "1", "--ticks-per-row", "1",
+              "--format", "json"},
+             c.m_options);
+    const ToolRunner::Result plain = tool.Run(args);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const json area = json::parse(plain.out)["value_area"];
+    EXPECT_EQ(area["low"], c.m_dLow) << args.back();
+    EXPECT_EQ(area["high"], c.m_dHigh) << args.back();
+    const ToolRunner::Result developing =
+        tool.Run(With(args, {"--developing", "1d"}));
+    ASSERT_EQ(developing.status, 0) << developing.err;
+    const json last = json::parse(developing.out)[0]["developing"].back();
+    EXPECT_EQ(last["value_area_low"], c.m_dLow) << args.back();
+    EXPECT_EQ(last["value_area_high"], c.m_dHigh) << args.back();
+  }
+  // In TPO counts: one period at each of 2 and 4, three at 3.
+  tool.Write("tpo.csv", "time,price,volume\n"
+                        "2026-01-05T10:00:00Z,3,1\n"
+                        "2026-01-05T10:30:00Z,3,1\n"
+                        "2026-01-05T11:00:00Z,3,1\n"
+                        "2026-01-05T11:01:00Z,2,1\n"
+                        "2026-01-05T11:02:00Z,4,1\n");
+  for (const char *tie : {"above", "both"}) {
+    const ToolRunner::Result tpo =
+        tool.Run({"tpo.csv", "--profile", "tpo", "--tick-size", "1",
+                  "--value-area", "80", "--value-area-tie", tie, "--format",
+                  "json"});
+    ASSERT_EQ(tpo.status, 0) << tpo.err;
+    const json area = json::parse(tpo.out)[0]["tpo"]["value_area"];
+    EXPECT_EQ(area["low"], std::string(tie) == "both" ? 2.0 : 3.0) << area;
+    EXPECT_EQ(area["high"], 4.0) << area;
+  }
+  EXPECT_EQ(tool.Run({"tie.csv", "--value-area-tie", "below"}).status, 2);
+}

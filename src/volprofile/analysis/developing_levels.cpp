@@ -178,6 +178,12 @@ int CDevelopingProfile::fnGetRowCount() const {
 
 CGridValueArea CDevelopingProfile::fnFindLevels(double dSharePercent,
                                                 ValueAreaStep step) const {
+  return fnFindLevels(dSharePercent, step, ValueAreaTie::kBothSides);
+}
+
+CGridValueArea CDevelopingProfile::fnFindLevels(double dSharePercent,
+                                                ValueAreaStep step,
+                                                ValueAreaTie tie) const {
   if (!(dSharePercent > 0.0 && dSharePercent <= 100.0)) {
     AfxThrowInvalidArgException();
   }
@@ -222,8 +228,10 @@ CGridValueArea CDevelopingProfile::fnFindLevels(double dSharePercent,
     if (nAbove == 0 && nBelow == 0) {
       break;
     }
-    const bool bTakeAbove = nAbove > 0 && (nBelow == 0 || dAbove >= dBelow);
-    const bool bTakeBelow = nBelow > 0 && (nAbove == 0 || dBelow >= dAbove);
+    bool bTakeAbove = false;
+    bool bTakeBelow = false;
+    internal::ValueAreaSides(nAbove, nBelow, dAbove, dBelow, tie, bTakeAbove,
+                             bTakeBelow);
     if (bTakeAbove) {
       nAreaLast += nAbove;
       dArea += dAbove;

@@ -62,6 +62,10 @@ public:
   CGridValueArea
   fnFindLevels(double dSharePercent = 70.0,
                ValueAreaStep step = ValueAreaStep::kOneRow) const;
+  // The same with the tie rule of FindValueArea's tie (the one above takes
+  // ValueAreaTie::kBothSides).
+  CGridValueArea fnFindLevels(double dSharePercent, ValueAreaStep step,
+                              ValueAreaTie tie) const;
 
   // Empties grid and fills it with the rows as BuildRowGrid lays them out.
   // Raises the invalid-argument exception, grid unchanged, when grid holds

@@ -8,12 +8,19 @@ namespace volprofile {
 
 CGridValueArea FindGridValueArea(CSessionArray &grid, int nTicksPerRow,
                                  double dSharePercent, ValueAreaStep step) {
+  return FindGridValueArea(grid, nTicksPerRow, dSharePercent, step,
+                           ValueAreaTie::kBothSides);
+}
+
+CGridValueArea FindGridValueArea(CSessionArray &grid, int nTicksPerRow,
+                                 double dSharePercent, ValueAreaStep step,
+                                 ValueAreaTie tie) {
   if (nTicksPerRow < 1) {
     AfxThrowInvalidArgException();
   }
   internal::CheckRowGrid(grid, nTicksPerRow);
   CGridValueArea result;
-  result.m_area = FindValueArea(grid, dSharePercent, step);
+  result.m_area = FindValueArea(grid, dSharePercent, step, tie);
   const int nHighOffset = nTicksPerRow - 1;
   const CValueArea &area = result.m_area;
   result.m_nLowEdge = area.m_nLowPrice;

@@ -43,6 +43,11 @@ struct VOLPROFILE_EXPORT CGridValueArea {
 VOLPROFILE_EXPORT CGridValueArea FindGridValueArea(
     CSessionArray &grid, int nTicksPerRow, double dSharePercent = 70.0,
     ValueAreaStep step = ValueAreaStep::kOneRow);
+// The same with FindValueArea's tie rule (the one above takes
+// ValueAreaTie::kBothSides).
+VOLPROFILE_EXPORT CGridValueArea
+FindGridValueArea(CSessionArray &grid, int nTicksPerRow, double dSharePercent,
+                  ValueAreaStep step, ValueAreaTie tie);
 
 } // namespace volprofile
 

@@ -125,7 +125,8 @@ CTpoSession AnalyzeTpoSession(const std::vector<CTpoPeriod> &periods, int nOpen,
   try {
     session.m_valueArea =
         FindGridValueArea(grid, options.m_nTicksPerRow,
-                          options.m_dValueAreaPercent, options.m_valueAreaStep);
+                          options.m_dValueAreaPercent, options.m_valueAreaStep,
+                          options.m_valueAreaTie);
     ReadRuns(grid, rows, session);
   } catch (...) {
     grid.fnRemoveAll();

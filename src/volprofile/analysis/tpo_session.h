@@ -19,6 +19,7 @@ struct VOLPROFILE_EXPORT CTpoOptions {
   int m_nInitialBalancePeriods = 2; // periods in the initial balance
   double m_dValueAreaPercent = 70.0;
   ValueAreaStep m_valueAreaStep = ValueAreaStep::kOneRow;
+  ValueAreaTie m_valueAreaTie = ValueAreaTie::kBothSides;
 };
 
 // A range of prices (in ticks) that one period added beyond the initial

@@ -27,6 +27,11 @@ double NextRowsVolume(CSessionArray &profile, int nFrom, int nDirection,
 
 CValueArea FindValueArea(CSessionArray &profile, double dSharePercent,
                          ValueAreaStep step) {
+  return FindValueArea(profile, dSharePercent, step, ValueAreaTie::kBothSides);
+}
+
+CValueArea FindValueArea(CSessionArray &profile, double dSharePercent,
+                         ValueAreaStep step, ValueAreaTie tie) {
   if (!(dSharePercent > 0.0 && dSharePercent <= 100.0)) {
     AfxThrowInvalidArgException();
   }
@@ -52,8 +57,10 @@ CValueArea FindValueArea(CSessionArray &profile, double dSharePercent,
     if (nAbove == 0 && nBelow == 0) {
       break;
     }
-    const bool bTakeAbove = nAbove > 0 && (nBelow == 0 || dAbove >= dBelow);
-    const bool bTakeBelow = nBelow > 0 && (nAbove == 0 || dBelow >= dAbove);
+    bool bTakeAbove = false;
+    bool bTakeBelow = false;
+    internal::ValueAreaSides(nAbove, nBelow, dAbove, dBelow, tie, bTakeAbove,
+                             bTakeBelow);
     if (bTakeAbove) {
       area.m_nLast += nAbove;
       area.m_dVolume += dAbove;

@@ -12,6 +12,12 @@ enum class ValueAreaStep {
   kTwoRows // compare the next two rows above with the next two rows below
 };
 
+// What a step takes in when the rows above and below hold the same volume.
+enum class ValueAreaTie {
+  kBothSides, // both sides in the one step
+  kAbove      // the side above alone, as most charting platforms do
+};
+
 // The value area of a merged profile: the run of levels around the point of
 // control that holds a share of the total volume.
 struct VOLPROFILE_EXPORT CValueArea {
@@ -32,7 +38,8 @@ struct VOLPROFILE_EXPORT CValueArea {
 // and grows outward: each step compares the volume of the next row (or next
 // two rows, with ValueAreaStep::kTwoRows) above the area with that below it
 // and takes in the side holding more; when they hold the same volume both
-// sides are taken in the same step. A side that has reached the end of the
+// sides are taken in the same step (ValueAreaTie::kBothSides; with kAbove
+// the side above alone, and the one below is compared again next step). A side that has reached the end of the
 // profile offers nothing, and near an end a two-row step takes the one row
 // left. The area stops growing as soon as its volume reaches the share; at
 // 100 percent it is the whole profile, empty end levels included.
@@ -47,6 +54,27 @@ struct VOLPROFILE_EXPORT CValueArea {
 VOLPROFILE_EXPORT CValueArea
 FindValueArea(CSessionArray &profile, double dSharePercent = 70.0,
               ValueAreaStep step = ValueAreaStep::kOneRow);
+VOLPROFILE_EXPORT CValueArea FindValueArea(CSessionArray &profile,
+                                           double dSharePercent,
+                                           ValueAreaStep step,
+                                           ValueAreaTie tie);
+
+namespace internal {
+
+// Which sides a step of the value area takes in, given the rows each offers
+// (nAbove, nBelow: 0 at an end of the profile) and their volumes: the one
+// rule FindValueArea and the developing levels both follow.
+inline void ValueAreaSides(int nAbove, int nBelow, double dAbove,
+                           double dBelow, ValueAreaTie tie, bool &bAbove,
+                           bool &bBelow) {
+  bAbove = nAbove > 0 && (nBelow == 0 || dAbove >= dBelow);
+  bBelow = nBelow > 0 && (nAbove == 0 || dBelow >= dAbove);
+  if (bAbove && bBelow && tie == ValueAreaTie::kAbove) {
+    bBelow = false;
+  }
+}
+
+} // namespace internal
 
 } // namespace volprofile
 

@@ -82,6 +82,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->capture_default_str();
   app.add_flag("--two-row-steps", options.m_bTwoRows,
                "Grow the value area by comparing two rows on each side");
+  app.add_option("--value-area-tie", options.m_valueAreaTie,
+                 "When the rows above and below hold the same volume: above "
+                 "takes the side above alone (default, as most platforms), "
+                 "both takes both in one step");
   app.add_option("--bar-price", options.m_barPrice,
                  "Price a bar is stored at: close, typical (high+low+close)/3 "
                  "or mid (high+low)/2")

@@ -15,6 +15,7 @@ ReportInput MakeReportInput(const ReportSettings &settings, const Decimal &unit,
   input.m_nTicksPerRow = nTicksPerRow;
   input.m_dShare = settings.m_dShare;
   input.m_step = settings.m_step;
+  input.m_tie = settings.m_tie;
   input.m_dVolumeRead = dVolumeRead;
   input.m_nVolumeDecimals = nVolumeDecimals;
   input.m_title = std::move(title);

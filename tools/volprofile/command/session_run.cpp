@@ -176,7 +176,8 @@ void RenderSessions(const Options &options, const ReportSettings &settings,
           nHeight > 0                  ? nHeight
           : options.m_nTicksPerRow > 0 ? options.m_nTicksPerRow
                                        : 1,
-          settings.m_dShare, settings.m_step, pProfile->m_session.m_name);
+          settings.m_dShare, settings.m_step, settings.m_tie,
+          pProfile->m_session.m_name);
     }
     // Each session's order flow on its own rows, from its own sides.
     COrderFlowGrid flow;

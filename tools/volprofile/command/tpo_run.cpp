@@ -106,6 +106,7 @@ TpoReport MakeTpoReport(const Options &options,
   tpo.m_nInitialBalancePeriods = report.m_nInitialBalancePeriods;
   tpo.m_dValueAreaPercent = settings.m_dShare;
   tpo.m_valueAreaStep = settings.m_step;
+  tpo.m_valueAreaTie = settings.m_tie;
   for (const SessionProfile *pProfile : shown) {
     report.m_sessions.push_back(MakeSession(*pProfile, tpo));
   }

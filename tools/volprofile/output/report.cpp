@@ -76,14 +76,15 @@ Report MakeReport(CSessionArray &rows, const ReportInput &input) {
   try {
     if (input.m_nTicksPerRow > 0) {
       const CGridValueArea grid = FindGridValueArea(
-          rows, input.m_nTicksPerRow, input.m_dShare, input.m_step);
+          rows, input.m_nTicksPerRow, input.m_dShare, input.m_step, input.m_tie);
       report.m_area = grid.m_area;
       report.m_nAreaLow = grid.m_nLowEdge;
       report.m_nAreaHigh = grid.m_nHighEdge;
     } else {
       // Folded levels are stepped over as they are; their spans are the
       // edges.
-      report.m_area = FindValueArea(rows, input.m_dShare, input.m_step);
+      report.m_area =
+          FindValueArea(rows, input.m_dShare, input.m_step, input.m_tie);
       report.m_nAreaLow =
           report.m_rows[static_cast<std::size_t>(report.m_area.m_nFirst)]
               .m_nLow;

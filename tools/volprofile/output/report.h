@@ -66,6 +66,8 @@ struct ReportInput {
   bool m_bMarkNodes = false; // in the table, the CSV and the SVG
   ProfileView m_view = ProfileView::kVolume;
   bool m_bBlueOrange = false; // colours of buying and selling
+  // Equal rows above and below: the side above alone, or both.
+  ValueAreaTie m_tie = ValueAreaTie::kAbove;
 };
 
 // A finished profile as the outputs show it: the rows ascending, with the

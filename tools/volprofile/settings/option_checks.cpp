@@ -48,6 +48,15 @@ bool Options::AsksForNodes() const {
   return m_bNodes || m_nNodeSmoothing != 3 || m_dNodeProminence != 10.0;
 }
 
+ValueAreaStep Options::AreaStep() const {
+  return m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
+}
+
+ValueAreaTie Options::AreaTie() const {
+  return m_valueAreaTie == "both" ? ValueAreaTie::kBothSides
+                                  : ValueAreaTie::kAbove;
+}
+
 std::optional<std::string> MakeBuildOptions(const Options &options,
                                             BuildOptions &build) {
   build = BuildOptions();
@@ -82,6 +91,10 @@ std::optional<std::string> MakeBuildOptions(const Options &options,
   }
   if (!(options.m_dShare > 0 && options.m_dShare <= 100)) {
     return "--value-area: the share must be above 0 and at most 100";
+  }
+  if (options.m_valueAreaTie != "above" && options.m_valueAreaTie != "both") {
+    return fmt::format("--value-area-tie: {} is not above or both",
+                       Quoted(options.m_valueAreaTie));
   }
   static const std::map<std::string, BarPrice> kBarPrices = {
       {"close", BarPrice::kClose},

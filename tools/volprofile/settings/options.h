@@ -26,6 +26,7 @@ struct Options {
   bool m_bCommonRows = false; // sessions of a symbol on one row height
   double m_dShare = 70.0;
   bool m_bTwoRows = false;
+  std::string m_valueAreaTie = "above"; // --value-area-tie: above or both
   std::string m_barPrice = "close";
   bool m_bSpread = false;
   std::string m_delimiter; // empty: detected from the header
@@ -58,6 +59,10 @@ struct Options {
   // marked in every output, not only in the JSON).
   bool AsksForOrderFlow() const;
   bool AsksForNodes() const;
+  // The value area's step (--two-row-steps) and tie rule (--value-area-tie)
+  // as the library takes them.
+  ValueAreaStep AreaStep() const;
+  ValueAreaTie AreaTie() const;
   TimeCommandLine m_time; // sessions, windows, symbols, developing levels
 };
 

@@ -71,8 +71,8 @@ std::optional<std::string> MakeReportSettings(const Options &options,
     return why;
   }
   settings.m_dShare = options.m_dShare;
-  settings.m_step =
-      options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
+  settings.m_step = options.AreaStep();
+  settings.m_tie = options.AreaTie();
   settings.m_imbalance.m_dRatio = options.m_dImbalanceRatio;
   settings.m_imbalance.m_dMinVolume = options.m_dImbalanceMinVolume;
   settings.m_nodeRule.m_nSmoothingRows = options.m_nNodeSmoothing;

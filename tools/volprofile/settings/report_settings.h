@@ -24,6 +24,7 @@ struct ReportSettings {
   OutputFormat m_format = OutputFormat::kTable;
   double m_dShare = 70.0; // the value area's share, in percent
   ValueAreaStep m_step = ValueAreaStep::kOneRow;
+  ValueAreaTie m_tie = ValueAreaTie::kAbove; // --value-area-tie
   CImbalanceRule m_imbalance{};
   CVolumeNodeRule m_nodeRule{};
   // --nodes or a node option: nodes marked in every output even without

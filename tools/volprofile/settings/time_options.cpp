@@ -106,8 +106,8 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
       options.m_nTicksPerRow > 0 ? options.m_nTicksPerRow : 1;
   time.m_bSpread = options.m_bSpread;
   time.m_dShare = options.m_dShare;
-  time.m_step =
-      options.m_bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
+  time.m_step = options.AreaStep();
+  time.m_tie = options.AreaTie();
   return std::nullopt;
 }
 

@@ -45,7 +45,7 @@ void DevelopingSteps::Clear() {
 
 std::vector<DevelopingPoint> WalkSteps(const DevelopingSteps &steps,
                                        int nTicksPerRow, double dShare,
-                                       ValueAreaStep step,
+                                       ValueAreaStep step, ValueAreaTie tie,
                                        const std::string &sessionName) {
   std::vector<DevelopingPoint> points;
   if (steps.Empty()) {
@@ -69,7 +69,7 @@ std::vector<DevelopingPoint> WalkSteps(const DevelopingSteps &steps,
     }
     CGridValueArea levels;
     try {
-      levels = developing.fnFindLevels(dShare, step);
+      levels = developing.fnFindLevels(dShare, step, tie);
     } catch (CException *e) {
       // Rows of volume 0 so far have no point of control yet: no point.
       e->Delete();

@@ -100,7 +100,7 @@ private:
 // rows would number more than the library lays out.
 std::vector<DevelopingPoint> WalkSteps(const DevelopingSteps &steps,
                                        int nTicksPerRow, double dShare,
-                                       ValueAreaStep step,
+                                       ValueAreaStep step, ValueAreaTie tie,
                                        const std::string &sessionName);
 
 } // namespace cli

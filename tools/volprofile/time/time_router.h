@@ -34,6 +34,7 @@ struct TimeOptions {
   Instant m_nTpoPeriod = 0; // --profile tpo: the period length; 0: no TPO
   double m_dShare = 70.0;
   ValueAreaStep m_step = ValueAreaStep::kOneRow;
+  ValueAreaTie m_tie = ValueAreaTie::kAbove;
   // Whether any option asks for time (a session kind, a window, developing
   // levels, TPO periods): the files must then have a time column.
   bool NeedsTime() const;
