@@ -186,6 +186,8 @@ TEST(ParquetFooter, CountsBeyondItsBytesAreRefusedBeforeAllocating) {
       // Structs nested deeper than the reader follows.
       {"structures nested too deep", Bytes(40, 0x1c)},
       {"it ends inside a value", {0x15}},
+      // Field 8 (the encryption algorithm), an empty struct.
+      {"encrypted files are not supported", {0x8c, 0x00, 0x00}},
       {"the schema has no columns", {0x00}},
   };
   for (const auto &c : cases) {
@@ -251,6 +253,73 @@ TEST(ParquetPartitions, KeyValueFoldersOfThePathAreColumns) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.first);
     EXPECT_EQ(volprofile::cli::PartitionColumns(c.first), c.second);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A chunk of one INT32 data page whose header (Thrift compact, written out
+// by hand) gives its values' encoding; its body is one plain value, 7.
+Bytes DataPageChunk(std::uint8_t nEncoding) {
+  Bytes bytes = {
+      0x15, 0x00,             // 1: type DATA_PAGE
+      0x15, 0x08,             // 2: uncompressed size 4
+      0x15, 0x08,             // 3: compressed size 4
+      0x2c,                   // 5: the data page's header
+      0x15, 0x02,             //   1: one value
+      0x15, static_cast<std::uint8_t>(nEncoding << 1), // 2: its encoding
+      0x00, 0x00,             // the stops
+      7,    0,    0,    0};
+  return bytes;
+}
+
+TEST(ParquetColumns, RefusesWhatItDoesNotReadByName) {
+  ColumnSchema column;
+  column.m_name = "price";
+  column.m_type = PhysicalType::kInt32;
+  const auto chunkOf = [](const Bytes &bytes, std::int32_t nCodec) {
+    ColumnChunkMeta chunk;
+    chunk.m_type = PhysicalType::kInt32;
+    chunk.m_nCodec = nCodec;
+    chunk.m_nValues = 1;
+    chunk.m_nDataPageOffset = 0;
+    chunk.m_nCompressedSize = static_cast<std::int64_t>(bytes.size());
+    return chunk;
+  };
+  const auto firstValue = [&](const Bytes &bytes, std::int32_t nCodec) {
+    const ColumnChunkMeta chunk = chunkOf(bytes, nCodec);
+    ColumnCursor cursor(bytes.data(), bytes.size(), chunk, column,
+                        PageLimits());
+    std::string_view text;
+    bool bNull = true;
+    cursor.Next(text, bNull);
+    return std::string(text);
+  };
+  // The same page in PLAIN is read.
+  EXPECT_EQ(firstValue(DataPageChunk(0), 0), "7");
+  const struct {
+    std::uint8_t nEncoding;
+    std::int32_t nCodec;
+    const char *message;
+  } cases[] = {
+      {4, 0, "page encoding BIT_PACKED (column price, INT32) is not supported"},
+      {1, 0, "page encoding GROUP_VAR_INT (column price, INT32) is not "
+             "supported"},
+      {6, 0, "page encoding DELTA_LENGTH_BYTE_ARRAY (column price, INT32) is "
+             "not supported"},
+      {0, 3, "compression LZO (column price) is not supported"},
+      {0, 5, "compression LZ4 (column price) is not supported"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      firstValue(DataPageChunk(c.nEncoding), c.nCodec);
+      ADD_FAILURE() << "read";
+    } catch (const ParquetError &error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
   }
 }
 
