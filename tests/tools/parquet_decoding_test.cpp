@@ -10,6 +10,7 @@
 #include <parquet_metadata.h>
 
 #include <gtest/gtest.h>
+#include <snappy-c.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -320,6 +321,84 @@ TEST(ParquetColumns, RefusesWhatItDoesNotReadByName) {
     } catch (const ParquetError &error) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A version 2 data page of an optional INT32 column holding 7, null, 9: its
+// definition levels (a bit-packed run of 1, 0, 1) stored apart, before its
+// values, which are compressed or not as is_compressed says.
+Bytes DataPageV2Chunk(const Bytes &values, std::size_t nPlainSize,
+                      bool bCompressed) {
+  const auto zigzag = [](std::size_t n) {
+    return static_cast<std::uint8_t>(2 * n); // small sizes: one byte
+  };
+  const Bytes levels = {0x03, 0x05};
+  Bytes bytes = {0x15, 0x06, // 1: type DATA_PAGE_V2
+                 0x15, zigzag(levels.size() + nPlainSize),
+                 0x15, zigzag(levels.size() + values.size()),
+                 0x5c,       // 8: the version 2 header
+                 0x15, 0x06, //   1: three values
+                 0x15, 0x02, //   2: one null
+                 0x15, 0x06, //   3: three rows
+                 0x15, 0x00, //   4: PLAIN
+                 0x15, zigzag(levels.size()),
+                 0x15, 0x00, //   6: no repetition levels
+                 static_cast<std::uint8_t>(bCompressed ? 0x11 : 0x12),
+                 0x00, 0x00};
+  bytes.insert(bytes.end(), levels.begin(), levels.end());
+  bytes.insert(bytes.end(), values.begin(), values.end());
+  return bytes;
+}
+
+TEST(ParquetColumns, ReadsVersion2PagesWithTheirLevelsApart) {
+  ColumnSchema column;
+  column.m_name = "size";
+  column.m_type = PhysicalType::kInt32;
+  column.m_bOptional = true;
+  const Bytes plain = {7, 0, 0, 0, 9, 0, 0, 0};
+  std::string packed(snappy_max_compressed_length(plain.size()), '\0');
+  std::size_t nPacked = packed.size();
+  ASSERT_EQ(snappy_compress(reinterpret_cast<const char *>(plain.data()),
+                            plain.size(), &packed[0], &nPacked),
+            SNAPPY_OK);
+  const Bytes snappy(packed.begin(), packed.begin() + nPacked);
+  const struct {
+    const char *what;
+    Bytes bytes;
+    std::int32_t nCodec;
+  } cases[] = {
+      {"stored plain", DataPageV2Chunk(plain, plain.size(), false), 0},
+      {"values compressed", DataPageV2Chunk(snappy, plain.size(), true), 1},
+      // A snappy chunk whose page says its values are not compressed.
+      {"values stored plain in a compressed chunk",
+       DataPageV2Chunk(plain, plain.size(), false), 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ColumnChunkMeta chunk;
+    chunk.m_type = PhysicalType::kInt32;
+    chunk.m_nCodec = c.nCodec;
+    chunk.m_nValues = 3;
+    chunk.m_nDataPageOffset = 0;
+    chunk.m_nCompressedSize = static_cast<std::int64_t>(c.bytes.size());
+    ColumnCursor cursor(c.bytes.data(), c.bytes.size(), chunk, column,
+                        PageLimits());
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3; ++i) {
+      std::string_view text;
+      bool bNull = false;
+      cursor.Next(text, bNull);
+      texts.push_back(bNull ? "null" : std::string(text));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"7", "null", "9"}));
+    // A fourth row runs past the chunk's pages.
+    std::string_view text;
+    bool bNull = false;
+    EXPECT_THROW(cursor.Next(text, bNull), ParquetError);
   }
 }
 

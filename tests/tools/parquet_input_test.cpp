@@ -62,6 +62,10 @@ const std::vector<std::vector<std::string>> kViews = {
     {},
     {"--session", "day", "--developing", "1h"},
     {"--session-start", "17:00", "--profile", "tpo"},
+    // The row-by-row reader (developing levels at every bar) and, for
+    // bars, spreading on the tick found from all the prices.
+    {"--session", "day", "--developing", "bar"},
+    {"--spread"},
 };
 
 TEST(HostParquetInput, GivesTheOutputOfTheSameRowsAsCsv) {
@@ -81,8 +85,11 @@ TEST(HostParquetInput, GivesTheOutputOfTheSameRowsAsCsv) {
       const nlohmann::json want =
           WithoutTitles(nlohmann::json::parse(expected.out));
       for (const char *threads : {"1", "3", "8"}) {
-        SCOPED_TRACE(std::string(fixture[0]) + " -j" + threads + " " +
-                     (view.empty() ? "" : view[0] + " " + view[1]));
+        std::string trace = std::string(fixture[0]) + " -j" + threads;
+        for (const std::string &arg : view) {
+          trace += " " + arg;
+        }
+        SCOPED_TRACE(trace);
         args[3] = threads;
         args.back() = parquet;
         const ToolRunner::Result got = tool.Run(args);
