@@ -444,6 +444,47 @@ def _key_columns(key) -> list:
     return list(key) if isinstance(key, (list, tuple)) else [key]
 
 
+def _group_codes(df, columns) -> Tuple[np.ndarray, list]:
+    """Each row's group among the combinations of the key columns that
+    occur, numbered in ascending key order as ``groupby(sort=True,
+    observed=True)`` numbers them (-1: a missing key), and the groups' keys
+    (a value for one column, a tuple for several). Each column is factorized
+    on its own, which is much quicker than groupby's codes of all columns."""
+    import pandas as pd
+
+    combined = np.zeros(len(df), dtype=np.int64)
+    missing = np.zeros(len(df), dtype=bool)
+    uniques_of = []
+    width = 1
+    for column in columns:
+        codes, uniques = pd.factorize(df[column], sort=True)
+        missing |= codes < 0
+        combined = combined * max(1, len(uniques)) + codes
+        width *= max(1, len(uniques))
+        uniques_of.append(uniques)
+        if width > 2**40:
+            break
+    if width > 2**40 or width > 4 * len(df) + (1 << 20):
+        # Too many combinations for a table: numbered by a sort.
+        groups = df.groupby(columns if len(columns) > 1 else columns[0],
+                            sort=True, observed=True)
+        codes = np.nan_to_num(groups.ngroup().to_numpy(dtype=float), nan=-1)
+        return codes.astype(np.int64), list(groups.size().index)
+    present = np.zeros(width, dtype=bool)
+    present[combined[~missing]] = True
+    number = np.cumsum(present) - 1
+    codes = np.where(missing, -1, number[np.where(missing, 0, combined)])
+    keys = []
+    for value in np.flatnonzero(present):
+        parts = []
+        for uniques in reversed(uniques_of):
+            value, part = divmod(int(value), max(1, len(uniques)))
+            parts.append(uniques[part])
+        parts.reverse()
+        keys.append(tuple(parts) if len(columns) > 1 else parts[0])
+    return codes.astype(np.int64), keys
+
+
 def profiles_by(
     df,
     key: Union[Hashable, Sequence[Hashable]] = "symbol",
@@ -461,18 +502,14 @@ def profiles_by(
     whose key is missing (NaN) are left out, as ``DataFrame.groupby`` does.
     """
     columns = _key_columns(key)
-    # observed=True: categorical keys make groups of the combinations that
-    # occur, not of every combination of their categories.
-    groups = df.groupby(columns if len(columns) > 1 else columns[0], sort=True,
-                        observed=True)
-    # Rows of a missing key have no group (-1; NaN in some pandas versions).
-    codes = np.nan_to_num(groups.ngroup().to_numpy(dtype=float), nan=-1)
-    codes = codes.astype(np.int64)
-    keys = list(groups.size().index)
+    codes, keys = _group_codes(df, columns)
     prices = df[price].to_numpy()
     volumes = df[volume].to_numpy()
     kept = codes >= 0
-    order = np.argsort(np.where(kept, codes, len(keys)), kind="stable")
+    # A stable sort of small integers is a radix sort in numpy: linear.
+    narrow = np.int16 if len(keys) < 2**15 else np.int64
+    order = np.argsort(np.where(kept, codes, len(keys)).astype(narrow),
+                       kind="stable")
     counts = np.bincount(codes[kept], minlength=len(keys))
     result = Profiles(key_names=columns)
     start = 0
