@@ -501,10 +501,12 @@ TEST(OrderFlowTool, ProfileViewsInTheTableAndTheSvg) {
        "│ 10.02        4       8     ▒▒▒▒▒┊█████████ ◀ POC VAH +IMB",
        "│ 10.00        6       2   ▒▒▒▒▒▒▒┊██ ◀ VAL -IMB"},
   };
+  // The marks are those of 10.02's and 10.00's sides against 10.01, which
+  // holds only unknown volume: against 0, counted with --imbalance-zero any.
   for (const auto &c : cases) {
     const ToolRunner::Result result =
         tool.Run({"t.csv", "--profile", c.view, "--width", "66", "--svg",
-                  std::string(c.view) + ".svg"});
+                  std::string(c.view) + ".svg", "--imbalance-zero", "any"});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> lines = Lines(result.out);
     EXPECT_EQ(lines.at(0), c.header) << c.view;

@@ -471,3 +471,73 @@ TEST(SessionLevels, ValueAreaTies) {
   }
   EXPECT_EQ(tool.Run({"tie.csv", "--value-area-tie", "below"}).status, 2);
 }
+
+// A side against an opposite side of no volume is no imbalance by default,
+// as footprint charts compare; --imbalance-zero one compares the 0 as 1,
+// any takes any positive side.
+TEST(SessionLevels, ImbalanceAgainstZero) {
+  ToolRunner tool;
+  // Diagonally: buying at 2 against selling at 1, selling at 3 against
+  // buying at 4.
+  tool.Write("sides.csv", "price,volume,side\n"
+                          "1,4,B\n"
+                          "2,5,B\n"
+                          "2,1,S\n"
+                          "3,2,S\n"
+                          "4,0,B\n"
+                          "3,1,B\n");
+  struct Case {
+    const char *m_zero; // nullptr: the default
+    bool m_bBuyingAt2, m_bSellingAt3;
+  };
+  const Case cases[] = {{nullptr, false, false},
+                        {"skip", false, false},
+                        {"one", true, false},
+                        {"any", true, true}};
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"sides.csv", "--tick-size", "1",
+                                     "--ticks-per-row", "1", "--format",
+                                     "json"};
+    if (c.m_zero != nullptr) {
+      args = With(args, {"--imbalance-zero", c.m_zero});
+    }
+    const ToolRunner::Result result = tool.Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json doc = json::parse(result.out);
+    const json &levels = doc["levels"];
+    ASSERT_EQ(levels.size(), 4u);
+    EXPECT_EQ(levels[1]["buying_imbalance"], c.m_bBuyingAt2) << args.back();
+    EXPECT_EQ(levels[2]["selling_imbalance"], c.m_bSellingAt3)
+        << args.back();
+    EXPECT_EQ(doc["order_flow"]["imbalance_rule"]["against_zero"],
+              c.m_zero != nullptr ? c.m_zero : "skip");
+  }
+  EXPECT_EQ(tool.Run({"sides.csv", "--imbalance-zero", "never"}).status, 2);
+}
+
+// --developing-csv writes the developing steps apart, and the CSV output
+// keeps the rows: the two CSV files the run gives without it.
+TEST(SessionLevels, DevelopingStepsAndRowsInOneRun) {
+  ToolRunner tool;
+  tool.Write("bars.csv", MinuteBars(2, 90, 3));
+  const std::vector<std::string> args = {"bars.csv", "--session", "day",
+                                         "--rows", "20", "--format", "csv"};
+  const ToolRunner::Result rows = tool.Run(args);
+  const ToolRunner::Result steps = tool.Run(With(args, {"--developing", "30m"}));
+  const ToolRunner::Result both = tool.Run(
+      With(args, {"--developing", "30m", "--developing-csv", "steps.csv"}));
+  ASSERT_EQ(rows.status, 0) << rows.err;
+  ASSERT_EQ(steps.status, 0) << steps.err;
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(steps.out.substr(0, steps.out.find('\n')),
+            "symbol,session,step_end,point_of_control,value_area_low,"
+            "value_area_high");
+  EXPECT_EQ(both.out, rows.out);
+  EXPECT_EQ(tool.Read("steps.csv"), steps.out);
+  const ToolRunner::Result alone =
+      tool.Run(With(args, {"--developing-csv", "steps.csv"}));
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--developing-csv needs --developing"),
+            std::string::npos)
+      << alone.err;
+}

@@ -90,6 +90,14 @@ double Volume(CSessionArray &grid, int nRow) {
 // Whether dSide outweighs dOther by the rule's ratio and reaches its least
 // volume.
 bool Outweighs(double dSide, double dOther, const CImbalanceRule &rule) {
+  if (dOther == 0.0) {
+    if (rule.m_againstZero == ImbalanceAgainstZero::kNotCompared) {
+      return false;
+    }
+    if (rule.m_againstZero == ImbalanceAgainstZero::kAsOne) {
+      dOther = 1.0;
+    }
+  }
   return dSide > 0.0 && dSide >= rule.m_dMinVolume &&
          dSide >= rule.m_dRatio * dOther;
 }

@@ -117,6 +117,13 @@ enum class ImbalanceComparison {
   kHorizontal
 };
 
+// How a side is compared with an opposite side of no volume.
+enum class ImbalanceAgainstZero {
+  kAnyRatio,   // a positive side reaches any ratio against 0
+  kNotCompared, // no imbalance against 0, as footprint charts by default
+  kAsOne       // the 0 is compared as a volume of 1
+};
+
 // When a row's buying or selling outweighs the other side.
 struct VOLPROFILE_EXPORT CImbalanceRule {
   // The ratio (above 1, finite) one side must reach against the other: the
@@ -128,8 +135,9 @@ struct VOLPROFILE_EXPORT CImbalanceRule {
   // The least volume (finite, not below 0) of the outweighing side. The
   // side must also be above 0 in every case: a positive side against an
   // opposite side of 0 is an imbalance (any ratio is reached), two sides of
-  // 0 are not.
+  // 0 are not, unless m_againstZero says otherwise.
   double m_dMinVolume = 0.0;
+  ImbalanceAgainstZero m_againstZero = ImbalanceAgainstZero::kAnyRatio;
 };
 
 // The imbalances of one row.

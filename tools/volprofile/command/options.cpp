@@ -160,6 +160,11 @@ void DeclareOptions(CLI::App &app, Options &options) {
   app.add_option("--imbalance-min-volume", options.m_dImbalanceMinVolume,
                  "The least volume of the side that outweighs the other")
       ->capture_default_str();
+  app.add_option("--imbalance-zero", options.m_imbalanceZero,
+                 "A side against an opposite side of no volume: skip (no "
+                 "imbalance, as footprint charts by default), one (the 0 "
+                 "compared as 1) or any (any positive side is one)")
+      ->capture_default_str();
   app.add_flag("--nodes", options.m_bNodes,
                "Mark the high- and low-volume nodes in the table, the CSV and "
                "the SVG (they are always in the JSON; marked by default with "

@@ -206,6 +206,11 @@ void RenderSessions(const Options &options, const ReportSettings &settings,
   FindNakedPoints(report);
   report.m_nFirstShown =
       FirstOfLast(report.m_sessions.size(), options.m_time.m_nLast);
+  report.m_bDevelopingApart = !options.m_time.m_developingCsv.empty();
+  if (report.m_bDevelopingApart) {
+    outputs.push_back(
+        {options.m_time.m_developingCsv, RenderDevelopingCsv(report)});
+  }
   AddOutputs(options, settings.m_format, title,
              {[&] { return RenderSessionsCsv(report); },
               [&] { return RenderSessionsJson(report); },

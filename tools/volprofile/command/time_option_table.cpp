@@ -49,6 +49,10 @@ void DeclareTimeOptions(CLI::App &app, TimeCommandLine &options) {
                  "The point of control and value area at the end of each "
                  "step of each session: bar, or a length as 30m, 1h, 90s, "
                  "1d");
+  app.add_option("--developing-csv", options.m_developingCsv,
+                 "Write the developing levels' CSV to this file; the CSV "
+                 "output then keeps each session's rows (without it, "
+                 "--format csv gives the steps in place of the rows)");
   app.add_option("--last", options.m_nLast,
                  "Show only the last N sessions' profiles")
       ->check(CLI::Range(1, 1 << 30));

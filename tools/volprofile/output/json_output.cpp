@@ -90,7 +90,8 @@ std::string RenderJson(const Report &report) {
         "  \"order_flow\": {{\"buying\": {}, \"selling\": {}, "
         "\"unknown\": {}, \"delta\": {}, \"largest_delta\": {}, "
         "\"smallest_delta\": {}, \"imbalance_rule\": {{\"ratio\": {}, "
-        "\"comparison\": \"{}\", \"min_volume\": {}}}}},\n",
+        "\"comparison\": \"{}\", \"min_volume\": {}, \"against_zero\": "
+        "\"{}\"}}}},\n",
         ExactVolume(sum.m_dBuying), ExactVolume(sum.m_dSelling),
         ExactVolume(sum.m_dUnknown), ExactVolume(sum.m_dDelta),
         extreme(sum.m_nLargestDeltaRow), extreme(sum.m_nSmallestDeltaRow),
@@ -98,7 +99,11 @@ std::string RenderJson(const Report &report) {
         flow.m_rule.m_comparison == ImbalanceComparison::kDiagonal
             ? "diagonal"
             : "horizontal",
-        ExactVolume(flow.m_rule.m_dMinVolume));
+        ExactVolume(flow.m_rule.m_dMinVolume),
+        flow.m_rule.m_againstZero == ImbalanceAgainstZero::kNotCompared
+            ? "skip"
+        : flow.m_rule.m_againstZero == ImbalanceAgainstZero::kAsOne ? "one"
+                                                                    : "any");
   }
   fmt::format_to(to, "  \"levels\": [\n");
   for (std::size_t i = 0; i < report.m_rows.size(); ++i) {

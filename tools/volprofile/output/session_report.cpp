@@ -134,27 +134,33 @@ std::string RenderSessionsTable(const SessionsReport &report, int nWidth) {
   return fmt::to_string(out);
 }
 
-std::string RenderSessionsCsv(const SessionsReport &report) {
+std::string RenderDevelopingCsv(const SessionsReport &report) {
   fmt::memory_buffer out;
   auto to = std::back_inserter(out);
-  if (report.m_bDeveloping) {
-    // The developing series: one line per step of each session.
-    fmt::format_to(to, "symbol,session,step_end,point_of_control,"
-                       "value_area_low,value_area_high\n");
-    for (std::size_t i = report.m_nFirstShown; i < report.m_sessions.size();
-         ++i) {
-      const SessionReport &session = report.m_sessions[i];
-      for (const DevelopingPoint &point : session.m_developing) {
-        fmt::format_to(to, "{}{},{},{},{}\n",
-                       SessionCsvColumns(session.m_symbol, session.m_session),
-                       IsoInstant(point.m_nEnd),
-                       FormatTicks(point.m_nPointOfControl, report.m_unit),
-                       FormatTicks(point.m_nAreaLow, report.m_unit),
-                       FormatTicks(point.m_nAreaHigh, report.m_unit));
-      }
+  // The developing series: one line per step of each session.
+  fmt::format_to(to, "symbol,session,step_end,point_of_control,"
+                     "value_area_low,value_area_high\n");
+  for (std::size_t i = report.m_nFirstShown; i < report.m_sessions.size();
+       ++i) {
+    const SessionReport &session = report.m_sessions[i];
+    for (const DevelopingPoint &point : session.m_developing) {
+      fmt::format_to(to, "{}{},{},{},{}\n",
+                     SessionCsvColumns(session.m_symbol, session.m_session),
+                     IsoInstant(point.m_nEnd),
+                     FormatTicks(point.m_nPointOfControl, report.m_unit),
+                     FormatTicks(point.m_nAreaLow, report.m_unit),
+                     FormatTicks(point.m_nAreaHigh, report.m_unit));
     }
-    return fmt::to_string(out);
   }
+  return fmt::to_string(out);
+}
+
+std::string RenderSessionsCsv(const SessionsReport &report) {
+  if (report.m_bDeveloping && !report.m_bDevelopingApart) {
+    return RenderDevelopingCsv(report);
+  }
+  fmt::memory_buffer out;
+  auto to = std::back_inserter(out);
   // The plain CSV's columns (with order flow, its columns too) after the
   // two of the session, and the session's row height last (empty for
   // folded rows, of unequal height).

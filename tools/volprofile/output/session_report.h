@@ -45,6 +45,8 @@ struct SessionsReport {
   std::vector<SessionReport> m_sessions;
   Decimal m_unit;
   bool m_bDeveloping = false;
+  // --developing-csv: the CSV keeps the rows, the steps have their own.
+  bool m_bDevelopingApart = false;
   // --last: the sessions before this one count for the naked points of
   // control but are not shown.
   std::size_t m_nFirstShown = 0;
@@ -63,7 +65,11 @@ std::string IsoInstant(Instant instant);
 
 // The renderers of per-session output.
 std::string RenderSessionsTable(const SessionsReport &report, int nWidth);
+// The CSV of the rows, or with developing levels (unless they go apart)
+// of their steps.
 std::string RenderSessionsCsv(const SessionsReport &report);
+// The CSV of the developing steps.
+std::string RenderDevelopingCsv(const SessionsReport &report);
 std::string RenderSessionsJson(const SessionsReport &report);
 std::string RenderSessionsSvg(const SessionsReport &report);
 

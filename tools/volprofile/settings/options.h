@@ -47,6 +47,7 @@ struct Options {
   double m_dImbalanceRatio = 3.0;
   std::string m_imbalanceCompare = "diagonal";
   double m_dImbalanceMinVolume = 0.0;
+  std::string m_imbalanceZero = "skip"; // --imbalance-zero: skip, one, any
   bool m_bNodes = false; // mark volume nodes in the table, CSV and SVG
   int m_nNodeSmoothing = 3;
   double m_dNodeProminence = 10.0;

@@ -64,6 +64,15 @@ std::optional<std::string> MakeReportSettings(const Options &options,
                         settings.m_imbalance.m_comparison)) {
     return why;
   }
+  if (auto why = Choose(
+          "--imbalance-zero", options.m_imbalanceZero,
+          std::map<std::string, ImbalanceAgainstZero>{
+              {"skip", ImbalanceAgainstZero::kNotCompared},
+              {"one", ImbalanceAgainstZero::kAsOne},
+              {"any", ImbalanceAgainstZero::kAnyRatio}},
+          settings.m_imbalance.m_againstZero)) {
+    return why;
+  }
   if (auto why = Choose("--palette", options.m_palette,
                         std::map<std::string, bool>{{"green-red", false},
                                                     {"blue-orange", true}},

@@ -64,6 +64,9 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
       return "--developing: " + *why;
     }
     time.m_developing = step;
+  } else if (!given.m_developingCsv.empty()) {
+    return "--developing-csv needs --developing: without it there are no "
+           "developing levels to write";
   }
   const bool bTpo = options.m_profile == "tpo";
   if (!bTpo && (!options.m_period.empty() || options.m_nInitialBalance > 0)) {

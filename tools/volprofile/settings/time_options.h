@@ -28,6 +28,8 @@ struct TimeCommandLine {
   std::string m_to;
   std::string m_symbol;
   std::string m_developing;
+  // --developing-csv: the developing steps' CSV, apart from the rows
+  std::string m_developingCsv;
   int m_nLast = 0; // 0: every session
   bool m_bComposite = false;
 };
