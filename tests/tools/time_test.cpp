@@ -587,6 +587,28 @@ TEST(Sessions, StartsInsideTheSkippedOrRepeatedHour) {
   }
 }
 
+// The first and the last instant of the range belong to a session of every
+// kind, as every other instant does (the last one was taken to lie past the
+// close of hours that were not given).
+TEST(Sessions, HoldTheEndsOfTheRangeOfInstants) {
+  for (const SessionKind kind : {SessionKind::kNone, SessionKind::kDay,
+                                 SessionKind::kWeek, SessionKind::kMonth}) {
+    for (const char *zone : {"UTC", "America/New_York"}) {
+      SessionOptions options;
+      options.m_kind = kind;
+      options.m_zone = zone;
+      SessionCutter cutter = Cutter(options);
+      for (const Instant at : {kLatestInstant, kEarliestInstant,
+                               kLatestInstant - 1, kLatestInstant}) {
+        const Session *session = cutter.Find(at);
+        ASSERT_NE(session, nullptr)
+            << zone << " kind " << static_cast<int>(kind) << " at " << at;
+        EXPECT_LE(session->m_nStart, at);
+      }
+    }
+  }
+}
+
 TEST(Sessions, NamesDaysWeeksAndMonths) {
   struct Case {
     SessionKind kind;
@@ -601,6 +623,11 @@ TEST(Sessions, NamesDaysWeeksAndMonths) {
       {SessionKind::kDay, -1, "UTC", kMar9 + 5 * H, "2026-03-09", kMar9,
        kMar9 + D},
       {SessionKind::kDay, -1, "UTC", kMar9 - 1, "2026-03-08", kMar8, kMar9},
+      // A start at noon exactly names it by the day it ends.
+      {SessionKind::kDay, 12 * 60, "UTC", kMar9 + 13 * H, "2026-03-10",
+       kMar9 + 12 * H, kMar9 + D + 12 * H},
+      {SessionKind::kDay, 12 * 60, "UTC", kMar9 + 14 * H, "2026-03-10",
+       kMar9 + 12 * H, kMar9 + D + 12 * H},
       // A 09:00 start names the session by the day it begins.
       {SessionKind::kDay, 9 * 60, "UTC", kMar9 + 8 * H, "2026-03-08",
        kMar8 + 9 * H, kMar9 + 9 * H},
@@ -664,6 +691,21 @@ TEST(Sessions, TradingHoursKeepOnlyTheirInstants) {
   const Session *friday = cutter.Find(kMar9 - 3 * D + 14 * H + 30 * M);
   ASSERT_NE(friday, nullptr);
   EXPECT_EQ(friday->m_name, "2026-03-06");
+  // The first instant a cutter sees, at each edge of the hours: the close
+  // is outside them on the first look-up of a day as on later ones.
+  const struct {
+    Instant at;
+    bool bKept;
+  } edges[] = {
+      {kMar9 + 20 * H, false},
+      {kMar9 + 20 * H - 1, true},
+      {kMar9 + 13 * H + 30 * M, true},
+      {kMar9 + 13 * H + 30 * M - 1, false},
+  };
+  for (const auto &edge : edges) {
+    SessionCutter cold = Cutter(regular);
+    EXPECT_EQ(cold.Find(edge.at) != nullptr, edge.bKept) << edge.at;
+  }
 
   // Overnight hours 18:00-17:00 in UTC: the session opens at 18:00 and is
   // named by the day it closes; 17:00 to 18:00 is kept out.
@@ -808,4 +850,20 @@ TEST(DevelopingStep, EndsAreLaidFromTheSessionStart) {
   EXPECT_EQ(StepEnd(kEarliestInstant, kLatestInstant, kLatestInstant - 1),
             kLatestInstant);
   EXPECT_EQ(StepEnd(0, H, kLatestInstant - 1), kLatestInstant);
+  // Before the origin (rows before 1970 without sessions) the steps are laid
+  // backwards from it: the step of 1969-12-31T23:59:59 ends at 1970.
+  const struct {
+    Instant length, at, end;
+  } before[] = {
+      {S, -1, 0},
+      {S, -S, 0},
+      {S, -S - 1, -S},
+      {H, -1, 0},
+      {H, -H, 0},
+      {H, -H - 1, -H},
+      {D, kEarliestInstant, kEarliestInstant / D * D},
+  };
+  for (const auto &c : before) {
+    EXPECT_EQ(StepEnd(0, c.length, c.at), c.end) << c.at << " by " << c.length;
+  }
 }

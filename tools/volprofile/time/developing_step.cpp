@@ -49,18 +49,18 @@ std::optional<std::string> ParseDevelopingStep(std::string_view text,
 }
 
 Instant StepEnd(Instant nOrigin, Instant nLength, Instant instant) {
-  // Unsigned differences: an origin at kEarliestInstant (no session) and an
-  // instant near the top are further apart than an Instant holds.
-  const std::uint64_t nSince =
-      static_cast<std::uint64_t>(instant) - static_cast<std::uint64_t>(nOrigin);
-  const std::uint64_t nLength64 = static_cast<std::uint64_t>(nLength);
-  const std::uint64_t nEnd = (nSince / nLength64 + 1) * nLength64;
-  const std::uint64_t nRoom = static_cast<std::uint64_t>(kLatestInstant) -
-                              static_cast<std::uint64_t>(nOrigin);
-  if (nEnd / nLength64 != nSince / nLength64 + 1 || nEnd > nRoom) {
-    return kLatestInstant;
+  // In 128 bits: an origin at kEarliestInstant and an instant near the top
+  // are further apart than an Instant holds, and an instant before the
+  // origin (a row before 1970 without sessions) is a step a negative number
+  // of steps on, rounded down.
+  __extension__ typedef __int128 Wide;
+  const Wide nSince = static_cast<Wide>(instant) - nOrigin;
+  Wide nSteps = nSince / nLength;
+  if (nSince % nLength != 0 && nSince < 0) {
+    --nSteps;
   }
-  return static_cast<Instant>(static_cast<std::uint64_t>(nOrigin) + nEnd);
+  const Wide nEnd = nOrigin + (nSteps + 1) * nLength;
+  return nEnd > kLatestInstant ? kLatestInstant : static_cast<Instant>(nEnd);
 }
 
 } // namespace cli

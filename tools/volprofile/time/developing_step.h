@@ -25,9 +25,10 @@ struct DevelopingStep {
 std::optional<std::string> ParseDevelopingStep(std::string_view text,
                                                DevelopingStep &step);
 
-// The end of the step that holds instant (at or after nOrigin), steps of
+// The end of the step that holds instant, steps of
 // nLength (positive) being laid from nOrigin (a session's start) on: the first
-// nOrigin + k * nLength after instant. Saturates at kLatestInstant.
+// nOrigin + k * nLength after instant (k negative for an instant before
+// nOrigin). Saturates at kLatestInstant.
 Instant StepEnd(Instant nOrigin, Instant nLength, Instant instant);
 
 // The end of the step (of a length of time) of `session` that holds nTime:
