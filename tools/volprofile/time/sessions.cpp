@@ -141,13 +141,26 @@ Instant SessionCutter::WallClockInstant(std::int64_t nLocal) {
   return instant.value_or(nLocal < 0 ? kEarliestInstant : kLatestInstant);
 }
 
+Instant SessionCutter::AtWallClock(std::int64_t nDay, Instant nTimeOfDay) {
+  // Days at the ends of the range of instants lie partly beyond it.
+  __extension__ typedef __int128 Wide;
+  const Wide nLocal = static_cast<Wide>(nDay) * kNanosPerDay + nTimeOfDay;
+  if (nLocal < kEarliestInstant) {
+    return kEarliestInstant;
+  }
+  if (nLocal > kLatestInstant) {
+    return kLatestInstant;
+  }
+  return WallClockInstant(static_cast<std::int64_t>(nLocal));
+}
+
 Instant SessionCutter::DayStart(std::int64_t nDay) {
-  return WallClockInstant(nDay * kNanosPerDay + m_nStart);
+  return AtWallClock(nDay, m_nStart);
 }
 
 const Session *SessionCutter::FindInAnotherDay(Instant instant) {
   Cut(instant);
-  if (instant < m_nOpen || instant >= m_nClose) {
+  if (instant < m_nOpen || instant > m_nLastOpen) {
     return nullptr;
   }
   return &m_current;
@@ -161,33 +174,35 @@ void SessionCutter::Cut(Instant instant) {
   // instant is the day whose bounds hold it: the wall clock's reading is one
   // day off for the instants between a start's first occurrence and its
   // second (the clock reads earlier than the start again there).
-  std::int64_t nDay = FloorDiv(nLocal - m_nStart, kNanosPerDay);
+  std::int64_t nDay =
+      nLocal < kEarliestInstant + m_nStart
+          ? FloorDiv(nLocal, kNanosPerDay) - 1 // held at the earliest
+          : FloorDiv(nLocal - m_nStart, kNanosPerDay);
   Instant nBegin = DayStart(nDay);
   Instant nEnd = DayStart(nDay + 1);
-  if (instant >= nEnd) {
+  // (Bounds beyond the range of instants are held at its ends.)
+  if (instant >= nEnd && nEnd != kLatestInstant) {
     ++nDay;
     nBegin = nEnd;
     nEnd = DayStart(nDay + 1);
-  } else if (instant < nBegin) {
+  } else if (instant < nBegin && nBegin != kEarliestInstant) {
     --nDay;
     nEnd = nBegin;
     nBegin = DayStart(nDay);
   }
   m_nOpen = kEarliestInstant;
-  m_nClose = kLatestInstant;
+  m_nLastOpen = kLatestInstant;
+  Instant nClose = kLatestInstant;
   if (m_options.m_openMinute) {
+    // The hours open on the session's day, or the next when they open
+    // before its start, and close after they open.
     const Instant nOpenTime = *m_options.m_openMinute * kNanosPerMinute;
     const Instant nCloseTime = *m_options.m_closeMinute * kNanosPerMinute;
-    std::int64_t nOpenLocal = nDay * kNanosPerDay + nOpenTime;
-    if (nOpenTime < m_nStart) {
-      nOpenLocal += kNanosPerDay;
-    }
-    std::int64_t nCloseLocal = nDay * kNanosPerDay + nCloseTime;
-    while (nCloseLocal <= nOpenLocal) {
-      nCloseLocal += kNanosPerDay;
-    }
-    m_nOpen = WallClockInstant(nOpenLocal);
-    m_nClose = WallClockInstant(nCloseLocal);
+    const std::int64_t nOpenDay = nDay + (nOpenTime < m_nStart ? 1 : 0);
+    const std::int64_t nCloseDay = nOpenDay + (nCloseTime > nOpenTime ? 0 : 1);
+    m_nOpen = AtWallClock(nOpenDay, nOpenTime);
+    nClose = AtWallClock(nCloseDay, nCloseTime);
+    m_nLastOpen = nClose == kEarliestInstant ? nClose : nClose - 1;
   }
   // Kept only when instant lies in them (always, but at the ends of the
   // range of instants).
@@ -207,7 +222,7 @@ void SessionCutter::Cut(Instant instant) {
   case SessionKind::kDay:
     m_current.m_name = DayName(nNameDay);
     m_current.m_nStart = m_options.m_openMinute ? m_nOpen : nBegin;
-    m_current.m_nEnd = m_options.m_openMinute ? m_nClose : nEnd;
+    m_current.m_nEnd = m_options.m_openMinute ? nClose : nEnd;
     break;
   case SessionKind::kWeek: {
     const date::sys_days day = DayOf(nNameDay);

@@ -79,7 +79,7 @@ public:
   // trading hours. Valid until the next call.
   const Session *Find(Instant instant) {
     if (instant >= m_nDayBegin && instant < m_nDayEnd) {
-      return instant < m_nOpen || instant >= m_nClose ? nullptr : &m_current;
+      return instant < m_nOpen || instant > m_nLastOpen ? nullptr : &m_current;
     }
     return FindInAnotherDay(instant);
   }
@@ -91,17 +91,21 @@ private:
   // The instant a session day (days since the epoch, on the wall clock)
   // starts at.
   Instant DayStart(std::int64_t nDay);
+  // The instant of a time of day on a session day, held at the ends of the
+  // range of instants.
+  Instant AtWallClock(std::int64_t nDay, Instant nTimeOfDay);
   Instant WallClockInstant(std::int64_t nLocal);
 
   SessionOptions m_options;
   ZoneClock m_zone;
   Instant m_nStart = 0; // the session start, in nanoseconds after midnight
   // The day session last cut: instants [m_nDayBegin, m_nDayEnd), trading
-  // hours [m_nOpen, m_nClose).
+  // hours [m_nOpen, m_nLastOpen] (the last instant before the close, so that
+  // without hours every instant, kLatestInstant too, is in them).
   Instant m_nDayBegin = 0;
   Instant m_nDayEnd = 0;
   Instant m_nOpen = kEarliestInstant;
-  Instant m_nClose = kLatestInstant;
+  Instant m_nLastOpen = kLatestInstant;
   Session m_current;
 };
 

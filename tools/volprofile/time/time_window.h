@@ -10,12 +10,14 @@
 namespace volprofile {
 namespace cli {
 
-// The rows kept by --from and --to: from m_nFrom on, before m_nTo.
+// The rows kept by --from and --to: from m_nFrom on, before m_nTo; an end
+// at kLatestInstant is none (the latest instant is kept too).
 struct TimeWindow {
   Instant m_nFrom = kEarliestInstant;
   Instant m_nTo = kLatestInstant;
   bool Contains(Instant instant) const {
-    return instant >= m_nFrom && instant < m_nTo;
+    return instant >= m_nFrom &&
+           (instant < m_nTo || m_nTo == kLatestInstant);
   }
   bool IsEverything() const {
     return m_nFrom == kEarliestInstant && m_nTo == kLatestInstant;
