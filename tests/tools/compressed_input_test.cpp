@@ -172,6 +172,51 @@ std::string Bytes(const char *hex) {
   return bytes;
 }
 
+// Several gzip members whose boundary lies across the decompressor's reads
+// of 256 KiB of a file: the levels of every member, as of the plain file. A
+// comment in the first member's header sizes it to the byte, so that the
+// second member's first bytes lie on either side of the first read's end.
+TEST(HostCompressedInput, GzipMembersAcrossAReadAreAllRead) {
+  ToolRunner tool;
+  std::mt19937 random(29);
+  std::string first = "price,volume\n";
+  std::string second;
+  for (int i = 0; i < 40000; ++i) {
+    first += std::to_string(1000 + random() % 900) + "," +
+             std::to_string(1 + random() % 90) + "\n";
+    second += std::to_string(5000 + random() % 50) + ",1\n";
+  }
+  tool.Write("first.csv", first);
+  tool.Write("second.csv", second);
+  tool.Write("plain.csv", first + second);
+  ASSERT_EQ(std::system(("cd '" + tool.Path("") +
+                         "' && gzip -n -c <first.csv >first.gz && gzip -n -c "
+                         "<second.csv >second.gz")
+                            .c_str()),
+            0);
+  const std::string member = tool.Read("first.gz");
+  const std::string next = tool.Read("second.gz");
+  const ToolRunner::Result plain = tool.Run({"plain.csv", "--format", "csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  constexpr std::size_t kRead = std::size_t{1} << 18;
+  ASSERT_LT(member.size() + 2, kRead - 2);
+  for (std::size_t nFirst = kRead - 2; nFirst <= kRead + 2; ++nFirst) {
+    SCOPED_TRACE(nFirst);
+    // FCOMMENT: a zero-ended comment after the 10-byte header.
+    std::string padded = member;
+    padded[3] = static_cast<char>(padded[3] | 0x10);
+    padded.insert(10, std::string(nFirst - member.size() - 1, 'c') + '\0');
+    ASSERT_EQ(padded.size(), nFirst);
+    tool.Write("both.gz", padded + next);
+    for (const char *threads : {"1", "4"}) {
+      const ToolRunner::Result got =
+          tool.Run({"-j", threads, "both.gz", "--format", "csv"});
+      EXPECT_EQ(got.status, 0) << got.err;
+      EXPECT_EQ(got.out, plain.out);
+    }
+  }
+}
+
 // Data after the last member, stream or frame is read as the format's own
 // tool reads it: gzip ignores zero padding silently and other bytes with a
 // notice (a zlib stream is no member); xz takes zero padding in fours and

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -307,10 +308,12 @@ TEST(Sessions, WindowEdges) {
     ASSERT_TRUE(doc.is_object()); // one profile, as without a window
     EXPECT_EQ(doc["total_volume"].get<double>(), c.m_dVolume);
   }
+  // Rows read and none in the window: said so, not called an empty input.
   const ToolRunner::Result empty =
       tool.Run({"day.csv", "--from", "2026-03-10"});
   EXPECT_EQ(empty.status, 4);
-  EXPECT_NE(empty.err.find("empty input"), std::string::npos) << empty.err;
+  EXPECT_NE(empty.err.find("no rows in the time window"), std::string::npos)
+      << empty.err;
 }
 
 // A session starting at 17:00 stays at 17:00 wall time across both
@@ -353,6 +356,40 @@ TEST(Sessions, SeventeenHundredStartAcrossDaylightSaving) {
     EXPECT_EQ(doc[0]["session"]["start"], c.m_start);
     EXPECT_EQ(doc[0]["session"]["end"], c.m_end);
   }
+}
+
+// The last instant (an epoch of 2^63 - 1 ns) is in its session as in no
+// session, and the steps of rows before 1970 without sessions are laid from
+// 1970 backwards, in order.
+TEST(Sessions, TheEndsOfTime) {
+  ToolRunner tool;
+  tool.Write("last.csv", "time,price,volume\n9223372036854775807,7,3\n");
+  for (const char *kind : {"none", "day", "week", "month"}) {
+    SCOPED_TRACE(kind);
+    const ToolRunner::Result result =
+        tool.Run({"last.csv", "--epoch-unit", "ns", "--session", kind,
+                  "--session-tz", "America/New_York", "--format", "json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json doc = json::parse(result.out);
+    const json &profile = doc.is_array() ? doc[0]["profile"] : doc;
+    EXPECT_EQ(profile["total_volume"].get<double>(), 3);
+  }
+  tool.Write("old.csv", "time,price,volume\n1969-12-31T23:59:58Z,1,1\n"
+                        "1969-12-31T23:59:59Z,2,1\n1970-01-01T00:00:00Z,3,1\n");
+  const ToolRunner::Result steps =
+      tool.Run({"old.csv", "--developing", "1s", "--format", "csv"});
+  ASSERT_EQ(steps.status, 0) << steps.err;
+  std::vector<std::string> ends;
+  std::istringstream lines(steps.out);
+  std::string line;
+  std::getline(lines, line); // the header
+  while (std::getline(lines, line)) {
+    ends.push_back(line.substr(2, line.find(',', 2) - 2));
+  }
+  EXPECT_EQ(ends, (std::vector<std::string>{"1969-12-31T23:59:59Z",
+                                            "1970-01-01T00:00:00Z",
+                                            "1970-01-01T00:00:01Z"}))
+      << steps.out;
 }
 
 // Hand-made sessions: which points of control stay naked, and until when.
@@ -601,6 +638,17 @@ TEST(Sessions, MessagesOfTime) {
        4,
        "volprofile: in.csv:3:1: cannot read \"yesterday\""},
       {"price,volume\n1,1\n", {"--symbol", "ES"}, 4, "--symbol needs a symbol"},
+      // Valid times beyond the range of instants are out of range, not
+      // unreadable.
+      {"time,price,volume\n1500-01-01T00:00:00Z,1,1\n",
+       {"--session", "day"},
+       4,
+       "in.csv:2:1: time \"1500-01-01T00:00:00Z\" is out of range (years "
+       "1678 to 2261)"},
+      {"time,price,volume\n2026-03-09,1,1\n",
+       {"--from", "2300-06-01"},
+       2,
+       "time \"2300-06-01\" is out of range"},
       {"time,price,volume\n2026-03-09,1,1\n",
        {"--session", "day", "--tz", "Mars/Olympus"},
        2,

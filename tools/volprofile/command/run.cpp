@@ -114,7 +114,16 @@ void ReadBuildAndWrite(const Options &options, const BuildOptions &build,
   CHostProfile &profile = bPerSession ? merged : whole;
   profile.Finish();
   if (profile.fnGetSize() == 0) {
-    throw Failure(kExitBadInput, "empty input: no rows to make a profile of");
+    // Rows read but none kept is no empty input.
+    const TimeCommandLine &time = options.m_time;
+    const bool bKeepsSome = !time.m_from.empty() || !time.m_to.empty() ||
+                            !time.m_sessionHours.empty() ||
+                            !time.m_symbol.empty();
+    throw Failure(kExitBadInput,
+                  bKeepsSome
+                      ? "no rows in the time window, the trading hours and "
+                        "the symbol kept"
+                      : "empty input: no rows to make a profile of");
   }
   if (!(profile.fnGetMaxVolume() > 0)) {
     throw Failure(kExitBadInput, kNoVolumeMessage);

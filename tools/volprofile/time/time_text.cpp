@@ -348,9 +348,12 @@ bool ClockFieldsInRange(std::string_view text) {
 // Reads the whole of text with one format into wall-clock nanoseconds (and
 // the offset, when the format has one). Returns false unless all of text
 // matches and gives a date an Instant can hold.
+// Sets bOutOfRange (and returns false) for a text that is a valid date of
+// a year beyond the range of instants.
 bool ParseWithFormat(std::istringstream &in, std::string_view text,
                      const char *format, std::int64_t &nLocal,
-                     std::optional<std::int64_t> &offset, bool bWantOffset) {
+                     std::optional<std::int64_t> &offset, bool bWantOffset,
+                     bool &bOutOfRange) {
   in.clear();
   in.str(std::string(text));
   date::fields<Nanoseconds> fields;
@@ -370,6 +373,7 @@ bool ParseWithFormat(std::istringstream &in, std::string_view text,
   const std::optional<std::int64_t> local =
       LocalNanosOf(fields.ymd, nNanosOfDay);
   if (!local) {
+    bOutOfRange = bOutOfRange || fields.ymd.ok();
     return false;
   }
   nLocal = *local;
@@ -480,9 +484,18 @@ std::optional<std::string> TimeParser::ParseGeneral(std::string_view text,
   text = Trimmed(text);
   std::int64_t nLocal = 0;
   std::optional<std::int64_t> offset;
+  bool bOutOfRange = false;
+  const auto outOfRange = [whole] {
+    return "time " + Quoted(whole) + " is out of range (years " +
+           std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) +
+           ")";
+  };
   if (!m_options.m_format.empty()) {
     if (!ParseWithFormat(m_in, text, m_options.m_format.c_str(), nLocal, offset,
-                         m_bFormatHasOffset)) {
+                         m_bFormatHasOffset, bOutOfRange)) {
+      if (bOutOfRange) {
+        return outOfRange();
+      }
       return "time " + Quoted(whole) + " does not match --time-format " +
              Quoted(m_options.m_format);
     }
@@ -513,15 +526,20 @@ std::optional<std::string> TimeParser::ParseGeneral(std::string_view text,
   // change what a text means.
   const std::size_t nLast = m_nLastFormat;
   if (nLast < formats.size() &&
-      ParseWithFormat(m_in, text, formats[nLast], nLocal, offset, false)) {
+      ParseWithFormat(m_in, text, formats[nLast], nLocal, offset, false,
+                      bOutOfRange)) {
     return FromLocal(nLocal, offset, whole, instant);
   }
   for (std::size_t i = 0; i < formats.size(); ++i) {
     if (i != nLast &&
-        ParseWithFormat(m_in, text, formats[i], nLocal, offset, false)) {
+        ParseWithFormat(m_in, text, formats[i], nLocal, offset, false,
+                        bOutOfRange)) {
       m_nLastFormat = i;
       return FromLocal(nLocal, offset, whole, instant);
     }
+  }
+  if (bOutOfRange) {
+    return outOfRange();
   }
   return "cannot read " + Quoted(whole) +
          " as a time (ISO 8601, a date, a number since the epoch, "
