@@ -541,3 +541,52 @@ TEST(SessionLevels, DevelopingStepsAndRowsInOneRun) {
             std::string::npos)
       << alone.err;
 }
+
+// The TPO initial balance is the first hour by default, whatever the
+// period; --initial-balance takes a length of time or a count of periods.
+TEST(SessionLevels, InitialBalanceAsALengthOfTime) {
+  ToolRunner tool;
+  // A tick every 5 minutes from 09:00 to 11:00, one price higher each time.
+  std::string csv = "time,price,volume\n";
+  for (int m = 0; m < 120; m += 5) {
+    char row[64];
+    std::snprintf(row, sizeof row, "2026-01-05T%02d:%02d:00Z,%d,1\n",
+                  9 + m / 60, m % 60, 100 + m / 5);
+    csv += row;
+  }
+  tool.Write("day.csv", csv);
+  struct Case {
+    std::vector<std::string> m_options;
+    int m_nPeriods;
+    double m_dHigh; // the initial balance's high: its last tick's price
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, 111},                              // 30m periods: A and B
+      {{"--period", "15m"}, 4, 111},             // still the first hour
+      {{"--period", "45m"}, 2, 117},             // the hour, in whole periods
+      {{"--period", "15m", "--initial-balance", "30m"}, 2, 105},
+      {{"--period", "15m", "--initial-balance", "3"}, 3, 108},
+      {{"--initial-balance", "90m"}, 3, 117},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> args =
+        With({"day.csv", "--session", "day", "--session-hours",
+              "09:00-17:00", "--profile", "tpo",
+              "--tick-size", "1", "--ticks-per-row", "1", "--format", "json"},
+             c.m_options);
+    const ToolRunner::Result result = tool.Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json balance = json::parse(result.out)[0]["tpo"]["initial_balance"];
+    EXPECT_EQ(balance["periods"], c.m_nPeriods) << args.back();
+    EXPECT_EQ(balance["low"], 100.0) << args.back();
+    EXPECT_EQ(balance["high"], c.m_dHigh) << args.back();
+  }
+  for (const char *bad : {"20m", "0", "bar", "soon"}) {
+    const ToolRunner::Result result =
+        tool.Run({"day.csv", "--profile", "tpo", "--period", "15m",
+                  "--initial-balance", bad});
+    EXPECT_EQ(result.status, 2) << bad;
+    EXPECT_NE(result.err.find("--initial-balance: "), std::string::npos)
+        << result.err;
+  }
+}

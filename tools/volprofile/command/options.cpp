@@ -144,9 +144,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
                  "(default: 30m). Periods are laid from each session's "
                  "start and lettered A-Z, a-z, then A2, B2, ... after 52; "
                  "bars must be no longer than the period");
-  app.add_option("--initial-balance", options.m_nInitialBalance,
-                 "Periods in the TPO initial balance (default: 2, A and B)")
-      ->check(CLI::Range(1, 1 << 20));
+  app.add_option("--initial-balance", options.m_initialBalance,
+                 "The TPO initial balance: a length of time from the "
+                 "session's start, as 1h or 90m (a whole number of periods), "
+                 "or a count of periods, as 2 (default: 1h, the first hour)");
   app.add_option("--imbalance-ratio", options.m_dImbalanceRatio,
                  "A row's side is an imbalance when it is at least this many "
                  "times the other (above 1)")

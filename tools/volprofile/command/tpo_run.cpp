@@ -96,8 +96,11 @@ TpoReport MakeTpoReport(const Options &options,
   report.m_unit = unit;
   report.m_nTicksPerRow = CommonTpoRowHeight(shown, options, unit);
   report.m_nPeriod = nPeriod;
-  report.m_nInitialBalancePeriods =
-      options.m_nInitialBalance > 0 ? options.m_nInitialBalance : 2;
+  // Checked with the other time options: a usable length or count.
+  if (InitialBalancePeriods(options.m_initialBalance, nPeriod,
+                            report.m_nInitialBalancePeriods)) {
+    throw Failure(kExitInternal, "the initial balance was not checked");
+  }
   report.m_dShare = settings.m_dShare;
   report.m_title = title;
   report.m_zone = SessionZone(options.m_time);

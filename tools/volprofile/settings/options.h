@@ -55,7 +55,9 @@ struct Options {
   // --profile tpo: the period length (empty: 30m) and the periods of the
   // initial balance (0: not given, 2).
   std::string m_period;
-  int m_nInitialBalance = 0;
+  // --initial-balance: a length of time (1h) or a count of periods; empty:
+  // the first hour.
+  std::string m_initialBalance;
   // Whether an option asks for order flow or volume nodes (they are then
   // marked in every output, not only in the JSON).
   bool AsksForOrderFlow() const;

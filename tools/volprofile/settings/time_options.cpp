@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 namespace volprofile {
@@ -13,6 +14,40 @@ namespace cli {
 
 std::string SessionZone(const TimeCommandLine &given) {
   return given.m_sessionZone.empty() ? given.m_zone : given.m_sessionZone;
+}
+
+std::optional<std::string> InitialBalancePeriods(const std::string &given,
+                                                 Instant nPeriod,
+                                                 int &nPeriods) {
+  constexpr int kMostPeriods = 1 << 20;
+  if (given.empty()) {
+    // The first hour, in as many periods as cover it.
+    const Instant nHour = 3600 * kNanosPerSecond;
+    nPeriods = static_cast<int>(
+        std::min<Instant>(kMostPeriods, (nHour + nPeriod - 1) / nPeriod));
+    return std::nullopt;
+  }
+  if (std::all_of(given.begin(), given.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    if (given.size() > 7 || std::stoi(given) < 1 ||
+        std::stoi(given) > kMostPeriods) {
+      return fmt::format("{} periods: give 1 to {}", given, kMostPeriods);
+    }
+    nPeriods = std::stoi(given);
+    return std::nullopt;
+  }
+  DevelopingStep length;
+  if (auto why = ParseDevelopingStep(given, length)) {
+    return *why;
+  }
+  if (length.m_bEveryBar || length.m_nLength % nPeriod != 0 ||
+      length.m_nLength / nPeriod > kMostPeriods) {
+    return fmt::format("{} is not a whole number of TPO periods (as 1h, "
+                       "or a count of periods)",
+                       Quoted(given));
+  }
+  nPeriods = static_cast<int>(length.m_nLength / nPeriod);
+  return std::nullopt;
 }
 
 std::optional<std::string> MakeTimeOptions(const Options &options,
@@ -69,7 +104,7 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
            "developing levels to write";
   }
   const bool bTpo = options.m_profile == "tpo";
-  if (!bTpo && (!options.m_period.empty() || options.m_nInitialBalance > 0)) {
+  if (!bTpo && (!options.m_period.empty() || !options.m_initialBalance.empty())) {
     return fmt::format("{} is for --profile tpo",
                        options.m_period.empty() ? "--initial-balance"
                                                 : "--period");
@@ -85,6 +120,11 @@ std::optional<std::string> MakeTimeOptions(const Options &options,
       return "--period: a TPO period is a length of time (as 30m), not bar";
     }
     time.m_nTpoPeriod = period.m_nLength;
+    int nPeriods = 0;
+    if (auto why = InitialBalancePeriods(options.m_initialBalance,
+                                         time.m_nTpoPeriod, nPeriods)) {
+      return "--initial-balance: " + *why;
+    }
     if (time.m_developing) {
       return "--developing and --profile tpo: the developing levels are "
              "those of the volume profile; give one";

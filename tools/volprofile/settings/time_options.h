@@ -37,6 +37,14 @@ struct TimeCommandLine {
 // The zone whose wall clock lays out sessions: --session-tz, else --tz.
 std::string SessionZone(const TimeCommandLine &given);
 
+// The periods of nPeriod in the TPO initial balance `given` (a length of
+// time, a count of periods, or empty for the first hour, rounded up to whole
+// periods) into nPeriods; the reason when it is neither, or a length that
+// is not a whole number of periods.
+std::optional<std::string> InitialBalancePeriods(const std::string &given,
+                                                 Instant nPeriod,
+                                                 int &nPeriods);
+
 // Checks them and fills `time`. Returns the reason when one is unusable or
 // they contradict the other options.
 std::optional<std::string> MakeTimeOptions(const Options &options,
