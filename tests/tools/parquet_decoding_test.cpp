@@ -174,6 +174,14 @@ TEST(ParquetValueText, WritesEachTypeAsTheCsvReaderReadsIt) {
   EXPECT_FALSE(AppendValueText(column(PhysicalType::kInt96, ValueKind::kPlain),
                                late.data(), late.size(), text));
   EXPECT_EQ(text, "");
+  // Nor has a date beyond the years a timestamp may hold, however far
+  // (2^31 - 1 days would overflow the calendar's own sums).
+  for (const Bytes &far : {Bytes{0xff, 0xff, 0xff, 0x7f}, Bytes{0, 0, 0, 0x80},
+                           Bytes{0x11, 0x9e, 0x01, 0x00}}) {
+    EXPECT_FALSE(AppendValueText(column(PhysicalType::kInt32, ValueKind::kDate),
+                                 far.data(), far.size(), text));
+    EXPECT_EQ(text, "");
+  }
 }
 
 TEST(ParquetFooter, CountsBeyondItsBytesAreRefusedBeforeAllocating) {

@@ -184,6 +184,11 @@ bool AppendValueText(const ColumnSchema &column, const std::uint8_t *p,
       AppendDecimal(n, column.m_nScale, out);
       return true;
     case ValueKind::kDate:
+      // The same years as a timestamp's; a day count beyond them (up to
+      // 2^31 in a hostile file) would also overflow the calendar's sums.
+      if (n < -106000 || n > 106000) {
+        return false;
+      }
       AppendDate(n, out);
       return true;
     case ValueKind::kTimestamp:
