@@ -308,6 +308,27 @@ TEST(ParquetColumns, RefusesWhatItDoesNotReadByName) {
   };
   // The same page in PLAIN is read.
   EXPECT_EQ(firstValue(DataPageChunk(0), 0), "7");
+  {
+    // Booleans in RLE: a 4-byte length, then a bit-packed run of 1, 0, 1.
+    const Bytes page = {0x15, 0x00, 0x15, 0x0c, 0x15, 0x0c, 0x2c, 0x15, 0x06,
+                        0x15, 0x06, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03,
+                        0x05};
+    ColumnSchema flags;
+    flags.m_name = "isBuyerMaker";
+    flags.m_type = PhysicalType::kBoolean;
+    ColumnChunkMeta chunk = chunkOf(page, 0);
+    chunk.m_type = PhysicalType::kBoolean;
+    chunk.m_nValues = 3;
+    ColumnCursor cursor(page.data(), page.size(), chunk, flags, PageLimits());
+    std::string texts;
+    for (int i = 0; i < 3; ++i) {
+      std::string_view text;
+      bool bNull = true;
+      cursor.Next(text, bNull);
+      texts += std::string(text) + " ";
+    }
+    EXPECT_EQ(texts, "true false true ");
+  }
   const struct {
     std::uint8_t nEncoding;
     std::int32_t nCodec;

@@ -180,6 +180,31 @@ void ColumnCursor::DecodeValues(std::int32_t nEncoding, const std::uint8_t *p,
     }
     return;
   }
+  case Encoding::kRle: {
+    // Booleans (version 2 writers): the run's length, then one-bit runs.
+    if (m_column.m_type != PhysicalType::kBoolean) {
+      break;
+    }
+    const std::size_t nLength =
+        nSize < 4 ? 0
+                  : static_cast<std::size_t>(p[0]) |
+                        static_cast<std::size_t>(p[1]) << 8 |
+                        static_cast<std::size_t>(p[2]) << 16 |
+                        static_cast<std::size_t>(p[3]) << 24;
+    if (nSize < 4 || nLength > nSize - 4) {
+      Refuse(fmt::format("a page of column {} is damaged: its values end "
+                         "early",
+                         m_column.m_name));
+    }
+    std::vector<std::uint32_t> bits;
+    DecodeRleHybrid(p + 4, nLength, 1, nValues, bits);
+    for (std::uint32_t nBit : bits) {
+      const std::uint8_t bit = static_cast<std::uint8_t>(nBit);
+      AppendValueText(m_column, &bit, 1, m_texts.m_bytes);
+      m_texts.m_ends.push_back(m_texts.m_bytes.size());
+    }
+    return;
+  }
   case Encoding::kDeltaBinaryPacked: {
     if (m_column.m_type != PhysicalType::kInt32 &&
         m_column.m_type != PhysicalType::kInt64) {
