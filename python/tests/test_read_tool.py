@@ -304,3 +304,17 @@ def test_a_report_is_short_and_its_session_table_has_the_value_area(tmp_path):
     for row in table.itertuples():
         area = report.sessions[(row.symbol, row.session)].value_area()
         assert (row.value_area_low, row.value_area_high) == (area.low_edge, area.high_edge)
+
+
+def test_file_objects_and_sep_as_pandas_takes_them(tmp_path):
+    import io
+
+    text = "price;volume\n1.00;2\n1.25;3\n"
+    (tmp_path / "a.csv").write_text(text)
+    expected = vp.read_csv(tmp_path / "a.csv", tick_size="0.25", delimiter=";")
+    with open(tmp_path / "a.csv", "rb") as binary:
+        cases = [io.StringIO(text), binary, [io.BytesIO(text.encode()), ]]
+        for source in cases:
+            assert vp.read_csv(source, tick_size="0.25", sep=";") == expected
+    with pytest.raises(TypeError, match="sep or delimiter"):
+        vp.read_csv(tmp_path / "a.csv", sep=";", delimiter=";")

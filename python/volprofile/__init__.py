@@ -167,6 +167,12 @@ def _paths(path: _PathOrPaths) -> list:
 
 
 def _read(path: _PathOrPaths, options: dict) -> dict:
+    options = dict(options)
+    if "sep" in options:
+        # pandas' name for the delimiter.
+        if options.get("delimiter") is not None:
+            raise TypeError("read_csv takes sep or delimiter, not both")
+        options["delimiter"] = options.pop("sep")
     unknown = sorted(set(options) - set(_READ_OPTIONS))
     if unknown:
         raise TypeError(f"read_csv got an unexpected keyword '{unknown[0]}'")
@@ -174,7 +180,34 @@ def _read(path: _PathOrPaths, options: dict) -> dict:
              if value is not None and value is not False and value != ""}
     if "load" in given:
         given["load"] = _paths(given["load"])
+    items = [path] if hasattr(path, "read") else path
+    if not isinstance(items, (str, bytes, os.PathLike)) and any(
+            hasattr(item, "read") for item in items):
+        return _read_with_file_objects(list(items), given)
     return _read_files(_paths(path), given)
+
+
+def _read_with_file_objects(items: list, given: dict) -> dict:
+    """Reads file objects (open files, io.StringIO, io.BytesIO) by writing
+    what they hold to files of their names in a temporary folder, which the
+    reader's messages then name."""
+    import tempfile
+
+    with tempfile.TemporaryDirectory(prefix="volprofile-") as folder:
+        paths = []
+        for number, item in enumerate(items):
+            if not hasattr(item, "read"):
+                paths.append(os.fspath(item))
+                continue
+            data = item.read()
+            if isinstance(data, str):
+                data = data.encode("utf-8")
+            name = os.path.basename(str(getattr(item, "name", "") or "")) or "stream"
+            path = os.path.join(folder, f"{number}-{name}")
+            with open(path, "wb") as out:
+                out.write(data)
+            paths.append(path)
+        return _read_files(paths, given)
 
 
 class Profiles(dict):
@@ -203,8 +236,9 @@ def _one_symbol(read: dict, options: dict) -> dict:
 def read_csv(path: _PathOrPaths, **options) -> Profile:
     """Reads CSV files of ticks or bars with the volprofile tool's reader.
 
-    ``path`` is a file or a list of files (read in order into one profile);
-    files may be compressed (gzip, zstd, xz: found from their first bytes)
+    ``path`` is a file or a list of files (read in order into one profile),
+    as paths or file objects (an open file, ``io.StringIO``; ``sep`` is
+    pandas' name for ``delimiter``); files may be compressed (gzip, zstd, xz: found from their first bytes)
     or Parquet files (found from their magic; read as the tool reads them).
     The keywords are the tool's options (``volprofile --help``), in snake
     case, and mean what they mean there:
