@@ -56,6 +56,22 @@ def test_integer_prices_off_the_grid_are_refused(tick_size, prices, message):
     assert len(profile) == 0
 
 
+@pytest.mark.parametrize(
+    "tick_size, prices, message",
+    [("0.01", [100.00, 100.005, 100.01],
+      r"prices\[1\] = 100.005 is not a multiple of the tick size 0.01"),
+     ("0.25", [4500.25, 4500.3],
+      r"prices\[1\] = 4500.3 is not a multiple of the tick size 0.25")],
+)
+def test_float_prices_off_the_grid_are_refused(tick_size, prices, message):
+    # Float prices are divided by the tick size: a quotient that is not
+    # whole is refused, and nothing of the call is added.
+    profile = vp.Profile(tick_size)
+    with pytest.raises(ValueError, match=message):
+        profile.add_ticks(np.array(prices), np.ones(len(prices)))
+    assert len(profile) == 0
+
+
 def test_ticks_only_when_asked():
     profile = vp.Profile("0.5")
     profile.add_ticks(np.array([4500, 4501, 4500]), [1, 1, 1], ticks=True)
