@@ -17,6 +17,7 @@
 #include <volprofile/platform/object.h>
 #include <volprofile/platform/raw_storage.h>
 #include <volprofile/platform/archive.h>
+#include <volprofile/platform/version.h>
 #include <volprofile/records/node.h>
 #include <volprofile/records/session.h>
 #include <volprofile/records/vol_index.h>

@@ -190,6 +190,7 @@ TEST(HostOutput, EveryUnwrittenByteFailsTheRun) {
        "true; exit \"$(cat .status)\"",
        "standard output"},
       {"exec \"$VOLPROFILE\" --help >/dev/full", "standard output"},
+      {"exec \"$VOLPROFILE\" --version >/dev/full", "standard output"},
       {"exec \"$VOLPROFILE\" many.csv --ticks-per-row 1 -o /dev/full",
        "/dev/full"},
       {"exec \"$VOLPROFILE\" many.csv --ticks-per-row 1 --svg /dev/full "

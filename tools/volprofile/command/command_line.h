@@ -4,6 +4,7 @@
 #include "options.h"
 #include "time_options.h"
 
+#include <memory>
 #include <optional>
 
 namespace CLI {
@@ -13,8 +14,13 @@ class App;
 namespace volprofile {
 namespace cli {
 
+// The command's option table, which parses into `options`: every option in
+// its group, with --help, --version and the messages for mistyped options.
+// The manual page and the shell completions are made from it too.
+std::unique_ptr<CLI::App> MakeOptionTable(Options &options);
+
 // Reads the command line into `options`. Returns the exit status when the
-// run ends here: 0 after --help, 2 for options the table refuses (the
+// run ends here: 0 after --help or --version, 2 for options the table refuses (the
 // message is printed); nothing when the run goes on.
 std::optional<int> ParseCommandLine(int argc, const char *const *argv,
                                     Options &options);
