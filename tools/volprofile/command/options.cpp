@@ -174,7 +174,7 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->group(kOrderFlowGroup);
   app.add_option("--imbalance-zero", options.m_imbalanceZero,
                  "A side against an opposite side of no volume: skip (no "
-                 "imbalance, as footprint charts by default), one (the 0 "
+                 "imbalance, as footprint charts show it), one (the 0 "
                  "compared as 1) or any (any positive side is one)")
       ->capture_default_str()
       ->group(kOrderFlowGroup);
