@@ -2,6 +2,7 @@
 // DataFrames, their analysis, merging and pickling.
 #include "array_input.h"
 #include "bindings.h"
+#include "cpu_count.h"
 #include "profile.h"
 #include "tick_feed.h"
 #include "thread_limit.h"
@@ -19,7 +20,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace py = pybind11;
 
@@ -238,7 +238,7 @@ py::object TakeProfile(std::unique_ptr<Profile> pProfile) {
 namespace {
 
 // The parts an array of nCount elements is converted and added in: the
-// threads asked for (None: the machine's, at most kMostParts), one for
+// threads asked for (None: DefaultThreads(), at most kMostParts), one for
 // arrays too small to be worth a thread.
 constexpr int kMostParts = 8;
 constexpr std::size_t kElementsPerPart = std::size_t{1} << 19;
@@ -249,10 +249,7 @@ int PartsFor(std::size_t nCount, const py::object &threadsObject) {
     threads = ThreadsArgument(threadsObject);
   }
   const int nWanted =
-      threads ? *threads
-              : std::min<int>(kMostParts,
-                              static_cast<int>(std::max(
-                                  1U, std::thread::hardware_concurrency())));
+      threads ? *threads : std::min<int>(kMostParts, cli::DefaultThreads());
   const std::size_t nWorth =
       std::max<std::size_t>(1, nCount / kElementsPerPart);
   return static_cast<int>(

@@ -1,6 +1,8 @@
 // The plan of a run: which reader reads each input, and the threads.
 #include "run_plan.h"
 
+#include "cpu_count.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,9 +65,11 @@ TEST(RunPlan, ChoosesEachInputsReader) {
   }
 }
 
-TEST(RunPlan, ZeroThreadsIsOnePerCore) {
+TEST(RunPlan, ZeroThreadsIsTheDefault) {
   const RunPlan plan = PlanRun({}, {}, 0, {"a.csv"}, {});
-  EXPECT_EQ(plan.m_nThreads,
+  EXPECT_EQ(plan.m_nThreads, DefaultThreads());
+  EXPECT_GE(plan.m_nThreads, 1);
+  EXPECT_LE(plan.m_nThreads,
             static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 

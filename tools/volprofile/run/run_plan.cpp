@@ -1,10 +1,9 @@
 // The plan of a run: threads, readers and their order, decided once.
 #include "run_plan.h"
 
+#include "cpu_count.h"
 #include "input_folders.h"
 
-#include <algorithm>
-#include <thread>
 #include <utility>
 
 namespace volprofile {
@@ -16,10 +15,7 @@ RunPlan PlanRun(const BuildOptions &build, const TimeOptions &time,
   RunPlan plan;
   plan.m_build = build;
   plan.m_time = time;
-  plan.m_nThreads =
-      nThreads > 0
-          ? nThreads
-          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  plan.m_nThreads = nThreads > 0 ? nThreads : DefaultThreads();
   // A folder's files are inputs of their own.
   plan.m_inputs = ExpandFolders(inputs);
   plan.m_bOnlyInput = plan.m_inputs.size() == 1 && loads.empty();

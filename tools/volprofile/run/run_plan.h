@@ -37,7 +37,8 @@ enum class InputReader {
 // (which can be read twice), not a stream.
 InputReader ReaderOf(const RunPlan &plan, bool bMapped);
 
-// The plan of a run of these settings; nThreads 0: one thread per core.
+// The plan of a run of these settings; nThreads 0: DefaultThreads(), one
+// thread per CPU the process may run on.
 // Each folder among the inputs becomes its files (ExpandFolders), which
 // throws Failure (cannot open) for one that cannot be listed or is empty.
 RunPlan PlanRun(const BuildOptions &build, const TimeOptions &time,
