@@ -184,6 +184,38 @@ TEST(ParquetValueText, WritesEachTypeAsTheCsvReaderReadsIt) {
   }
 }
 
+TEST(ParquetFooter, DecimalScalesNoTypeHoldsLeaveTheColumnOut) {
+  // A footer of a root and one INT32 DECIMAL column "price" whose scale
+  // (field 7) is given; no row groups.
+  const auto footer = [](Bytes scale) {
+    Bytes bytes = {0x29, 0x2c,                                  // 2: schema
+                   0x48, 6, 's', 'c', 'h', 'e', 'm', 'a', 0x15, 0x02, 0x00,
+                   0x15, 0x02, 0x25, 0x00, 0x18, 5, 'p', 'r', 'i', 'c', 'e',
+                   0x25, 0x0a, 0x15};
+    bytes.insert(bytes.end(), scale.begin(), scale.end());
+    bytes.insert(bytes.end(), {0x00, 0x16, 0x00, 0x00});
+    return bytes;
+  };
+  const struct {
+    Bytes scale; // zigzag varint
+    const char *why;
+  } cases[] = {
+      {{0x04}, ""}, // 2: read
+      {{0x80, 0x80, 0x80, 0x80, 0x08}, "a DECIMAL scale of 1073741824 is not "
+                                       "supported"},
+      {{0x01}, "a DECIMAL scale of -1 is not supported"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    const Bytes bytes = footer(c.scale);
+    const FileMeta meta = DecodeFileMeta(bytes.data(), bytes.size(), 1000);
+    ASSERT_EQ(meta.m_columns.size(), 1u);
+    EXPECT_EQ(meta.m_columns[0].m_name, "price");
+    EXPECT_EQ(meta.m_columns[0].m_unsupported, c.why);
+    EXPECT_EQ(meta.m_columns[0].m_kind == ValueKind::kDecimal, *c.why == 0);
+  }
+}
+
 TEST(ParquetFooter, CountsBeyondItsBytesAreRefusedBeforeAllocating) {
   const std::vector<std::pair<const char *, Bytes>> cases = {
       // Field 2 (the schema), a list of structs of 2^31 elements.

@@ -422,6 +422,14 @@ std::size_t AddLeaves(const std::vector<SchemaElement> &elements,
                        name, column.m_nTypeLength));
   }
   Classify(element, column);
+  // A decimal's digits after the point are written out: a scale beyond
+  // any precision a type can hold (76 digits: 32 bytes) is no decimal.
+  if (column.m_kind == ValueKind::kDecimal &&
+      (column.m_nScale < 0 || column.m_nScale > 76)) {
+    column.m_kind = ValueKind::kUnsupported;
+    column.m_unsupported =
+        fmt::format("a DECIMAL scale of {} is not supported", column.m_nScale);
+  }
   if (bHere) {
     column.m_kind = ValueKind::kUnsupported;
     column.m_unsupported = "a nested or repeated column is not supported";
