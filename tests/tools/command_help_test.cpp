@@ -141,6 +141,31 @@ TEST(CommandHelp, EveryExampleRuns) {
   EXPECT_NE(tool.Read("profile.html").find("<html"), std::string::npos);
 }
 
+// The options that name columns read the columns they name: a time of day
+// with a date column beside it, bars' high and low under other headers.
+TEST(CommandHelp, ColumnOptionsReadTheColumnsTheyName) {
+  ToolRunner tool;
+  tool.Write("bars.csv", "d,when,px,hi,lo,qty\n"
+                         "2026-03-02,09:30:00,10.00,10.50,9.75,4\n"
+                         "2026-03-02,09:31:00,10.25,10.50,10.00,6\n"
+                         "2026-03-03,09:30:00,10.50,10.75,10.25,5\n");
+  const ToolRunner::Result result = tool.Run(
+      {"bars.csv", "--date-column", "d", "--time-column", "when",
+       "--price-column", "px", "--high-column", "hi", "--low-column", "lo",
+       "--volume-column", "qty", "--session", "day", "--spread",
+       "--tick-size", "0.25", "--format",
+       "csv"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // Each day's session, the bars spread from their lows to their highs.
+  // (4 over the 4 ticks of the first, 6 over the 3 of the second, 5 over 3).
+  for (const char *row : {"\n,2026-03-02,9.75,9.75,9.75,1,",
+                          "\n,2026-03-02,10.00,10.00,10.00,3,",
+                          "\n,2026-03-02,10.50,10.50,10.50,3,",
+                          "\n,2026-03-03,10.75,10.75,10.75,1.6666666666666667,"}) {
+    EXPECT_NE(result.out.find(row), std::string::npos) << row << result.out;
+  }
+}
+
 TEST(CommandHelp, VersionNamesTheCommandTheLibraryAndWhatTheyReadWith) {
   ToolRunner tool;
   const ToolRunner::Result result = tool.Run({"--version"});
