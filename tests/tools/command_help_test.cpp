@@ -101,8 +101,8 @@ std::string WeekOfTicks(int nFirstDay, int nDays) {
     for (int nMinute = 9 * 60; nMinute < 16 * 60 + 30; ++nMinute) {
       for (int nTick = 0; nTick < 2; ++nTick) {
         const int nStep = (nMinute * 7 + nTick * 3 + nDay) % 23;
-        csv += fmt::format("2026-03-{:02} {:02}:{:02}:{:02},{:.2f},{}\n",
-                           nDay, nMinute / 60, nMinute % 60, nTick * 30,
+        csv += fmt::format("2026-03-{:02} {:02}:{:02}:{:02},{:.2f},{}\n", nDay,
+                           nMinute / 60, nMinute % 60, nTick * 30,
                            4500 + nStep * 0.25, 1 + (nMinute + nTick) % 4);
       }
     }
@@ -149,19 +149,19 @@ TEST(CommandHelp, ColumnOptionsReadTheColumnsTheyName) {
                          "2026-03-02,09:30:00,10.00,10.50,9.75,4\n"
                          "2026-03-02,09:31:00,10.25,10.50,10.00,6\n"
                          "2026-03-03,09:30:00,10.50,10.75,10.25,5\n");
-  const ToolRunner::Result result = tool.Run(
-      {"bars.csv", "--date-column", "d", "--time-column", "when",
-       "--price-column", "px", "--high-column", "hi", "--low-column", "lo",
-       "--volume-column", "qty", "--session", "day", "--spread",
-       "--tick-size", "0.25", "--format",
-       "csv"});
+  const ToolRunner::Result result =
+      tool.Run({"bars.csv",    "--date-column",  "d",        "--time-column",
+                "when",        "--price-column", "px",       "--high-column",
+                "hi",          "--low-column",   "lo",       "--volume-column",
+                "qty",         "--session",      "day",      "--spread",
+                "--tick-size", "0.25",           "--format", "csv"});
   ASSERT_EQ(result.status, 0) << result.err;
   // Each day's session, the bars spread from their lows to their highs.
   // (4 over the 4 ticks of the first, 6 over the 3 of the second, 5 over 3).
-  for (const char *row : {"\n,2026-03-02,9.75,9.75,9.75,1,",
-                          "\n,2026-03-02,10.00,10.00,10.00,3,",
-                          "\n,2026-03-02,10.50,10.50,10.50,3,",
-                          "\n,2026-03-03,10.75,10.75,10.75,1.6666666666666667,"}) {
+  for (const char *row :
+       {"\n,2026-03-02,9.75,9.75,9.75,1,", "\n,2026-03-02,10.00,10.00,10.00,3,",
+        "\n,2026-03-02,10.50,10.50,10.50,3,",
+        "\n,2026-03-03,10.75,10.75,10.75,1.6666666666666667,"}) {
     EXPECT_NE(result.out.find(row), std::string::npos) << row << result.out;
   }
 }

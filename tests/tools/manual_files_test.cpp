@@ -60,8 +60,7 @@ TEST(ManualFiles, TheManualPageHasAnEntryForEveryOption) {
   // The entries, each the line after a .TP.
   std::vector<std::string> entries;
   std::istringstream lines(page);
-  for (std::string line, previous; std::getline(lines, line);
-       previous = line) {
+  for (std::string line, previous; std::getline(lines, line); previous = line) {
     if (previous == ".TP") {
       entries.push_back(line);
     }
@@ -71,19 +70,16 @@ TEST(ManualFiles, TheManualPageHasAnEntryForEveryOption) {
     const std::vector<std::string> names = OptionNames(*option);
     const auto entry = std::find_if(
         entries.begin(), entries.end(), [&names](const std::string &line) {
-          return line.find("\\fB" + names.back() + "\\fR") !=
-                 std::string::npos;
+          return line.find("\\fB" + names.back() + "\\fR") != std::string::npos;
         });
     ASSERT_NE(entry, entries.end()) << names.back() << " has no entry";
     for (const std::string &name : names) {
-      EXPECT_NE(entry->find("\\fB" + name + "\\fR"),
-                std::string::npos)
+      EXPECT_NE(entry->find("\\fB" + name + "\\fR"), std::string::npos)
           << *entry;
     }
     const std::string value = OptionValueName(*option);
     if (!value.empty()) {
-      EXPECT_NE(entry->find("\\fI" + value + "\\fR"),
-                std::string::npos)
+      EXPECT_NE(entry->find("\\fI" + value + "\\fR"), std::string::npos)
           << *entry;
     }
   }
@@ -94,7 +90,8 @@ TEST(ManualFiles, TheManualPageHasAnEntryForEveryOption) {
   }
   for (const HelpExample &example : HelpExamples()) {
     for (const char *command : example.m_commands) {
-      EXPECT_NE(page.find("\n" + std::string(command) + "\n"), std::string::npos)
+      EXPECT_NE(page.find("\n" + std::string(command) + "\n"),
+                std::string::npos)
           << command;
     }
   }

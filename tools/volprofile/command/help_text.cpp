@@ -188,8 +188,8 @@ std::string HelpFormatter::make_help(const CLI::App *app, std::string name,
 std::string HelpFormatter::Groups(const CLI::App *app) const {
   std::string out;
   for (const char *group : kOptionGroups) {
-    const std::vector<const CLI::Option *> options = app->get_options(
-        [group](const CLI::Option *option) {
+    const std::vector<const CLI::Option *> options =
+        app->get_options([group](const CLI::Option *option) {
           return option->get_group() == group;
         });
     if (options.empty()) {

@@ -16,8 +16,8 @@ inline constexpr const char *kReadingGroup = "Reading and limits";
 inline constexpr const char *kHelpGroup = "Help";
 
 inline constexpr const char *kOptionGroups[] = {
-    kInputGroup,  kPriceGroup,  kOrderFlowGroup, kTimeGroup,
-    kTpoGroup,    kOutputGroup, kReadingGroup,   kHelpGroup};
+    kInputGroup, kPriceGroup,  kOrderFlowGroup, kTimeGroup,
+    kTpoGroup,   kOutputGroup, kReadingGroup,   kHelpGroup};
 
 } // namespace cli
 } // namespace volprofile

@@ -24,8 +24,8 @@ std::size_t EditDistance(const std::string &a, const std::string &b) {
   for (std::size_t i = 1; i <= a.size(); ++i) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t nCost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                          d[i - 1][j - 1] + nCost});
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + nCost});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
       }
@@ -73,7 +73,9 @@ std::string ParseFailureMessage(const CLI::App *app, const CLI::Error &error) {
       }
       message += "\n" + argument + ": did you mean ";
       for (std::size_t i = 0; i < nearest.size(); ++i) {
-        message += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") +
+        message += (i == 0                    ? ""
+                    : i + 1 == nearest.size() ? " or "
+                                              : ", ") +
                    nearest[i];
       }
       message += "?";

@@ -72,8 +72,8 @@ std::string ManualPage(const CLI::App &app, const std::string &version) {
   page += ".SH DESCRIPTION\n" + Roff(kCommandSummary) + "\n";
   page += ".SH OPTIONS\n";
   for (const char *group : kOptionGroups) {
-    const std::vector<const CLI::Option *> options = app.get_options(
-        [group](const CLI::Option *option) {
+    const std::vector<const CLI::Option *> options =
+        app.get_options([group](const CLI::Option *option) {
           return option->get_group() == group;
         });
     if (options.empty()) {

@@ -61,8 +61,9 @@ std::string BashCompletion(const CLI::App &app) {
     all.insert(all.end(), names.begin(), names.end());
     const std::vector<std::string> set = OptionChoices(*option);
     if (!set.empty()) {
-      choices += "    " + Joined(names, "|") + ")\n      COMPREPLY=($(compgen -W '" +
-                 Joined(set, " ") + "' -- \"$cur\"))\n      return ;;\n";
+      choices += "    " + Joined(names, "|") +
+                 ")\n      COMPREPLY=($(compgen -W '" + Joined(set, " ") +
+                 "' -- \"$cur\"))\n      return ;;\n";
     } else if (TakesFile(*option)) {
       files.insert(files.end(), names.begin(), names.end());
     } else if (!OptionValueName(*option).empty()) {
@@ -111,17 +112,17 @@ std::string ZshCompletion(const CLI::App &app) {
     } else if (!value.empty()) {
       action = ":" + ZshQuoted(value) + ": ";
     }
-    const std::string repeat = option->get_expected_max() > 1 ||
-                                       option->get_multi_option_policy() ==
-                                           CLI::MultiOptionPolicy::TakeAll
-                                   ? "*"
-                                   : "";
+    const std::string repeat =
+        option->get_expected_max() > 1 || option->get_multi_option_policy() ==
+                                              CLI::MultiOptionPolicy::TakeAll
+            ? "*"
+            : "";
     for (const std::string &name : OptionNames(*option)) {
       // A long option's value may follow an = or come as the next word.
       const std::string form =
           name.rfind("--", 0) == 0 && !value.empty() ? "=" : "";
-      script += "  '" + repeat + name + form + "[" + help + "]" + action +
-                "' \\\n";
+      script +=
+          "  '" + repeat + name + form + "[" + help + "]" + action + "' \\\n";
     }
   }
   script += "  '*:file:_files'\n";
