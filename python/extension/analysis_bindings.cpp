@@ -3,6 +3,7 @@
 #include "bindings.h"
 
 #include "failure.h"
+#include "tool_defaults.h"
 
 #include <volprofile/volprofile.h>
 
@@ -168,7 +169,8 @@ py::object DevelopingLevels(const py::handle &pricesObject,
         }
         CGridValueArea levels;
         try {
-          levels = developing.fnFindLevels(dShare, StepOf(bTwoRows));
+          levels = developing.fnFindLevels(dShare, StepOf(bTwoRows),
+                                            ToolReportDefaults().m_tie);
         } catch (CException *e) {
           // Rows of volume 0 so far have no point of control yet.
           e->Delete();

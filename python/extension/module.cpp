@@ -7,6 +7,7 @@
 #include "tick_feed.h"
 #include "thread_limit.h"
 #include "trade_side.h"
+#include "tool_defaults.h"
 #include "tool_io.h"
 
 #include <pybind11/numpy.h>
@@ -562,6 +563,7 @@ py::array OrderFlowRows(ProfileHandle &total, ProfileHandle &buying,
   rule.m_dMinVolume = dMinVolume;
   rule.m_comparison = bDiagonal ? ImbalanceComparison::kDiagonal
                                 : ImbalanceComparison::kHorizontal;
+  rule.m_againstZero = ToolReportDefaults().m_imbalance.m_againstZero;
   COrderFlowGrid grid;
   std::vector<OrderFlowRecord> rows;
   {

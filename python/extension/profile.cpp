@@ -1,5 +1,6 @@
 // The Python module's profile: a level accumulator with a decimal tick size.
 #include "profile.h"
+#include "tool_defaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -416,20 +417,21 @@ CGridValueArea Profile::ValueArea(double dShare, bool bTwoRows) {
   CheckAnalysable();
   const ValueAreaStep step =
       bTwoRows ? ValueAreaStep::kTwoRows : ValueAreaStep::kOneRow;
+  const ValueAreaTie tie = ToolReportDefaults().m_tie;
   CLevels &levels = Merged();
   try {
     if (m_nTicksPerRow > 0) {
-      return FindGridValueArea(levels, m_nTicksPerRow, dShare, step);
+      return FindGridValueArea(levels, m_nTicksPerRow, dShare, step, tie);
     }
     if (!m_bFolded) {
       // Per price, the area grows tick by tick over the prices between the
       // levels too, each an empty row, as the command's rows of one tick.
       CLevels grid;
       BuildRowGrid(levels, 1, grid);
-      return FindGridValueArea(grid, 1, dShare, step);
+      return FindGridValueArea(grid, 1, dShare, step, tie);
     }
     CGridValueArea area;
-    area.m_area = FindValueArea(levels, dShare, step);
+    area.m_area = FindValueArea(levels, dShare, step, tie);
     area.m_nLowEdge = std::numeric_limits<int>::max();
     area.m_nHighEdge = std::numeric_limits<int>::min();
     for (int i = area.m_area.m_nFirst; i <= area.m_area.m_nLast; ++i) {

@@ -34,11 +34,11 @@ def test_order_flow_rows_are_the_sides_sums():
     # against the buying of the row above.
     below = np.concatenate([[np.inf], selling[:-1]])
     above = np.concatenate([buying[1:], [np.inf]])
-    np.testing.assert_array_equal(flow["buying_imbalance"], (buying > 0) & (buying >= 3 * below))
-    np.testing.assert_array_equal(flow["selling_imbalance"], (selling > 0) & (selling >= 3 * above))
+    np.testing.assert_array_equal(flow["buying_imbalance"], (buying > 0) & (below > 0) & (buying >= 3 * below))
+    np.testing.assert_array_equal(flow["selling_imbalance"], (selling > 0) & (above > 0) & (selling >= 3 * above))
     horizontal = vp.order_flow(ticks * 0.25, volumes, sides, tick_size="0.25",
                                ticks_per_row=4, diagonal=False, imbalance_ratio=2)
-    np.testing.assert_array_equal(horizontal["buying_imbalance"], (buying > 0) & (buying >= 2 * selling))
+    np.testing.assert_array_equal(horizontal["buying_imbalance"], (buying > 0) & (selling > 0) & (buying >= 2 * selling))
 
 
 def test_order_flow_refusals():

@@ -324,3 +324,29 @@ def test_columns_pandas_gives_that_are_refused(prices, error, message):
     with pytest.raises(error, match=message):
         profile.add_ticks(prices, [1, 1])
     assert len(profile) == 0
+
+
+def test_ties_and_sides_against_nothing_follow_the_command(tmp_path, run_tool):
+    # Above and below the point of control (102) the rows hold 20 each: the
+    # command takes the side above alone, then 104's 30 before 101's 20. A
+    # buying side against no selling below (103, 104) is no imbalance.
+    prices, volumes, sides = [100, 101, 102, 103, 104], [10, 20, 60, 20, 30], ["B", "S", "B", "B", "B"]
+    path = tmp_path / "tie.csv"
+    path.write_text("price,volume,side\n" + "".join(
+        f"{p},{v},{s}\n" for p, v, s in zip(prices, volumes, sides)))
+    tool = run_tool(path, "--tick-size", "1")
+    assert (tool["value_area"]["low"], tool["value_area"]["high"]) == (102, 104)
+
+    profile = vp.Profile("1")
+    profile.add_ticks(prices, volumes)
+    for area in (profile.value_area(), profile.rows(ticks_per_row=1).value_area()):
+        assert (area.low, area.high) == (102, 104)
+    developing = vp.developing_levels(prices, volumes, [0] * 5, tick_size="1")
+    assert developing["value_area_low"].tolist()[-1] == 102
+    assert developing["value_area_high"].tolist()[-1] == 104
+
+    flow = vp.order_flow(prices, volumes, sides, tick_size="1")
+    levels = tool["levels"]
+    assert flow["buying_imbalance"].tolist() == [level["buying_imbalance"] for level in levels]
+    assert flow["selling_imbalance"].tolist() == [level["selling_imbalance"] for level in levels]
+    assert flow["buying_imbalance"].tolist() == [False, False, True, False, False]

@@ -620,7 +620,10 @@ def order_flow(
     selling imbalance: a side of at least ``imbalance_ratio`` times the other
     (``diagonal``: against the row below for buying and above for selling,
     as footprint charts compare; else the row's own other side) and at least
-    ``min_volume``.
+    ``min_volume``; a side against no volume at all is no imbalance, as the
+    command has it by default. The value area, here and in ``value_area``
+    and ``developing_levels``, follows the command's rules too: on equal
+    rows above and below, the side above alone.
     """
     import pandas as pd
 
