@@ -171,13 +171,13 @@ TEST(ManualFiles, BashCompletesEveryOptionItsChoicesAndFiles) {
   }
 }
 
-TEST(ManualFiles, ZshHasASpecificationForEveryOption) {
+TEST(ManualFiles, ZshHasAnEntryForEveryOption) {
   const std::string script = ReadFile(kFolder + "/_volprofile");
   ASSERT_EQ(script.rfind("#compdef volprofile\n", 0), 0u);
-  std::vector<std::string> specs;
+  std::vector<std::string> entries;
   std::istringstream lines(script);
   for (std::string line; std::getline(lines, line);) {
-    specs.push_back(line);
+    entries.push_back(line);
   }
   const Table table;
   for (const CLI::Option *option : table.Named()) {
@@ -185,23 +185,23 @@ TEST(ManualFiles, ZshHasASpecificationForEveryOption) {
     for (const std::string &name : OptionNames(*option)) {
       const std::string form =
           name.rfind("--", 0) == 0 && bValue ? name + "=[" : name + "[";
-      const auto spec = std::find_if(
-          specs.begin(), specs.end(), [&form](const std::string &line) {
+      const auto entry = std::find_if(
+          entries.begin(), entries.end(), [&form](const std::string &line) {
             const std::size_t at = line.find(form);
             return at != std::string::npos &&
                    (line.compare(0, at, "  '") == 0 ||
                     line.compare(0, at, "  '*") == 0);
           });
-      ASSERT_NE(spec, specs.end()) << name << " has no specification";
+      ASSERT_NE(entry, entries.end()) << name << " has no _arguments entry";
       std::string choices;
       for (const std::string &choice : OptionChoices(*option)) {
         choices += (choices.empty() ? "" : " ") + choice;
       }
       if (!choices.empty()) {
-        EXPECT_NE(spec->find(":(" + choices + ")'"), std::string::npos)
-            << *spec;
+        EXPECT_NE(entry->find(":(" + choices + ")'"), std::string::npos)
+            << *entry;
       } else if (TakesFile(*option)) {
-        EXPECT_NE(spec->find(":_files'"), std::string::npos) << *spec;
+        EXPECT_NE(entry->find(":_files'"), std::string::npos) << *entry;
       }
     }
   }

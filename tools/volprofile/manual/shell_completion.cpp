@@ -32,7 +32,7 @@ std::string ShortHelp(const std::string &help) {
   return text;
 }
 
-// Text inside an _arguments specification, itself inside single quotes:
+// Text inside an _arguments entry, itself inside single quotes:
 // brackets and backslashes escaped, a quote closed, escaped and reopened.
 std::string ZshQuoted(const std::string &text) {
   std::string out;

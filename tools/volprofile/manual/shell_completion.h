@@ -16,7 +16,7 @@ namespace cli {
 // For bash: defines _volprofile and binds it to volprofile with complete.
 std::string BashCompletion(const CLI::App &app);
 
-// For zsh: a #compdef file of _arguments specifications (install as
+// For zsh: a #compdef file of _arguments entries (install as
 // _volprofile on the fpath).
 std::string ZshCompletion(const CLI::App &app);
 
