@@ -379,8 +379,8 @@ TEST(ParallelRoutedReader, TpoPeriodsAsOnThePlainReader) {
 }
 
 // Bars shorter than the period build it; bars longer are refused with the
-// plain reader's message, their length being the least gap between two
-// bars in file order, wherever the ranges cut the file.
+// plain reader's message, their length being the most common gap between
+// two bars in file order, wherever the ranges cut the file.
 TEST(ParallelRoutedReader, TpoBarLengthAsOnThePlainReader) {
   std::string bars = "time,high,low,close,volume\n";
   for (int i = 0; i < 300; ++i) {
@@ -395,7 +395,7 @@ TEST(ParallelRoutedReader, TpoBarLengthAsOnThePlainReader) {
     TimeOptions time = Sessions(SessionKind::kDay);
     time.m_nTpoPeriod = nPeriod;
     const Outcome plain = ExpectAsPlain({&file}, BuildOptions{}, time);
-    EXPECT_EQ(plain.m_bFailed, nPeriod < 2 * kMinute) << plain.m_message;
+    EXPECT_EQ(plain.m_bFailed, nPeriod < 3 * kMinute) << plain.m_message;
   }
 }
 

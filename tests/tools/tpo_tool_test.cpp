@@ -266,7 +266,8 @@ TEST(TpoTool, PointOfControlAndValueAreaAreThoseOfAProfileOfTheCounts) {
 }
 
 // Bars shorter than the period make the periods their ticks would; a bar
-// longer than the period is refused, naming both lengths.
+// longer than the period is refused, naming both lengths, the bar length
+// being the most common gap between bars.
 TEST(TpoTool, BarsBuildPeriodsAndABarLongerThanThePeriodIsRefused) {
   ToolRunner tool;
   tool.Write("day.csv", "time,price,volume\n" + TickRows("2026-03-09", kDayOne));
@@ -295,14 +296,25 @@ TEST(TpoTool, BarsBuildPeriodsAndABarLongerThanThePeriodIsRefused) {
                           "2026-03-09T09:00:00Z,101,100,101,1\n"
                           "2026-03-09T12:00:00Z,104,101,103,1\n"
                           "2026-03-09T11:00:00Z,102,100,101,1\n");
-  const ToolRunner::Result refused = tool.Run(
-      Args({"hours.csv", "--profile", "tpo", "--format", "csv"}, kDayOptions));
-  EXPECT_EQ(refused.status, 4);
-  EXPECT_NE(refused.err.find("hours.csv: a bar of 1h is longer than the "
-                             "period of 30m"),
-            std::string::npos)
-      << refused.err;
-  EXPECT_EQ(refused.out, "");
+  // Hourly bars with one stray bar a second after another: still hourly
+  // bars, which 30-minute periods cannot hold.
+  tool.Write("stray.csv", "time,high,low,close,volume\n"
+                          "2026-03-09T09:00:00Z,101,100,101,1\n"
+                          "2026-03-09T10:00:00Z,104,101,103,1\n"
+                          "2026-03-09T10:00:01Z,103,102,103,1\n"
+                          "2026-03-09T11:00:00Z,102,100,101,1\n"
+                          "2026-03-09T12:00:00Z,102,101,101,1\n");
+  for (const char *file : {"hours.csv", "stray.csv"}) {
+    const ToolRunner::Result refused = tool.Run(
+        Args({file, "--profile", "tpo", "--format", "csv"}, kDayOptions));
+    EXPECT_EQ(refused.status, 4) << file;
+    EXPECT_NE(refused.err.find(std::string(file) +
+                               ": a bar of 1h is longer than the "
+                               "period of 30m"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "") << file;
+  }
   // The same bars fit periods of an hour, or of 90 minutes.
   for (const char *period : {"1h", "90m"}) {
     const ToolRunner::Result fits = tool.Run(Args(

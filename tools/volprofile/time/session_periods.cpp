@@ -137,7 +137,7 @@ void BarSpacing::BeginFile(const std::string &file, bool bBars) {
   m_file = file;
   m_bBars = bBars;
   m_bHasPrevious = false;
-  m_nLeastGap = 0;
+  m_gaps.clear();
 }
 
 namespace {
@@ -159,10 +159,7 @@ void BarSpacing::Add(Instant nTime) {
   if (!m_bHasPrevious) {
     m_nFirst = nTime;
   } else if (nTime != m_nPrevious) {
-    const Instant nGap = Distance(nTime, m_nPrevious);
-    if (nGap > 0 && (m_nLeastGap == 0 || nGap < m_nLeastGap)) {
-      m_nLeastGap = nGap;
-    }
+    ++m_gaps[Distance(nTime, m_nPrevious)];
   }
   m_bHasPrevious = true;
   m_nPrevious = nTime;
@@ -177,25 +174,37 @@ void BarSpacing::Merge(const BarSpacing &later) {
   m_bBars = true;
   Add(later.m_nFirst);
   m_bBars = bBars;
-  if (later.m_nLeastGap > 0 &&
-      (m_nLeastGap == 0 || later.m_nLeastGap < m_nLeastGap)) {
-    m_nLeastGap = later.m_nLeastGap;
+  for (const auto &[nGap, nCount] : later.m_gaps) {
+    m_gaps[nGap] += nCount;
   }
   m_nPrevious = later.m_nPrevious;
 }
 
+Instant BarSpacing::BarLength() const {
+  Instant nLength = 0;
+  std::uint64_t nMost = 0;
+  for (const auto &[nGap, nCount] : m_gaps) {
+    if (nCount > nMost) { // in ascending gaps: of ties, the shortest
+      nLength = nGap;
+      nMost = nCount;
+    }
+  }
+  return nLength;
+}
+
 std::optional<std::string> BarSpacing::Check(Instant nPeriod) const {
-  if (!m_bBars || m_nLeastGap == 0) {
+  const Instant nLength = BarLength();
+  if (!m_bBars || nLength == 0) {
     return std::nullopt;
   }
-  const std::string why = CheckBarFitsPeriod(0, m_nLeastGap, nPeriod);
+  const std::string why = CheckBarFitsPeriod(0, nLength, nPeriod);
   if (why.empty()) {
     return std::nullopt;
   }
-  return fmt::format("{}: {} (the bars start {} apart at the closest): give "
+  return fmt::format("{}: {} (the bars start {} apart most often): give "
                      "a --period of at least {}, or shorter bars",
-                     m_file, why, DurationText(m_nLeastGap),
-                     DurationText(m_nLeastGap));
+                     m_file, why, DurationText(nLength),
+                     DurationText(nLength));
 }
 
 } // namespace cli

@@ -6,6 +6,7 @@
 #include <volprofile/analysis/tpo_periods.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -79,18 +80,20 @@ private:
 };
 
 // The length of the bars of one file, as far as it shows: the bars carry
-// their start time only, so their length is taken as the least time
+// their start time only, so their length is taken as the most common time
 // between two successive bars (in file order, any symbol; bars at the same
-// time do not count). A file's bars start a whole number of bar lengths
-// apart, so the least gap is the bar length as soon as two bars follow each
-// other anywhere in the file; a file of one bar shows no length and fits.
+// time do not count; of gaps as common, the shortest). Most bars follow
+// the one before, so the most common gap is the bar length; the least gap
+// is not, as one stray bar a second after another would make hourly bars
+// one-second bars that fit any period and letter only the period they
+// start in. A file of one bar shows no length and fits.
 class BarSpacing {
 public:
   // Starts a file: bBars when its rows are bars (high and low columns).
   void BeginFile(const std::string &file, bool bBars);
   void Add(Instant nTime);
   // Adds the times of `later` (its file and kind aside), read after this
-  // one's: the least gap is then the one adding its times here would give.
+  // one's: the gaps are then the ones adding its times here would give.
   void Merge(const BarSpacing &later);
   // The reason, naming the file, when its bars are longer than a period of
   // nPeriod nanoseconds; nothing when they fit or the file holds ticks.
@@ -102,7 +105,11 @@ private:
   bool m_bHasPrevious = false;
   Instant m_nFirst = 0; // of the times added, the first
   Instant m_nPrevious = 0;
-  Instant m_nLeastGap = 0; // 0: no gap seen yet
+  // How often each gap between successive bars occurs; a file's bars
+  // are spaced in few distinct gaps, so this stays small.
+  std::map<Instant, std::uint64_t> m_gaps;
+  // The bar length: the most common gap, 0 when there is none.
+  Instant BarLength() const;
 };
 
 } // namespace cli
