@@ -25,7 +25,18 @@ def test_a_hand_made_tpo_session():
     assert session.periods[["period", "letter", "low", "high"]].values.tolist() == [
         [0, "A", 1.0, 3.0], [1, "B", 1.0, 5.0], [2, "C", 6.0, 7.0], [3, "D", 5.0, 5.0]]
     assert session.row_letters == ["AB", "AB", "AB", "B", "BD", "C", "C"]
-    assert session.profile.levels()["volume"].tolist() == [2, 2, 2, 1, 2, 1, 1]
+    counts = [2, 2, 2, 1, 2, 1, 1]
+    assert session.profile.levels()["tpo_count"].tolist() == counts
+    # Counts of periods are named so in every shape a pandas user reaches
+    # for, and the profile stays a Profile for what reads one.
+    assert session.profile.to_pandas().columns.tolist() == ["high", "low", "tpo_count"]
+    assert session.profile.to_pandas()["tpo_count"].tolist() == counts
+    assert session.profile.to_series().name == "tpo_count"
+    assert session.profile.to_series().tolist() == counts
+    assert [level["tpo_count"] for level in session.profile] == counts
+    assert np.asarray(session.profile).dtype.names == ("price", "high", "low", "tpo_count")
+    assert isinstance(session.profile, vp.Profile)
+    assert vp.Profile("1").levels().dtype.names[-1] == "volume"
     assert session.initial_balance == (1.0, 5.0)
     assert session.extensions.values.tolist() == [["above", 2, "C", 6.0, 7.0]]
     assert session.selling_tail == (6.0, 7.0) and session.buying_tail is None
@@ -55,7 +66,7 @@ def test_tpo_counts_are_the_periods_over_their_rows(ticks_per_row):
     counts = np.zeros(ticks.max() // ticks_per_row - low_row + 1, dtype=int)
     for low, high in zip(ranges["min"], ranges["max"]):
         counts[low // ticks_per_row - low_row: high // ticks_per_row - low_row + 1] += 1
-    assert session.profile.levels()["volume"].tolist() == counts.tolist()
+    assert session.profile.levels()["tpo_count"].tolist() == counts.tolist()
     assert [len([c for c in row if c.isalpha()]) for row in session.row_letters] == counts.tolist()
     assert session.periods["letter"].iloc[-1] == "Z3" and len(session.periods) == 130
     assert session.periods["period"].tolist() == ranges.index.tolist()

@@ -49,6 +49,7 @@ __all__ = [
     "sessions",
     "to_frame",
     "tpo",
+    "TpoProfile",
 ]
 
 
@@ -719,13 +720,41 @@ def _nanoseconds(times):
     raise TypeError(f"times must be datetimes or integer nanoseconds, not {values.dtype}")
 
 
+class TpoProfile(Profile):
+    """A TPO profile: a Profile whose levels count periods, so its volume
+    column is named ``tpo_count`` in ``levels()``, ``to_pandas()``,
+    ``to_series()`` and the sequence of its levels."""
+
+    @classmethod
+    def _of(cls, profile: Profile) -> "TpoProfile":
+        counts = cls.__new__(cls)
+        counts.__setstate__(profile.__getstate__())
+        return counts
+
+    def levels(self, *, ticks: bool = False):
+        from numpy.lib import recfunctions
+
+        # A view under a new dtype: renaming the fields of the levels' own
+        # dtype in place would rename them for every profile sharing it.
+        return recfunctions.rename_fields(
+            Profile.levels(self, ticks=ticks), {"volume": "tpo_count"})
+
+    def to_pandas(self, *, ticks: bool = False):
+        return Profile.to_pandas(self, ticks=ticks).rename(
+            columns={"volume": "tpo_count"})
+
+    def to_series(self, *, ticks: bool = False):
+        return Profile.to_series(self, ticks=ticks).rename("tpo_count")
+
+
 @dataclass
 class TpoSession:
     """The time-price-opportunity (TPO) reading of one session (``tpo``).
     Prices are floats on the tick grid; a range is (lowest, highest)."""
 
-    profile: Profile
-    """Counts of periods per row, as a profile on rows of ticks_per_row."""
+    profile: TpoProfile
+    """Counts of periods per row (``tpo_count``), as a profile on rows of
+    ticks_per_row."""
     periods: "pandas.DataFrame"
     """The periods that traded: period (number from the session start),
     letter, low, high."""
@@ -797,4 +826,5 @@ def tpo(times, prices=None, *, tick_size, period="30min", session_start=None,
     read["extensions"] = pd.DataFrame(
         read["extensions"],
         columns=["side", "period", "letter", "start", "end"])
+    read["profile"] = TpoProfile._of(read["profile"])
     return TpoSession(**read)

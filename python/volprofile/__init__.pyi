@@ -116,8 +116,11 @@ class CsvReport:
 
 def read_csv_report(path: PathOrPaths, **options: Any) -> CsvReport: ...
 
+class TpoProfile(Profile):
+    """Levels count periods: the volume column is named tpo_count."""
+
 class TpoSession:
-    profile: Profile
+    profile: TpoProfile
     periods: pd.DataFrame
     row_letters: List[str]
     point_of_control: float
