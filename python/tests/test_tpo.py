@@ -105,7 +105,37 @@ def test_developing_levels_are_the_value_area_of_the_ticks_so_far(ticks_per_row,
     assert list(got.itertuples(index=False, name=None)) == expected
 
 
+def _minute_steps(zone):
+    # Steps of 10:00 to 10:03 UTC, naive (as UTC) or in another zone.
+    utc = pd.Series(pd.to_datetime("2024-03-08 10:00") + pd.to_timedelta(
+        [0, 0, 1, 2, 2, 3], unit="min"))
+    return utc if zone is None else utc.dt.tz_localize("UTC").dt.tz_convert(zone)
+
+
+@pytest.mark.parametrize("steps", [
+    _minute_steps(None),
+    _minute_steps(None).to_numpy(),
+    _minute_steps(None).to_numpy().astype("datetime64[s]"),
+    _minute_steps("America/New_York"),
+    pd.DatetimeIndex(_minute_steps("Asia/Tokyo")),
+], ids=["naive", "numpy", "numpy-seconds", "new-york", "tokyo-index"])
+def test_developing_levels_take_datetimes_as_their_instants_in_utc(steps):
+    prices = [1.0, 3.0, 3.0, 2.0, 1.0, 1.0]
+    volumes = [2, 1, 2, 5, 4, 1]
+    nanoseconds = _minute_steps(None).to_numpy().view(np.int64)
+    by_nanoseconds = vp.developing_levels(prices, volumes, nanoseconds, tick_size=1)
+    got = vp.developing_levels(prices, volumes, steps, tick_size=1)
+    assert got["step"].tolist() == pd.to_datetime(
+        by_nanoseconds["step"], utc=True).tolist()
+    assert got["step"].iloc[0] == pd.Timestamp("2024-03-08 10:00", tz="UTC")
+    columns = ["point_of_control", "value_area_low", "value_area_high"]
+    assert got[columns].equals(by_nanoseconds[columns]) and len(got) == 4
+
+
 def test_developing_levels_refusals():
+    with pytest.raises(ValueError, match="NaT"):
+        vp.developing_levels([1, 2], [1, 1], pd.Series(
+            [pd.Timestamp("2024-03-08"), pd.NaT]), tick_size=1)
     with pytest.raises(ValueError, match="differ in length"):
         vp.developing_levels([1, 2], [1, 1], [0], tick_size=1)
     with pytest.raises(TypeError, match="steps must be integers"):

@@ -29,7 +29,8 @@ from ._volprofile import ArchiveError, Profile, __version__
 from ._volprofile import _exact_volume_decimals, _order_flow_rows
 from ._volprofile import _session_codes, _trade_side_codes
 from ._volprofile import _read_files, _tpo_session
-from ._volprofile import developing_levels, naked_points_of_control
+from ._volprofile import developing_levels as _developing_levels
+from ._volprofile import naked_points_of_control
 
 __all__ = [
     "ArchiveError",
@@ -745,6 +746,28 @@ class TpoProfile(Profile):
 
     def to_series(self, *, ticks: bool = False):
         return Profile.to_series(self, ticks=ticks).rename("tpo_count")
+
+
+def _are_datetimes(values) -> bool:
+    import pandas as pd
+
+    return pd.api.types.is_datetime64_any_dtype(getattr(values, "dtype", None))
+
+
+def developing_levels(prices, volumes, steps, **options):
+    if not _are_datetimes(steps):
+        return _developing_levels(prices, volumes, steps, **options)
+    import pandas as pd
+
+    levels = _developing_levels(prices, volumes, _nanoseconds(steps), **options)
+    levels["step"] = pd.to_datetime(levels["step"], unit="ns", utc=True)
+    return levels
+
+
+developing_levels.__doc__ = _developing_levels.__doc__ + """
+``steps`` may also be datetimes (datetime64, naive as UTC, or tz-aware):
+each is taken as its instant in UTC, and ``step`` is then a UTC datetime.
+"""
 
 
 @dataclass
