@@ -163,6 +163,34 @@ TEST_P(HostCompressedInput, DamagedOrCutShortFilesAreRefused) {
   }
 }
 
+// A line without an end in decompressed data stops the input at the line
+// limit, with the limit's message, however many threads read it; the feed
+// stops reading there, so memory stays near the limit (measured, not
+// tested here).
+TEST_P(HostCompressedInput, AnEndlessLineEndsTheInputAtTheLimit) {
+  const char *const compressor[] = {GetParam().command, GetParam().suffix};
+  VOLPROFILE_SKIP_WITHOUT_PROGRAM(compressor[0]);
+  ToolRunner tool;
+  tool.Write("endless.csv",
+             "price,volume\n1,1\n2,2\n" + std::string(24 << 20, '7'));
+  const std::string packed = std::string("endless.csv.") + compressor[1];
+  ASSERT_EQ(std::system(("cd '" + tool.Path("") + "' && " + compressor[0] +
+                         " -c endless.csv > " + packed)
+                            .c_str()),
+            0);
+  for (const char *threads : {"1", "8"}) {
+    SCOPED_TRACE(threads);
+    const ToolRunner::Result got =
+        tool.Run({"-j", threads, packed, "--max-line-length", "1048576"});
+    EXPECT_EQ(got.status, 4) << got.err;
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find(packed + ":4: line longer than 1048576 bytes; "
+                                    "raise the limit with --max-line-length"),
+              std::string::npos)
+        << got.err;
+  }
+}
+
 // Bytes as hex text.
 std::string Bytes(const char *hex) {
   std::string bytes;

@@ -20,12 +20,15 @@
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -41,21 +44,36 @@ constexpr std::size_t kKeptMessages = 10;
 constexpr std::size_t kStreamChunk = 1 << 18;
 
 // Bytes of a stream's range, not zeroed before use.
+// Bytes from the C heap, so that growing moves them with realloc: a large
+// block then changes its mapping in place, without a second copy beside
+// the first while the bytes move, and new bytes are not written before
+// the stream fills them.
+struct FreeBytes {
+  void operator()(char *p) const { std::free(p); }
+};
+
 struct Buffer {
-  std::unique_ptr<char[]> m_p;
+  std::unique_ptr<char[], FreeBytes> m_p;
   std::size_t m_nCapacity = 0;
   std::size_t m_nSize = 0;
 
-  void Reserve(std::size_t n) {
+  // At least n bytes; growth doubles the capacity, but never past nMost
+  // (unless n itself is more), so that a buffer bounded by a line limit
+  // ends at the bound rather than at twice it.
+  void Reserve(std::size_t n,
+               std::size_t nMost = std::numeric_limits<std::size_t>::max()) {
     if (n <= m_nCapacity) {
       return;
     }
-    const std::size_t nCapacity = std::max(n, 2 * m_nCapacity);
-    auto p = std::make_unique<char[]>(nCapacity);
-    if (m_nSize > 0) {
-      std::memcpy(p.get(), m_p.get(), m_nSize);
+    const std::size_t nDoubled =
+        m_nCapacity > nMost / 2 ? nMost : std::min(2 * m_nCapacity, nMost);
+    const std::size_t nCapacity = std::max(n, nDoubled);
+    void *p = std::realloc(m_p.get(), nCapacity);
+    if (p == nullptr) {
+      throw std::bad_alloc();
     }
-    m_p = std::move(p);
+    static_cast<void>(m_p.release());
+    m_p.reset(static_cast<char *>(p));
     m_nCapacity = nCapacity;
   }
 };
@@ -165,8 +183,14 @@ public:
     for (;;) {
       const char *p = buffer.m_p.get();
       pEnd = RangeEnd(p, p + buffer.m_nSize, m_nRange, m_cLineEnd);
-      if (pEnd != nullptr || buffer.m_nSize > m_nRange + m_nMaxLine + 2 ||
-          !Append(buffer)) {
+      if (pEnd != nullptr || !Append(buffer)) {
+        break;
+      }
+      if (buffer.m_nSize > m_nRange + m_nMaxLine + 2) {
+        // Its last line is longer than allowed, which ends the input: read
+        // no further, so that no second buffer of the endless line is
+        // filled while this one is parsed.
+        m_bEnd = true;
         break;
       }
     }
@@ -197,7 +221,10 @@ private:
     if (m_bEnd) {
       return false;
     }
-    buffer.Reserve(buffer.m_nSize + kStreamChunk);
+    // Next stops reading past m_nRange + m_nMaxLine + 2 bytes: no more
+    // than a read past that is ever needed.
+    buffer.Reserve(buffer.m_nSize + kStreamChunk,
+                   m_nRange + m_nMaxLine + 2 + kStreamChunk);
     const std::size_t n = m_stream->Read(buffer.m_p.get() + buffer.m_nSize,
                                          buffer.m_nCapacity - buffer.m_nSize);
     if (n == 0) {
