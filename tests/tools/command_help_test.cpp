@@ -172,7 +172,7 @@ TEST(CommandHelp, VersionNamesTheCommandTheLibraryAndWhatTheyReadWith) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   const std::vector<std::string> lines = Lines(result.out);
-  ASSERT_EQ(lines.size(), 5u) << result.out;
+  ASSERT_EQ(lines.size(), 6u) << result.out;
   EXPECT_EQ(lines[0], "volprofile " VOLPROFILE_PROJECT_VERSION);
   EXPECT_EQ(lines[1], "library: libvolprofile " VOLPROFILE_PROJECT_VERSION);
   EXPECT_TRUE(std::regex_match(
@@ -180,10 +180,15 @@ TEST(CommandHelp, VersionNamesTheCommandTheLibraryAndWhatTheyReadWith) {
                            "zstd [0-9.]+, xz \\(liblzma [0-9.]+\\)")))
       << lines[2];
   EXPECT_TRUE(std::regex_match(
-      lines[3], std::regex("time zones: the system's IANA database \\(.+\\), "
-                           "release [0-9]{4}[a-z]")))
+      lines[3], std::regex("parquet input: pages uncompressed or in snappy, "
+                           "gzip, zstd, brotli [0-9]+\\.[0-9]+\\.[0-9]+ "
+                           "or lz4 [0-9.]+")))
       << lines[3];
-  EXPECT_EQ(lines[4].rfind("built with: ", 0), 0u) << lines[4];
+  EXPECT_TRUE(std::regex_match(
+      lines[4], std::regex("time zones: the system's IANA database \\(.+\\), "
+                           "release [0-9]{4}[a-z]")))
+      << lines[4];
+  EXPECT_EQ(lines[5].rfind("built with: ", 0), 0u) << lines[5];
 }
 
 // A mistyped option is named with the options it is nearest to; a value
@@ -216,6 +221,10 @@ TEST(CommandHelp, MistakesNameWhatWasMeant) {
       {{"a.csv", "--session", "dya"},
        "--session: dya not in {none,day,week,month}\n"},
       {{"a.csv", "--format", "xml"}, "--format: xml not in {table,csv,json}\n"},
+      {{"a.csv", "--value-area-tie", "below"},
+       "--value-area-tie: below not in {above,both}\n"},
+      {{"a.csv", "--imbalance-zero", "never"},
+       "--imbalance-zero: never not in {skip,one,any}\n"},
   };
   ToolRunner tool;
   for (const auto &c : cases) {

@@ -127,8 +127,9 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->group(kPriceGroup);
   app.add_option("--value-area-tie", options.m_valueAreaTie,
                  "When the rows above and below hold the same volume: above "
-                 "takes the side above alone (default, as most platforms), "
+                 "takes the side above alone (default), "
                  "both takes both in one step")
+      ->check(CLI::IsMember({"above", "both"}))
       ->group(kPriceGroup);
   app.add_option("--bar-price", options.m_barPrice,
                  "Price a bar is stored at: close, typical (high+low+close)/3 "
@@ -174,9 +175,10 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->group(kOrderFlowGroup);
   app.add_option("--imbalance-zero", options.m_imbalanceZero,
                  "A side against an opposite side of no volume: skip (no "
-                 "imbalance, as footprint charts show it), one (the 0 "
+                 "imbalance), one (the 0 "
                  "compared as 1) or any (any positive side is one)")
       ->capture_default_str()
+      ->check(CLI::IsMember({"skip", "one", "any"}))
       ->group(kOrderFlowGroup);
   app.add_flag("--nodes", options.m_bNodes,
                "Mark the high- and low-volume nodes in the table, the CSV and "
@@ -282,8 +284,8 @@ std::unique_ptr<CLI::App> MakeOptionTable(Options &options) {
   app->get_help_ptr()->group(kHelpGroup);
   app->set_version_flag("--version", VersionText,
                         "Print the versions of the command and the library, "
-                        "and what they read compressed input and time zones "
-                        "with")
+                        "and what they read compressed and Parquet input and "
+                        "time zones with")
       ->group(kHelpGroup);
   DeclareOptions(*app, options);
   return app;

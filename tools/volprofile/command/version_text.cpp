@@ -3,8 +3,10 @@
 
 #include <volprofile/platform/version.h>
 
+#include <brotli/decode.h>
 #include <date/tz.h>
 #include <fmt/format.h>
+#include <lz4.h>
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -53,15 +55,20 @@ const char *Compiler() {
 } // namespace
 
 std::string VersionText() {
+  // Brotli packs its version as major << 24 | minor << 12 | patch.
+  const unsigned brotli = BrotliDecoderVersion();
   return fmt::format(
       "volprofile {}\n"
       "library: libvolprofile {}\n"
       "compressed input: gzip (zlib {}), zstd {}, xz (liblzma {})\n"
+      "parquet input: pages uncompressed or in snappy, gzip, zstd, brotli "
+      "{}.{}.{} or lz4 {}\n"
       "time zones: {}\n"
       "built with: {}, C++ {}",
       VOLPROFILE_TOOL_VERSION, LibraryVersion(), zlibVersion(),
-      ZSTD_versionString(), lzma_version_string(), ZoneDatabase(), Compiler(),
-      __cplusplus);
+      ZSTD_versionString(), lzma_version_string(), brotli >> 24,
+      (brotli >> 12) & 0xFFF, brotli & 0xFFF, LZ4_versionString(),
+      ZoneDatabase(), Compiler(), __cplusplus);
 }
 
 } // namespace cli
