@@ -269,7 +269,8 @@ void DeclareOptions(CLI::App &app, Options &options) {
       ->type_name("BYTES")
       ->group(kReadingGroup);
   app.add_option("-j,--threads", options.m_nThreads,
-                 "Threads that parse the rows (default: one per core); the "
+                 "Threads that parse the rows (default: one per CPU the "
+                 "process may run on); the "
                  "profile is the same for every number")
       ->check(CLI::Range(1, kMaxThreads))
       ->group(kReadingGroup);

@@ -20,9 +20,9 @@ struct Options {
   std::vector<std::string> m_loads;  // saved profiles to add
   std::string m_tickSize;            // empty: found from the prices
   bool m_bRound = false;
-  int m_nTicksPerRow = 0; // 0: not given
-  int m_nRows = 0;        // 0: not given
-  int m_nFold = 0;        // 0: no fold
+  int m_nTicksPerRow = 0;     // 0: not given
+  int m_nRows = 0;            // 0: not given
+  int m_nFold = 0;            // 0: no fold
   bool m_bCommonRows = false; // sessions of a symbol on one row height
   double m_dShare = 70.0;
   bool m_bTwoRows = false;
@@ -37,8 +37,8 @@ struct Options {
   std::string m_html;
   std::string m_save;
   bool m_bSkipBad = false;
-  int m_nWidth = 0; // 0: the terminal's
-  int m_nThreads = 0; // parsing threads; 0: one per core
+  int m_nWidth = 0;   // 0: the terminal's
+  int m_nThreads = 0; // parsing threads; 0: DefaultThreads()
   std::int64_t m_nMaxLineLength = kDefaultMaxLineLength;
   // Order flow and volume nodes.
   bool m_bSignedSize = false;
