@@ -7,14 +7,8 @@ foreach(variable BUILD_DIR WORK_DIR)
   endif()
 endforeach()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-set(prefix "${WORK_DIR}/prefix")
-execute_process(
-  COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "install failed (${status}):\n${output}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/install_into_prefix.cmake")
+install_into_prefix("${BUILD_DIR}" "${WORK_DIR}" prefix)
 
 file(GLOB_RECURSE headers "${prefix}/include/*")
 if(NOT EXISTS "${prefix}/include/volprofile/volprofile.h")
